@@ -1,0 +1,60 @@
+// Pixel worlds owned by the stand-in host, at 8, 16 and 32-bit float, with
+// any row padding and either row order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/effect_api.h"
+
+namespace standin {
+
+enum class Depth { k8 = 8, k16 = 16, k32 = 32 };
+
+PF_PixelFormat PixelFormatOf(Depth depth);
+int PixelBytes(Depth depth);
+
+// Alpha, red, green, blue in the world's own units (255, 32768 or 1.0 full).
+struct Argb {
+  double alpha, red, green, blue;
+  bool operator==(const Argb& other) const;
+};
+
+class World {
+ public:
+  // paddingBytes extra bytes end every row; bottomUp stores the first row last
+  // (a negative rowbytes).
+  World(A_long width, A_long height, Depth depth, A_long paddingBytes = 0,
+        bool bottomUp = false);
+
+  PF_LayerDef* def() { return &def_; }
+  const PF_LayerDef* def() const { return &def_; }
+  Depth depth() const { return depth_; }
+  A_long width() const { return def_.width; }
+  A_long height() const { return def_.height; }
+
+  void* Row(A_long y);
+  const void* Row(A_long y) const;
+  template <class Pixel>
+  Pixel& At(A_long x, A_long y) {
+    return static_cast<Pixel*>(Row(y))[x];
+  }
+  template <class Pixel>
+  const Pixel& At(A_long x, A_long y) const {
+    return static_cast<const Pixel*>(Row(y))[x];
+  }
+
+  Argb Get(A_long x, A_long y) const;          // exact for every depth
+  void Set(A_long x, A_long y, const Argb& v);  // values cast to the component type
+  void Fill(const Argb& v);
+  // Every byte of every row's pixels equal (padding excluded)?
+  bool SamePixels(const World& other) const;
+  const std::vector<unsigned char>& Bytes() const { return storage_; }  // padding included
+
+ private:
+  Depth depth_;
+  std::vector<unsigned char> storage_;
+  PF_LayerDef def_{};
+};
+
+}  // namespace standin
