@@ -2,6 +2,7 @@
 // out once per render from the parameters and the input's geometry.
 #pragma once
 
+#include "engine/param_index.h"
 #include "host/effect_api.h"
 
 // One split channel's inverse affine map: output point -> source point.
