@@ -1,0 +1,43 @@
+// IteratePixels: picks the output world's depth and has the host's iterate
+// suite of that depth call FillFunc for every pixel.
+#include "engine/fill_func.h"
+#include "engine/split_info.h"
+#include "host/suite_handler.h"
+
+namespace {
+
+// The world's format as the host reports it; 8-bit when the host has no
+// world suite. The suite is acquired directly and given back at once.
+PF_PixelFormat QueryPixelFormat(const SPBasicSuite* basic, const PF_LayerDef* world) {
+  PF_PixelFormat format = PF_PixelFormat_ARGB32;
+  const void* suite = nullptr;
+  basic->AcquireSuite(kPFWorldSuite, kPFWorldSuiteVersion2, &suite);
+  if (suite) {
+    static_cast<const PF_WorldSuite2*>(suite)->PF_GetPixelFormat(world, &format);
+    basic->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
+  }
+  return format;
+}
+
+}  // namespace
+
+PF_Err IteratePixels(PF_InData* in_data, SplitInfo& info, PF_LayerDef* output) {
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  const PF_PixelFormat format = QueryPixelFormat(in_data->pica_basicP, output);
+  const A_long total = output->height;
+  void* refcon = &info;
+
+  // The output world is both source and destination; FillFunc reads the
+  // input through the plan instead.
+  switch (format) {
+    case PF_PixelFormat_ARGB64:
+      return suites.Iterate16Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
+                                               FillFunc<PF_Pixel16>, output);
+    case PF_PixelFormat_ARGB128:
+      return suites.IterateFloatSuite1()->iterate(in_data, 0, total, output, nullptr, refcon,
+                                                  FillFunc<PF_PixelFloat>, output);
+    default:
+      return suites.Iterate8Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
+                                              FillFunc<PF_Pixel>, output);
+  }
+}

@@ -1,0 +1,62 @@
+// What differs between the three pixel depths: how a source pixel's
+// components are normalised to 1.0 full, and how a result is stored.
+#pragma once
+
+#include <limits>
+
+#include "host/effect_api.h"
+
+// Float results are stored by plain conversion; with IEEE floats an
+// out-of-range double becomes an infinity rather than undefined behaviour.
+static_assert(std::numeric_limits<float>::is_iec559, "IEEE single precision expected");
+
+// The integer store: negative gives 0, the rest is min(value, 1) x full,
+// rounded half up. A NaN would make the conversion undefined; it stores 0.
+template <class Component, int kFull>
+inline Component StoreSaturated(double value) {
+  if (!(value >= 0.0)) return 0;  // below 0, or NaN
+  const double clamped = value < 1.0 ? value : 1.0;
+  return static_cast<Component>(clamped * kFull + 0.5);
+}
+
+template <class Pixel>
+struct PixelTraits;
+
+template <>
+struct PixelTraits<PF_Pixel> {
+  static double Component(A_u_char value) { return value / 255.0; }
+  // A division, not a reciprocal product: the two round differently.
+  static double WeightedAlpha(double weight, A_u_char alpha) { return (weight * alpha) / 255.0; }
+  static void Store(double a, double r, double g, double b, PF_Pixel& out) {
+    out.alpha = StoreSaturated<A_u_char, 255>(a);
+    out.red = StoreSaturated<A_u_char, 255>(r);
+    out.green = StoreSaturated<A_u_char, 255>(g);
+    out.blue = StoreSaturated<A_u_char, 255>(b);
+  }
+};
+
+template <>
+struct PixelTraits<PF_Pixel16> {
+  static double Component(A_u_short value) { return value * 0x1p-15; }
+  static double WeightedAlpha(double weight, A_u_short alpha) { return (weight * alpha) * 0x1p-15; }
+  static void Store(double a, double r, double g, double b, PF_Pixel16& out) {
+    // Full is 32768, so 1.0 stores as 32768, not 32767.
+    out.alpha = StoreSaturated<A_u_short, 32768>(a);
+    out.red = StoreSaturated<A_u_short, 32768>(r);
+    out.green = StoreSaturated<A_u_short, 32768>(g);
+    out.blue = StoreSaturated<A_u_short, 32768>(b);
+  }
+};
+
+template <>
+struct PixelTraits<PF_PixelFloat> {
+  static double Component(PF_FpShort value) { return value; }
+  static double WeightedAlpha(double weight, PF_FpShort alpha) { return weight * alpha; }
+  // Unclamped: float worlds keep values below 0 and above 1.
+  static void Store(double a, double r, double g, double b, PF_PixelFloat& out) {
+    out.alpha = static_cast<PF_FpShort>(a);
+    out.red = static_cast<PF_FpShort>(r);
+    out.green = static_cast<PF_FpShort>(g);
+    out.blue = static_cast<PF_FpShort>(b);
+  }
+};

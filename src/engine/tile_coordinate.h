@@ -1,0 +1,52 @@
+// Tiling of one tap coordinate into the layer, and the guard that makes any
+// floored source coordinate a safe tap coordinate.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/param_index.h"
+#include "host/effect_api.h"
+
+// TileCoordinate's answer for a tap that falls away; never a valid coordinate.
+constexpr A_long kTapDropped = -1;
+
+// Brings c into [0, period), or drops the tap (kTapDropped). `mode` is the
+// Tiling popup value; anything but Repeat, Mirror or Slide acts as Off.
+inline A_long TileCoordinate(A_long c, A_long period, A_long mode) {
+  if (c >= 0 && c < period) return c;
+  if (period < 1) return kTapDropped;
+  // 64-bit: twice a 32-bit period, and remainders of negative coordinates,
+  // must not overflow.
+  const int64_t n = period;
+  switch (mode) {
+    case kTilingSlide:
+      return c < 0 ? 0 : period - 1;
+    case kTilingMirror: {
+      const int64_t twice = 2 * n;
+      int64_t m = int64_t{c} % twice;
+      if (m < 0) m += twice;
+      return static_cast<A_long>(m < n ? m : twice - 1 - m);
+    }
+    case kTilingRepeat: {
+      int64_t m = int64_t{c} % n;
+      if (m < 0) m += n;
+      return static_cast<A_long>(m);
+    }
+    default:
+      return kTapDropped;
+  }
+}
+
+// Floored source coordinates can be of any size: tiny channel scales give
+// maps near 1e10, corrupt values infinities and NaN. Clamping into +-2^30
+// keeps the integer conversion and the neighbour's + 1 defined; the tap still
+// goes through TileCoordinate and the bounds test, so no read leaves the
+// source world. NaN goes to the low end.
+constexpr A_long kTapCoordinateLimit = A_long{1} << 30;
+
+inline A_long TapCoordinate(double floored) {
+  constexpr double limit = static_cast<double>(kTapCoordinateLimit);
+  if (!(floored >= -limit)) return -kTapCoordinateLimit;
+  if (floored > limit) return kTapCoordinateLimit;
+  return static_cast<A_long>(floored);
+}
