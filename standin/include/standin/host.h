@@ -44,6 +44,7 @@ struct CallFault {
   enum class Throw { kNone, kIntCode, kOther };
   std::string call;
   int nth = 0;                  // 1-based call of that name that fails; 0 = every call
+                                // (counted from the host's creation or ClearLog)
   PF_Err code = PF_Err_NONE;    // returned instead of doing the work (0: do nothing, return 0)
   bool noWorld = false;         // checkouts: answer `code` but hand back no world
   Throw throws = Throw::kNone;  // throw `code` as a PF_Err, or a std::runtime_error
@@ -85,11 +86,13 @@ struct AddedParam {
 // One call the module made into the host, for tests to inspect.
 struct CallRecord {
   std::string call;       // as in CallFault::call
-  A_long index = 0;       // parameter index, checkout id
+  A_long index = 0;       // parameter index (checkin_param: the one checked out), checkout id
+  A_long checkoutId = 0;  // checkout_layer's checkout id
   A_long whatTime = 0;
   A_long timeStep = 0;
   A_u_long timeScale = 0;
   PF_RenderRequest request{};  // checkout_layer's request
+  PF_ParamDef def{};           // add_param's record as passed (a popup's namesptr cleared)
   PF_Err returned = PF_Err_NONE;
 };
 
@@ -154,12 +157,14 @@ class Host {
   std::map<std::string, int> SuitesHeldByName() const;
   int ParamCheckoutsHeld() const;
   int LayerCheckoutsHeld() const;
-  std::vector<CallRecord> Calls() const;        // every callback call, in order
+  // Every call of a name CallFault targets (registration excepted), in order.
+  std::vector<CallRecord> Calls() const;
   std::vector<std::string> SuiteLog() const;    // "acquire NAME V" / "release NAME V"
-  void ClearLog();
+  void ClearLog();  // calls, suite log and the per-call counts of CallFault::nth
 
   // Where the stand-in keeps its own state, for its callbacks.
   struct State;
+  State& state() { return *state_; }
 
  private:
   std::unique_ptr<State> state_;

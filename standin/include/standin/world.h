@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "host/effect_api.h"
@@ -25,7 +26,13 @@ class World {
   // paddingBytes extra bytes end every row; bottomUp stores the first row last
   // (a negative rowbytes).
   World(A_long width, A_long height, Depth depth, A_long paddingBytes = 0,
-        bool bottomUp = false);
+        bool bottomUp = false);  // throws std::invalid_argument on a bad size
+  // Copies own their pixels; def()'s data and reserved0 follow the object.
+  World(const World& other);
+  World(World&& other) noexcept;
+  World& operator=(const World& other);
+  World& operator=(World&& other) noexcept;
+  ~World();
 
   PF_LayerDef* def() { return &def_; }
   const PF_LayerDef* def() const { return &def_; }
@@ -33,7 +40,7 @@ class World {
   A_long width() const { return def_.width; }
   A_long height() const { return def_.height; }
 
-  void* Row(A_long y);
+  void* Row(A_long y);  // throws std::out_of_range outside 0..height-1
   const void* Row(A_long y) const;
   template <class Pixel>
   Pixel& At(A_long x, A_long y) {
@@ -44,8 +51,11 @@ class World {
     return static_cast<const Pixel*>(Row(y))[x];
   }
 
+  // Get and Set throw std::out_of_range outside the world.
   Argb Get(A_long x, A_long y) const;          // exact for every depth
-  void Set(A_long x, A_long y, const Argb& v);  // values cast to the component type
+  // Values cast to the component type: 8 and 16-bit clamp to 0..255 and
+  // 0..65535 first (NaN gives 0) and truncate; float keeps infinities.
+  void Set(A_long x, A_long y, const Argb& v);
   void Fill(const Argb& v);
   // Every byte of every row's pixels equal (padding excluded)?
   bool SamePixels(const World& other) const;

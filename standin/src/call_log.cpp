@@ -1,0 +1,89 @@
+// The record of every callback call, the fault plan's matching of calls, and
+// the live command contexts behind effect_ref.
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "host_state.h"
+
+namespace standin {
+namespace {
+
+std::mutex& ContextsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<CommandContext*>& Contexts() {
+  static std::set<CommandContext*> contexts;
+  return contexts;
+}
+
+}  // namespace
+
+CommandContext::CommandContext(Host::State& owner) : state(owner) {
+  std::lock_guard<std::mutex> lock(ContextsMutex());
+  Contexts().insert(this);
+}
+
+CommandContext::~CommandContext() {
+  std::lock_guard<std::mutex> lock(ContextsMutex());
+  Contexts().erase(this);
+}
+
+CommandContext* FindContext(PF_ProgPtr effect_ref) {
+  if (!effect_ref) return nullptr;
+  std::lock_guard<std::mutex> lock(ContextsMutex());
+  const auto it = Contexts().find(reinterpret_cast<CommandContext*>(effect_ref));
+  return it == Contexts().end() ? nullptr : *it;
+}
+
+const CallFault* NextFault(Host::State& state, const std::string& call) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const int nth = ++state.callCounts[call];
+  for (const CallFault& fault : state.host.faults.calls)
+    if (fault.call == call && (fault.nth == 0 || fault.nth == nth)) return &fault;
+  return nullptr;
+}
+
+void Record(Host::State& state, const CallRecord& record) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.calls.push_back(record);
+}
+
+PF_Err ApplyFault(Host::State& state, CallRecord record, const CallFault& fault) {
+  record.returned = fault.code;
+  Record(state, record);
+  switch (fault.throws) {
+    case CallFault::Throw::kIntCode:
+      throw PF_Err(fault.code);
+    case CallFault::Throw::kOther:
+      throw std::runtime_error("fault plan: " + fault.call + " throws");
+    case CallFault::Throw::kNone:
+      break;
+  }
+  return fault.code;
+}
+
+std::vector<CallRecord> Host::Calls() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->calls;
+}
+
+int Host::ParamCheckoutsHeld() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return static_cast<int>(state_->paramCheckouts.size());
+}
+
+int Host::LayerCheckoutsHeld() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return static_cast<int>(state_->layerCheckouts.size());
+}
+
+void Host::ClearLog() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->calls.clear();
+  state_->suiteLog.clear();
+  state_->callCounts.clear();
+}
+
+}  // namespace standin

@@ -1,0 +1,165 @@
+// The three iterate suites: the per-pixel function runs for every pixel of
+// the destination, rows shared out over a pool of threads.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host_state.h"
+
+namespace standin {
+namespace {
+
+template <class Pixel>
+using PixelFunc = PF_Err (*)(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out);
+
+template <class Pixel>
+Pixel* RowOf(const PF_EffectWorld* world, A_long y) {
+  return reinterpret_cast<Pixel*>(reinterpret_cast<unsigned char*>(world->data) +
+                                  static_cast<ptrdiff_t>(y) * world->rowbytes);
+}
+
+// Whether every pixel of `world`, read as `Pixel`, lies inside its memory.
+// For a stand-in world that is known exactly; for another, its rowbytes must
+// at least hold a row.
+template <class Pixel>
+bool HoldsPixels(const PF_EffectWorld& world) {
+  if (world.width < 0 || world.height < 0) return false;
+  if (world.width == 0 || world.height == 0) return true;
+  if (!world.data) return false;
+  if (const World* owner = FindWorld(&world)) {
+    const PF_LayerDef& own = *owner->def();
+    return world.data == own.data && world.rowbytes == own.rowbytes &&
+           world.width <= own.width && world.height <= own.height &&
+           PixelBytes(owner->depth()) >= static_cast<int>(sizeof(Pixel));
+  }
+  return std::llabs(static_cast<long long>(world.rowbytes)) >=
+         static_cast<long long>(world.width) * static_cast<long long>(sizeof(Pixel));
+}
+
+int ThreadCount(const Settings* settings, A_long rows) {
+  long long threads = settings ? settings->threads : 0;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::max(1LL, std::min<long long>(threads, rows));
+  return static_cast<int>(threads);
+}
+
+template <class Pixel>
+PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFinal,
+                    const PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                    PixelFunc<Pixel> fn, const PF_EffectWorld* dst) {
+  if (!dst || !fn || !HoldsPixels<Pixel>(*dst)) return PF_Err_BAD_CALLBACK_PARAM;
+  PF_Rect rect = {0, 0, dst->width, dst->height};
+  if (area) {
+    rect.left = std::max(rect.left, area->left);
+    rect.top = std::max(rect.top, area->top);
+    rect.right = std::min(rect.right, area->right);
+    rect.bottom = std::min(rect.bottom, area->bottom);
+  }
+  const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  if (src && src != dst && !empty &&
+      (!HoldsPixels<Pixel>(*src) || rect.right > src->width || rect.bottom > src->height))
+    return PF_Err_BAD_CALLBACK_PARAM;  // the source must cover every pixel visited
+
+  const Settings* settings = state ? &state->host.settings : nullptr;
+  std::mutex localProgressMutex;
+  std::mutex& progressMutex = state ? state->progressMutex : localProgressMutex;
+  const A_long rows = empty ? 0 : rect.bottom - rect.top;
+  long long rowsDone = 0;
+  auto report = [&](long long done) {  // with progressMutex held
+    if (!settings || !settings->progress) return;
+    const long long span = static_cast<long long>(progressFinal) - progressBase;
+    const long long current = rows ? progressBase + span * done / rows : progressFinal;
+    settings->progress(static_cast<A_long>(current), progressFinal);
+  };
+
+  std::atomic<A_long> nextRow{rect.top};
+  std::atomic<bool> stop{false};
+  std::mutex resultMutex;
+  PF_Err firstErr = PF_Err_NONE;
+  std::exception_ptr thrown;
+  auto work = [&]() {
+    try {
+      while (!stop.load(std::memory_order_relaxed)) {
+        const A_long y = nextRow.fetch_add(1);
+        if (y >= rect.bottom) return;
+        Pixel* out = RowOf<Pixel>(dst, y);
+        Pixel* in = src ? RowOf<Pixel>(src, y) : out;
+        for (A_long x = rect.left; x < rect.right; ++x) {
+          const PF_Err err = fn(refcon, x, y, in + x, out + x);
+          if (err != PF_Err_NONE) {
+            std::lock_guard<std::mutex> lock(resultMutex);
+            if (firstErr == PF_Err_NONE && !thrown) firstErr = err;
+            stop = true;
+            return;
+          }
+        }
+        std::lock_guard<std::mutex> lock(progressMutex);
+        report(++rowsDone);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(resultMutex);
+      if (firstErr == PF_Err_NONE && !thrown) thrown = std::current_exception();
+      stop = true;
+    }
+  };
+
+  {
+    std::lock_guard<std::mutex> lock(progressMutex);
+    report(0);
+  }
+  if (!empty) {
+    std::vector<std::thread> helpers;
+    const int threads = ThreadCount(settings, rows);
+    for (int i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads still visit every row
+      }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  } else {
+    std::lock_guard<std::mutex> lock(progressMutex);
+    report(rows);
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return firstErr;
+}
+
+template <class Pixel>
+PF_Err Iterate(PF_InData* in_data, A_long progress_base, A_long progress_final,
+               PF_EffectWorld* src, const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn,
+               PF_EffectWorld* dst) {
+  CommandContext* context = in_data ? FindContext(in_data->effect_ref) : nullptr;
+  Host::State* state = context ? &context->state : CurrentState();
+  CallRecord record;
+  record.call = "iterate";
+  if (state) {
+    if (const CallFault* fault = NextFault(*state, record.call))
+      return ApplyFault(*state, record, *fault);
+  }
+  try {
+    record.returned =
+        RunIteration<Pixel>(state, progress_base, progress_final, src, area, refcon, fn, dst);
+  } catch (...) {
+    record.returned = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (state) Record(*state, record);
+    throw;
+  }
+  if (state) Record(*state, record);
+  return record.returned;
+}
+
+}  // namespace
+
+const PF_Iterate8Suite2 kIterate8Suite = {Iterate<PF_Pixel>};
+const PF_iterate16Suite2 kIterate16Suite = {Iterate<PF_Pixel16>};
+const PF_iterateFloatSuite1 kIterateFloatSuite = {Iterate<PF_PixelFloat>};
+
+}  // namespace standin
