@@ -87,6 +87,8 @@ struct LeftEdgeCase {
   double alpha, red;
 };
 
+void PrintTo(const LeftEdgeCase& c, std::ostream* os) { *os << c.name; }
+
 class LeftEdge : public testing::TestWithParam<LeftEdgeCase> {};
 
 TEST_P(LeftEdge, OutsideTapFollowsTheTilingMode) {

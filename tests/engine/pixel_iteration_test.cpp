@@ -91,6 +91,8 @@ struct DepthCase {
   Depth path;  // the FillFunc instance and iterate suite expected
 };
 
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
 class DepthChoice : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(DepthChoice, PicksTheSuiteAndFillFuncOfTheFormat) {

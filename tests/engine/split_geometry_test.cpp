@@ -40,6 +40,8 @@ struct SharingCase {
   A_long greenSameAs, blueSameAs;
 };
 
+void PrintTo(const SharingCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitSharing : public testing::TestWithParam<SharingCase> {};
 
 TEST_P(SplitSharing, LaterChannelNamesTheEarliestEqualMap) {

@@ -15,6 +15,8 @@ struct TilingTable {
   std::vector<A_long> expected;  // columns -8 .. 11 with period 4
 };
 
+void PrintTo(const TilingTable& t, std::ostream* os) { *os << t.name; }
+
 class TilingModes : public testing::TestWithParam<TilingTable> {};
 
 TEST_P(TilingModes, PeriodFourMapping) {
