@@ -2,6 +2,7 @@
 // the destination, rows shared out over a pool of threads.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -31,6 +32,9 @@ bool HoldsPixels(const PF_EffectWorld& world) {
   if (world.width < 0 || world.height < 0) return false;
   if (world.width == 0 || world.height == 0) return true;
   if (!world.data) return false;
+  if (reinterpret_cast<uintptr_t>(world.data) % alignof(Pixel) != 0 ||
+      world.rowbytes % static_cast<A_long>(alignof(Pixel)) != 0)
+    return false;
   if (const World* owner = FindWorld(&world)) {
     const PF_LayerDef& own = *owner->def();
     return world.data == own.data && world.rowbytes == own.rowbytes &&

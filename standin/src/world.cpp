@@ -48,6 +48,8 @@ float ToFloat(double v) {
   return static_cast<float>(v);
 }
 
+int ComponentBytes(Depth depth) { return PixelBytes(depth) / 4; }
+
 }  // namespace
 
 const World* FindWorld(const PF_LayerDef* def) {
@@ -89,6 +91,8 @@ World::World(A_long width, A_long height, Depth depth, A_long paddingBytes, bool
     : depth_(depth) {
   if (width < 0 || height < 0 || paddingBytes < 0)
     throw std::invalid_argument("world size or padding is negative");
+  if (paddingBytes % ComponentBytes(depth) != 0)
+    throw std::invalid_argument("padding would misalign the components of later rows");
   const long long stride = static_cast<long long>(width) * PixelBytes(depth) + paddingBytes;
   if (stride > std::numeric_limits<A_long>::max())
     throw std::invalid_argument("world rows are too long for rowbytes");

@@ -23,8 +23,9 @@ struct Argb {
 
 class World {
  public:
-  // paddingBytes extra bytes end every row; bottomUp stores the first row last
-  // (a negative rowbytes).
+  // paddingBytes extra bytes end every row (a multiple of the component size,
+  // so every pixel stays aligned); bottomUp stores the first row last (a
+  // negative rowbytes).
   World(A_long width, A_long height, Depth depth, A_long paddingBytes = 0,
         bool bottomUp = false);  // throws std::invalid_argument on a bad size
   // Copies own their pixels; def()'s data and reserved0 follow the object.

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "standin/host.h"
+
+namespace {
+
+using standin::CallScope;
+using standin::Depth;
+using standin::Host;
+using standin::World;
+
+template <class Pixel>
+struct Iteration;
+template <>
+struct Iteration<PF_Pixel> {
+  static constexpr Depth kDepth = Depth::k8;
+  static constexpr const char* kName = kPFIterate8Suite;
+  static constexpr A_long kVersion = 2;
+  using Suite = PF_Iterate8Suite2;
+};
+template <>
+struct Iteration<PF_Pixel16> {
+  static constexpr Depth kDepth = Depth::k16;
+  static constexpr const char* kName = kPFIterate16Suite;
+  static constexpr A_long kVersion = 2;
+  using Suite = PF_iterate16Suite2;
+};
+template <>
+struct Iteration<PF_PixelFloat> {
+  static constexpr Depth kDepth = Depth::k32;
+  static constexpr const char* kName = kPFIterateFloatSuite;
+  static constexpr A_long kVersion = 1;
+  using Suite = PF_iterateFloatSuite1;
+};
+
+template <class Pixel>
+using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
+
+// Runs the host's iterate suite of the pixel's depth, as the module would.
+template <class Pixel>
+PF_Err Iterate(Host& host, World* src, const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn,
+               World& dst, A_long base = 0, A_long final = 0) {
+  CallScope scope(host);
+  PF_InData in = host.MakeInData();
+  const void* suite = nullptr;
+  EXPECT_EQ(in.pica_basicP->AcquireSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion,
+                                         &suite),
+            kSPNoError);
+  const PF_Err err = static_cast<const typename Iteration<Pixel>::Suite*>(suite)->iterate(
+      &in, base, final, src ? src->def() : nullptr, area, refcon, fn, dst.def());
+  in.pica_basicP->ReleaseSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion);
+  return err;
+}
+
+struct VisitLog {
+  VisitLog(const World* source, World& destination)
+      : src(source), dst(destination), visits(size_t(dst.width()) * dst.height()) {}
+  const World* src;
+  World& dst;
+  std::vector<std::atomic<int>> visits;
+  std::atomic<int> wrong{0};
+};
+
+template <class Pixel>
+PF_Err RecordVisit(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out) {
+  VisitLog& log = *static_cast<VisitLog*>(refcon);
+  if (x < 0 || y < 0 || x >= log.dst.width() || y >= log.dst.height()) {
+    ++log.wrong;
+    return PF_Err_NONE;
+  }
+  Pixel* expectedOut = &log.dst.At<Pixel>(x, y);
+  const Pixel* expectedIn = log.src ? &log.src->At<Pixel>(x, y) : expectedOut;
+  if (out != expectedOut || in != expectedIn) ++log.wrong;
+  ++log.visits[size_t(y) * log.dst.width() + x];
+  return PF_Err_NONE;
+}
+
+template <class Pixel>
+void VisitsEachPixelOnce() {
+  constexpr Depth depth = Iteration<Pixel>::kDepth;
+  const int component = standin::PixelBytes(depth) / 4;
+  struct Case {
+    A_long padding;
+    bool bottomUp;
+    bool withSource;
+    std::unique_ptr<PF_Rect> area;
+  };
+  std::vector<Case> cases;
+  cases.push_back({0, false, true, nullptr});
+  cases.push_back({4 * component, true, true, nullptr});
+  cases.push_back({2 * component, true, false, nullptr});
+  cases.push_back({0, true, true, std::make_unique<PF_Rect>(PF_Rect{-3, 2, 5, 100})});
+  cases.push_back({component, false, false, std::make_unique<PF_Rect>(PF_Rect{4, 1, 4, 9})});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(depth) << " bits, padding " << c.padding
+                                    << (c.bottomUp ? ", bottom up" : "")
+                                    << (c.withSource ? ", source" : "")
+                                    << (c.area ? ", area" : ""));
+    Host host;
+    host.settings.threads = 3;
+    const A_long width = 11, height = 9;
+    World dst(width, height, depth, c.padding, c.bottomUp);
+    World src(width, height, depth, c.padding ? 0 : 2 * component, !c.bottomUp);
+    VisitLog log(c.withSource ? &src : nullptr, dst);
+    ASSERT_EQ(Iterate<Pixel>(host, c.withSource ? &src : nullptr, c.area.get(), &log,
+                             RecordVisit<Pixel>, dst),
+              PF_Err_NONE);
+    EXPECT_EQ(log.wrong, 0);
+    const PF_Rect r = c.area ? PF_Rect{std::max(0, c.area->left), std::max(0, c.area->top),
+                                       std::min(width, c.area->right),
+                                       std::min(height, c.area->bottom)}
+                             : PF_Rect{0, 0, width, height};
+    for (A_long y = 0; y < height; ++y)
+      for (A_long x = 0; x < width; ++x) {
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        ASSERT_EQ(log.visits[size_t(y) * width + x], inside ? 1 : 0) << x << "," << y;
+      }
+  }
+}
+
+TEST(Iterate, VisitsEachPixelOnceWithItsOwnAddresses) {
+  VisitsEachPixelOnce<PF_Pixel>();
+  VisitsEachPixelOnce<PF_Pixel16>();
+  VisitsEachPixelOnce<PF_PixelFloat>();
+}
+
+template <class Pixel>
+PF_Err Pattern(void*, A_long x, A_long y, Pixel* in, Pixel* out) {
+  using Component = decltype(out->red);
+  out->alpha = Component((x * 7 + y * 3) % 200);
+  out->red = Component(in->green + Component(x % 5));
+  out->green = Component(y % 11);
+  out->blue = Component((x ^ y) % 13);
+  return PF_Err_NONE;
+}
+
+template <class Pixel>
+void SameBitsOnAnyThreadCount() {
+  constexpr Depth depth = Iteration<Pixel>::kDepth;
+  World source(61, 47, depth);
+  source.Fill({1, 2, 3, 4});
+  World single(61, 47, depth);
+  Host host;
+  host.settings.threads = 1;
+  ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, single),
+            PF_Err_NONE);
+  for (const int threads : {0, 2, 7, 100}) {
+    SCOPED_TRACE(threads);
+    host.settings.threads = threads;
+    World many(61, 47, depth, 4 * standin::PixelBytes(depth), true);
+    ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, many),
+              PF_Err_NONE);
+    EXPECT_TRUE(many.SamePixels(single));
+  }
+}
+
+TEST(Iterate, GivesTheSameBitsOnAnyThreadCount) {
+  SameBitsOnAnyThreadCount<PF_Pixel>();
+  SameBitsOnAnyThreadCount<PF_Pixel16>();
+  SameBitsOnAnyThreadCount<PF_PixelFloat>();
+}
+
+struct StopLog {
+  A_long failX = 0, failY = 0;
+  std::atomic<int> calls{0};
+};
+
+PF_Err FailAtOnePixel(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel*) {
+  StopLog& log = *static_cast<StopLog*>(refcon);
+  ++log.calls;
+  return x == log.failX && y == log.failY ? 77 : PF_Err_NONE;
+}
+
+PF_Err FailEveryRowWithItsNumber(void* refcon, A_long, A_long y, PF_Pixel*, PF_Pixel*) {
+  ++static_cast<StopLog*>(refcon)->calls;
+  return 1000 + y;
+}
+
+TEST(Iterate, StopsAtTheFirstNonZeroCodeAndReturnsIt) {
+  Host host;
+  World world(20, 500, Depth::k8);
+  {
+    host.settings.threads = 1;
+    StopLog log;
+    log.failX = 3;
+    log.failY = 5;
+    EXPECT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, FailAtOnePixel, world), 77);
+    EXPECT_EQ(log.calls, 5 * 20 + 4) << "nothing after the failing pixel";
+  }
+  {
+    host.settings.threads = 4;
+    StopLog log;
+    const PF_Err err =
+        Iterate<PF_Pixel>(host, nullptr, nullptr, &log, FailEveryRowWithItsNumber, world);
+    EXPECT_GE(err, 1000);
+    EXPECT_LT(err, 1000 + 4) << "one row per thread at most";
+    EXPECT_LE(log.calls, 4) << "each thread stops at its first failure";
+  }
+}
+
+PF_Err Nothing(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*) { return PF_Err_NONE; }
+
+TEST(Iterate, ReportsProgressFromBaseToFinalOneCallAtATime) {
+  struct Progress {
+    std::mutex mutex;
+    std::vector<std::pair<A_long, A_long>> reports;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+  } progress;
+  Host host;
+  host.settings.threads = 4;
+  host.settings.progress = [&](A_long current, A_long total) {
+    if (progress.inside.fetch_add(1) != 0) progress.overlapped = true;
+    {
+      std::lock_guard<std::mutex> lock(progress.mutex);
+      progress.reports.emplace_back(current, total);
+    }
+    progress.inside.fetch_sub(1);
+  };
+  World world(3, 7, Depth::k16);
+  const PF_Rect area = {0, 0, 3, 7};
+  ASSERT_EQ(Iterate<PF_Pixel16>(host, nullptr, &area, nullptr, Nothing, world, 10, 110),
+            PF_Err_NONE);
+  EXPECT_FALSE(progress.overlapped);
+  ASSERT_EQ(progress.reports.size(), 8u) << "once at the start, then once per row";
+  EXPECT_EQ(progress.reports.front().first, 10);
+  EXPECT_EQ(progress.reports.back().first, 110);
+  for (size_t i = 0; i < progress.reports.size(); ++i) {
+    EXPECT_EQ(progress.reports[i].second, 110);
+    if (i > 0) {
+      EXPECT_LE(progress.reports[i - 1].first, progress.reports[i].first);
+    }
+  }
+}
+
+template <class Pixel>
+PF_Err CountCall(void* refcon, A_long, A_long, Pixel*, Pixel*) {
+  ++*static_cast<std::atomic<int>*>(refcon);
+  return PF_Err_NONE;
+}
+
+TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
+  Host host;
+  std::atomic<int> calls{0};
+  World narrow(4, 3, Depth::k8);
+  EXPECT_EQ(Iterate<PF_Pixel16>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel16>, narrow),
+            PF_Err_BAD_CALLBACK_PARAM);
+  World wide(4, 3, Depth::k16);
+  World smallSource(2, 3, Depth::k16);
+  EXPECT_EQ(Iterate<PF_Pixel16>(host, &smallSource, nullptr, &calls, CountCall<PF_Pixel16>,
+                                wide),
+            PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(calls, 0);
+  // A narrower pixel on a deeper world stays inside it.
+  EXPECT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel>, wide),
+            PF_Err_NONE);
+  EXPECT_EQ(calls, 12);
+
+  standin::CallFault fault;
+  fault.call = "iterate";
+  fault.nth = 2;
+  fault.code = 99;
+  host.faults.calls.push_back(fault);
+  host.ClearLog();
+  World world(5, 5, Depth::k32);
+  calls = 0;
+  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>,
+                                   world),
+            PF_Err_NONE);
+  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>,
+                                   world),
+            99);
+  EXPECT_EQ(calls, 25);
+  const std::vector<standin::CallRecord> records = host.Calls();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].call, "iterate");
+  EXPECT_EQ(records[1].returned, 99);
+}
+
+}  // namespace
