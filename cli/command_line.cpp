@@ -1,0 +1,162 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <climits>
+#include <iostream>
+
+#include "errors.h"
+#include "number_text.h"
+
+namespace prismdrifter {
+namespace {
+
+const char kDownsampleForm[] =
+    "--downsample takes N/D or NX/DX,NY/DY with whole numbers 1 <= N <= D";
+
+PF_RationalScale ParseRatio(std::string_view text, const std::string& whole) {
+  std::vector<std::string_view> parts = SplitAt(text, '/');
+  if (parts.size() != 2) throw UsageError(std::string(kDownsampleForm) + ", not '" + whole + "'");
+  std::optional<int64_t> num = ReadWholeNumber(parts[0]);
+  std::optional<int64_t> den = ReadWholeNumber(parts[1]);
+  // The host's downsampling never enlarges, so N is at most D; both fit its
+  // signed 32-bit numerator.
+  if (!num || !den || *num < 1 || *den < 1 || *num > *den || *den > INT32_MAX) {
+    throw UsageError(std::string(kDownsampleForm) + ", not '" + whole + "'");
+  }
+  return PF_RationalScale{static_cast<A_long>(*num), static_cast<A_u_long>(*den)};
+}
+
+}  // namespace
+
+ParamAssignment ParseAssignment(const std::string& text) {
+  size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    throw UsageError("--set takes NAME=VALUE, not '" + text + "'");
+  }
+  return ParamAssignment{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+int ParseDepth(const std::string& text) {
+  if (text == "8") return 8;
+  if (text == "16") return 16;
+  if (text == "32") return 32;
+  throw UsageError("--depth takes 8, 16 or 32, not '" + text + "'");
+}
+
+RenderPath ParseRenderPath(const std::string& text) {
+  if (text == "smart") return RenderPath::kSmart;
+  if (text == "plain") return RenderPath::kPlain;
+  throw UsageError("--path takes smart or plain, not '" + text + "'");
+}
+
+void ParseDownsample(const std::string& text, PF_RationalScale& x, PF_RationalScale& y) {
+  std::vector<std::string_view> axes = SplitAt(text, ',');
+  if (axes.size() == 1) {
+    x = y = ParseRatio(axes[0], text);
+  } else if (axes.size() == 2) {
+    x = ParseRatio(axes[0], text);
+    y = ParseRatio(axes[1], text);
+  } else {
+    throw UsageError(std::string(kDownsampleForm) + ", not '" + text + "'");
+  }
+}
+
+PF_LRect ParseRegion(const std::string& text) {
+  const std::string form =
+      "--region takes L,T,R,B: four whole render-pixel numbers with R > L and B > T";
+  std::vector<std::string_view> parts = SplitAt(text, ',');
+  A_long edges[4] = {};
+  if (parts.size() != 4) throw UsageError(form + ", not '" + text + "'");
+  for (int i = 0; i < 4; ++i) {
+    std::optional<int64_t> edge = ReadWholeNumber(parts[i]);
+    if (!edge || *edge < INT32_MIN || *edge > INT32_MAX) {
+      throw UsageError(form + ", not '" + text + "'");
+    }
+    edges[i] = static_cast<A_long>(*edge);
+  }
+  PF_LRect region{edges[0], edges[1], edges[2], edges[3]};
+  if (region.right <= region.left || region.bottom <= region.top) {
+    throw UsageError("--region " + text + " is empty: " + form);
+  }
+  return region;
+}
+
+int ParseThreads(const std::string& text) {
+  std::optional<int64_t> threads = ReadWholeNumber(text);
+  if (!threads || *threads < 1 || *threads > 1024) {
+    throw UsageError("--threads takes a whole number from 1 to 1024, not '" + text + "'");
+  }
+  return static_cast<int>(*threads);
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CLI::App app{"QZ Prismdrifter: moves, scales and turns red, green and blue apart.",
+               "prismdrifter"};
+  app.require_subcommand(1);
+
+  CommandLine line;
+  std::string depth, path, downsample, region, threads;
+  std::vector<std::string> assignments;
+
+  auto addModuleOption = [&line](CLI::App* command) {
+    command->add_option("--module", line.modulePath,
+                        "Effect module to load (default: the one beside this command)");
+  };
+
+  CLI::App* describe = app.add_subcommand("describe", "Registration, about text, flags, parameters");
+  describe->add_flag("--json", line.json, "Print one JSON object");
+  addModuleOption(describe);
+
+  CLI::App* params = app.add_subcommand("params", "The parameters as a table");
+  addModuleOption(params);
+
+  CLI::App* render = app.add_subcommand("render", "Render an image file (or the test pattern)");
+  render->add_option("input", line.render.input.emplace(),
+                     "Input image (default: the built-in test pattern)");
+  render->add_option("-o,--output", line.render.output, "Output image; format from extension")
+      ->required();
+  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name")
+      ->allow_extra_args(false);
+  CLI::Option* depthOption =
+      render->add_option("--depth", depth, "8, 16 or 32 (default: the input's; pattern: 8)");
+  CLI::Option* pathOption = render->add_option("--path", path, "smart (default) or plain");
+  CLI::Option* downsampleOption =
+      render->add_option("--downsample", downsample, "N/D or NX/DX,NY/DY");
+  CLI::Option* regionOption =
+      render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
+  CLI::Option* threadsOption =
+      render->add_option("--threads", threads, "Iteration threads (default: every core)");
+  addModuleOption(render);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    line.helpShown = true;
+    return line;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(std::string(e.what()) + " (see prismdrifter --help)");
+  }
+
+  if (describe->parsed()) {
+    line.command = Command::kDescribe;
+  } else if (params->parsed()) {
+    line.command = Command::kParams;
+  } else {
+    line.command = Command::kRender;
+    RenderOptions& options = line.render;
+    if (render->get_option("input")->count() == 0) options.input.reset();
+    for (const std::string& text : assignments) options.assignments.push_back(ParseAssignment(text));
+    if (depthOption->count() > 0) options.depth = ParseDepth(depth);
+    if (pathOption->count() > 0) options.path = ParseRenderPath(path);
+    if (downsampleOption->count() > 0) {
+      ParseDownsample(downsample, options.downsampleX, options.downsampleY);
+    }
+    if (regionOption->count() > 0) options.region = ParseRegion(region);
+    if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
+  }
+  return line;
+}
+
+}  // namespace prismdrifter

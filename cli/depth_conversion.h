@@ -1,0 +1,28 @@
+// The host's 16-bit pixels are full at 32768, files' at 65535. Both ways are
+// computed in double arithmetic in this order, so a file value that is the
+// image of a host value comes back unchanged.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace prismdrifter {
+
+inline uint16_t FileToHost16(uint16_t fileValue) {
+  return static_cast<uint16_t>(std::floor(fileValue * 32768.0 / 65535.0 + 0.5));
+}
+
+inline uint16_t HostToFile16(double hostValue) {
+  double clamped = std::min(std::max(hostValue, 0.0), 32768.0);
+  return static_cast<uint16_t>(std::floor(clamped * 65535.0 / 32768.0 + 0.5));
+}
+
+// A normalised value (1.0 full) as an integer of `full`, the way image
+// libraries quantise: clamped to [0, 1] and rounded to nearest.
+inline double Quantise(double normalised, double full) {
+  if (!(normalised > 0.0)) return 0.0;  // also NaN
+  return std::floor(std::min(normalised, 1.0) * full + 0.5);
+}
+
+}  // namespace prismdrifter

@@ -1,0 +1,238 @@
+#include "describe_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "json_text.h"
+#include "number_text.h"
+
+namespace prismdrifter {
+namespace {
+
+std::string JsonNumber(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
+std::string JsonNumber(float value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
+
+// "key": value pairs written in order, comma separated.
+class JsonObject {
+ public:
+  JsonObject& Raw(const char* key, const std::string& value) {
+    text_ += (text_.empty() ? "{" : ", ") + JsonString(key) + ": " + value;
+    return *this;
+  }
+  JsonObject& Int(const char* key, long long value) { return Raw(key, std::to_string(value)); }
+  JsonObject& Text(const char* key, std::string_view value) { return Raw(key, JsonString(value)); }
+  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+std::string RegistrationJson(const standin::Registration& r) {
+  return JsonObject()
+      .Text("name", r.name)
+      .Text("match_name", r.matchName)
+      .Text("category", r.category)
+      .Text("entry_point", r.entryPoint)
+      .Int("kind", r.kind)
+      .Int("api_major", r.apiMajor)
+      .Int("api_minor", r.apiMinor)
+      .Int("reserved", r.reserved)
+      .Text("support", r.support)
+      .Close();
+}
+
+std::string ParamJson(int index, const standin::AddedParam& param) {
+  const PF_ParamDef& def = param.def;
+  JsonObject json;
+  json.Int("index", index)
+      .Int("id", def.uu.id)
+      .Int("type", def.param_type)
+      .Text("name", ParamName(def))
+      .Int("flags", def.flags);
+  switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER: {
+      const PF_FloatSliderDef& fs = def.u.fs_d;
+      json.Raw("value", JsonNumber(fs.value))
+          .Raw("valid_min", JsonNumber(fs.valid_min))
+          .Raw("valid_max", JsonNumber(fs.valid_max))
+          .Raw("slider_min", JsonNumber(fs.slider_min))
+          .Raw("slider_max", JsonNumber(fs.slider_max))
+          .Raw("default", JsonNumber(fs.dephault))
+          .Int("precision", fs.precision)
+          .Int("display_flags", fs.display_flags);
+      break;
+    }
+    case PF_Param_ANGLE:
+      json.Int("value", def.u.ad.value).Int("default", def.u.ad.dephault);
+      break;
+    case PF_Param_POINT:
+      json.Int("x_value", def.u.td.x_value)
+          .Int("y_value", def.u.td.y_value)
+          .Int("x_default", def.u.td.x_dephault)
+          .Int("y_default", def.u.td.y_dephault)
+          .Int("restrict_bounds", def.u.td.restrict_bounds);
+      break;
+    case PF_Param_POPUP: {
+      std::string items = "[";
+      for (const std::string& item : PopupItems(param)) {
+        items += (items.size() > 1 ? ", " : "") + JsonString(item);
+      }
+      json.Int("value", def.u.pd.value)
+          .Int("default", def.u.pd.dephault)
+          .Int("num_choices", def.u.pd.num_choices)
+          .Raw("items", items + "]");
+      break;
+    }
+    default:  // group brackets and anything else: the common keys only
+      break;
+  }
+  return json.Close();
+}
+
+std::string Hex(unsigned long value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << value;
+  return text.str();
+}
+
+std::string Degrees(PF_Fixed fixed) { return ShortestText(fixed / 65536.0) + " deg"; }
+
+struct TableRow {
+  std::string index, name, type, dephault, range, items;
+};
+
+TableRow RowFor(int index, const standin::AddedParam& param) {
+  const PF_ParamDef& def = param.def;
+  TableRow row{std::to_string(index), ParamName(def), TypeName(def.param_type), "", "", ""};
+  switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER: {
+      const PF_FloatSliderDef& fs = def.u.fs_d;
+      std::string unit = fs.display_flags == PF_ValueDisplayFlag_PERCENT ? "%" : "";
+      row.dephault = ShortestText(fs.dephault) + unit;
+      row.range = ShortestText(fs.valid_min) + " to " + ShortestText(fs.valid_max) +
+                  " (slider " + ShortestText(fs.slider_min) + " to " +
+                  ShortestText(fs.slider_max) + ")";
+      break;
+    }
+    case PF_Param_ANGLE:
+      row.dephault = Degrees(def.u.ad.dephault);
+      row.range = def.u.ad.valid_min < def.u.ad.valid_max
+                      ? Degrees(def.u.ad.valid_min) + " to " + Degrees(def.u.ad.valid_max)
+                      : "degrees";
+      break;
+    case PF_Param_POINT:
+      row.dephault = ShortestText(def.u.td.x_dephault / 65536.0) + "%," +
+                     ShortestText(def.u.td.y_dephault / 65536.0) + "% of the layer";
+      row.range = "X,Y in pixels";
+      break;
+    case PF_Param_POPUP: {
+      std::vector<std::string> items = PopupItems(param);
+      int chosen = def.u.pd.dephault;
+      row.dephault = chosen >= 1 && chosen <= static_cast<int>(items.size())
+                         ? items[static_cast<size_t>(chosen - 1)]
+                         : std::to_string(chosen);
+      row.range = "1 to " + std::to_string(def.u.pd.num_choices);
+      for (const std::string& item : items) row.items += (row.items.empty() ? "" : " | ") + item;
+      break;
+    }
+    default:
+      break;
+  }
+  return row;
+}
+
+}  // namespace
+
+std::string ParamName(const PF_ParamDef& def) {
+  return std::string(def.name, strnlen(def.name, sizeof def.name));
+}
+
+std::vector<std::string> PopupItems(const standin::AddedParam& param) {
+  std::vector<std::string> items;
+  for (std::string_view item : SplitAt(param.items, '|')) items.emplace_back(item);
+  return items;
+}
+
+std::string TypeName(PF_ParamType type) {
+  switch (type) {
+    case PF_Param_LAYER: return "layer";
+    case PF_Param_SLIDER: return "slider";
+    case PF_Param_FIX_SLIDER: return "fixed slider";
+    case PF_Param_ANGLE: return "angle";
+    case PF_Param_CHECKBOX: return "checkbox";
+    case PF_Param_COLOR: return "color";
+    case PF_Param_POINT: return "point";
+    case PF_Param_POPUP: return "popup";
+    case PF_Param_FLOAT_SLIDER: return "float slider";
+    case PF_Param_GROUP_START: return "group start";
+    case PF_Param_GROUP_END: return "group end";
+    default: return "type " + std::to_string(type);
+  }
+}
+
+std::string DescribeJson(const ModuleSetup& setup) {
+  const std::vector<standin::AddedParam>& params = setup.host->AddedParams();
+  std::string text = "{\n";
+  text += "  \"registration\": " + RegistrationJson(setup.host->registration()) + ",\n";
+  text += "  \"about\": " + JsonString(setup.about) + ",\n";
+  text += "  \"my_version\": " + std::to_string(setup.myVersion) + ",\n";
+  text += "  \"out_flags\": " + std::to_string(setup.outFlags) + ",\n";
+  text += "  \"out_flags2\": " + std::to_string(setup.outFlags2) + ",\n";
+  text += "  \"num_params\": " + std::to_string(setup.numParams) + ",\n";
+  text += "  \"params\": [";
+  for (size_t i = 0; i < params.size(); ++i) {
+    text += (i == 0 ? "\n    " : ",\n    ") + ParamJson(static_cast<int>(i + 1), params[i]);
+  }
+  text += params.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+std::string DescribeText(const ModuleSetup& setup) {
+  const standin::Registration& r = setup.host->registration();
+  std::string about = setup.about;
+  std::replace(about.begin(), about.end(), '\r', '\n');
+  std::ostringstream text;
+  text << r.name << " (match name " << r.matchName << ", category " << r.category << ")\n"
+       << "entry point " << r.entryPoint << ", kind " << Hex(static_cast<A_u_long>(r.kind))
+       << ", effect API " << r.apiMajor << "." << r.apiMinor << "\n"
+       << "version word " << Hex(setup.myVersion) << ", out_flags " << Hex(setup.outFlags)
+       << ", out_flags2 " << Hex(static_cast<A_u_long>(setup.outFlags2)) << "\n"
+       << setup.numParams << " parameters including the input layer ("
+       << "prismdrifter params lists them)\n\n"
+       << about << "\n";
+  return text.str();
+}
+
+std::string ParamsTable(const ModuleSetup& setup) {
+  std::vector<TableRow> rows{{"#", "Name", "Type", "Default", "Range", "Items"}};
+  int index = 1;
+  for (const standin::AddedParam& param : setup.host->AddedParams()) {
+    rows.push_back(RowFor(index++, param));
+  }
+  size_t widths[5] = {};
+  for (const TableRow& row : rows) {
+    const std::string* cells[5] = {&row.index, &row.name, &row.type, &row.dephault, &row.range};
+    for (int c = 0; c < 5; ++c) widths[c] = std::max(widths[c], cells[c]->size());
+  }
+  std::string text;
+  for (const TableRow& row : rows) {
+    const std::string* cells[6] = {&row.index, &row.name,  &row.type,
+                                   &row.dephault, &row.range, &row.items};
+    std::string line;
+    for (int c = 0; c < 6; ++c) {
+      std::string cell = *cells[c];
+      if (c == 0) cell.insert(0, widths[0] - cell.size(), ' ');  // right-aligned index
+      if (c < 5 && c > 0) cell.resize(widths[c], ' ');
+      line += (c == 0 ? "" : "  ") + cell;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  text += "\nSet a value with render --set NAME=VALUE (names match in any case; a popup takes\n"
+          "an item or its number, an angle degrees, a point X,Y in full-resolution pixels).\n";
+  return text;
+}
+
+}  // namespace prismdrifter

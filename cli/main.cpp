@@ -1,0 +1,59 @@
+// prismdrifter: describes the QZ Prismdrifter module and renders images with
+// it through the stand-in host.
+#include <OpenImageIO/imageio.h>
+
+#include <iostream>
+#include <new>
+
+#include "command_line.h"
+#include "describe_output.h"
+#include "errors.h"
+#include "module_setup.h"
+#include "render_command.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  using namespace prismdrifter;
+  CommandLine line = ParseCommandLine(argc, argv);
+  if (line.helpShown) return kExitSuccess;
+  std::string modulePath = line.modulePath.empty() ? DefaultModulePath() : line.modulePath;
+  switch (line.command) {
+    case Command::kDescribe: {
+      ModuleSetup setup = SetUpModule(modulePath);
+      std::cout << (line.json ? DescribeJson(setup) : DescribeText(setup));
+      return kExitSuccess;
+    }
+    case Command::kParams:
+      std::cout << ParamsTable(SetUpModule(modulePath));
+      return kExitSuccess;
+    case Command::kRender:
+      return RunRender(line.render, modulePath);
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__SANITIZE_THREAD__)
+  // OpenImageIO's own worker threads are not instrumented; keep its work on ours.
+  OIIO::attribute("threads", 1);
+  OIIO::attribute("exr_threads", 1);
+#endif
+  try {
+    return Run(argc, argv);
+  } catch (const prismdrifter::UsageError& e) {
+    std::cerr << "prismdrifter: " << e.what() << "\n";
+    return prismdrifter::kExitUsage;
+  } catch (const prismdrifter::ModuleError& e) {
+    std::cerr << "prismdrifter: " << e.what() << "\n";
+    return prismdrifter::kExitModuleError;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "prismdrifter: not enough memory for this image\n";
+    return prismdrifter::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "prismdrifter: " << e.what() << "\n";
+    return prismdrifter::kExitModuleError;
+  }
+}

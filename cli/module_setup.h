@@ -1,0 +1,32 @@
+// Loads the effect module into the stand-in host and runs the commands that
+// describe it: about, global setup and parameter setup.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/effect_api.h"
+#include "standin/host.h"
+
+namespace prismdrifter {
+
+// The module that sits beside the running executable.
+std::string DefaultModulePath();
+
+struct ModuleSetup {
+  std::unique_ptr<standin::Host> host;  // holds the module and its AddedParams()
+  std::string about;                    // the text written into return_msg
+  A_u_long myVersion = 0;
+  PF_OutFlags outFlags = 0;
+  PF_OutFlags2 outFlags2 = 0;
+  A_long numParams = 0;
+};
+
+// Throws UsageError when the module cannot be loaded or lacks an export, and
+// ModuleError naming the code when registration or a setup command fails.
+ModuleSetup SetUpModule(const std::string& modulePath);
+
+// "512 (PF_Err_INTERNAL_STRUCT_DAMAGED)" for the codes the host names.
+std::string DescribeCode(PF_Err code);
+
+}  // namespace prismdrifter

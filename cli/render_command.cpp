@@ -1,0 +1,131 @@
+#include "render_command.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "downsample.h"
+#include "errors.h"
+#include "image_file.h"
+#include "module_setup.h"
+#include "output_file.h"
+#include "param_values.h"
+#include "progress_display.h"
+#include "test_pattern.h"
+
+namespace prismdrifter {
+namespace {
+
+using standin::Depth;
+using standin::World;
+
+std::string RectText(const PF_LRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+[[noreturn]] void NothingToRender(const RenderOptions& options, const World& layer) {
+  std::string size = std::to_string(layer.width()) + "x" + std::to_string(layer.height());
+  throw UsageError("nothing to render: --region " + RectText(*options.region) +
+                   " lies outside the " + size + " render-resolution layer (0,0," +
+                   std::to_string(layer.width()) + "," + std::to_string(layer.height()) + ")");
+}
+
+std::unique_ptr<World> Crop(const World& image, const PF_LRect& r) {
+  auto cropped = std::make_unique<World>(r.right - r.left, r.bottom - r.top, image.depth());
+  const size_t pixelBytes = static_cast<size_t>(standin::PixelBytes(image.depth()));
+  for (A_long y = r.top; y < r.bottom; ++y) {
+    const auto* from = static_cast<const unsigned char*>(image.Row(y)) + r.left * pixelBytes;
+    std::memcpy(cropped->Row(y - r.top), from, cropped->width() * pixelBytes);
+  }
+  return cropped;
+}
+
+std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& frame,
+                                   const standin::ParamValues& values, World& layer,
+                                   const RenderOptions& options) {
+  PF_LRect wanted{0, 0, layer.width(), layer.height()};
+  if (options.region) {
+    const PF_LRect& r = *options.region;
+    wanted = PF_LRect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, layer.width()),
+                      std::min(r.bottom, layer.height())};
+    if (wanted.right <= wanted.left || wanted.bottom <= wanted.top) NothingToRender(options, layer);
+  }
+  auto output = std::make_unique<World>(layer.width(), layer.height(), layer.depth());
+  PF_Err err = host.RenderPlain(frame, values, layer, *output);
+  if (err != PF_Err_NONE) {
+    throw ModuleError("the module returned error code " + DescribeCode(err) +
+                      " for render (command 11)");
+  }
+  if (options.region) return Crop(*output, wanted);
+  return output;
+}
+
+std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& frame,
+                                   const standin::ParamValues& values, World& layer,
+                                   const RenderOptions& options) {
+  PF_LRect request = options.region.value_or(PF_LRect{0, 0, layer.width(), layer.height()});
+  standin::SmartResult result = host.RenderSmart(frame, values, layer, request, layer.depth());
+  if (result.preRenderErr != PF_Err_NONE) {
+    throw ModuleError("the module returned error code " + DescribeCode(result.preRenderErr) +
+                      " for smart pre-render (command 23)");
+  }
+  if (!result.rendered) {
+    if (options.region) NothingToRender(options, layer);
+    throw UsageError("nothing to render: the module reported an empty result rectangle " +
+                     RectText(result.preRender.result_rect));
+  }
+  if (result.renderErr != PF_Err_NONE) {
+    throw ModuleError("the module returned error code " + DescribeCode(result.renderErr) +
+                      " for smart render (command 24)");
+  }
+  return std::move(result.output);
+}
+
+}  // namespace
+
+std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& frame,
+                                   const standin::ParamValues& values, World& layer,
+                                   const RenderOptions& options) {
+  if (options.path == RenderPath::kPlain) return RenderPlain(host, frame, values, layer, options);
+  return RenderSmart(host, frame, values, layer, options);
+}
+
+int RunRender(const RenderOptions& options, const std::string& modulePath) {
+  // What the user can get wrong about the output is said before any work.
+  CheckWritableFormat(options.output);
+  OutputFile output(options.output);
+
+  ModuleSetup setup = SetUpModule(modulePath);
+  standin::Host& host = *setup.host;
+
+  std::optional<Depth> depth;
+  if (options.depth) depth = static_cast<Depth>(*options.depth);
+  std::unique_ptr<World> full = options.input ? ReadImage(*options.input, depth)
+                                              : MakeTestPattern(depth.value_or(Depth::k8));
+
+  standin::Frame frame;
+  frame.fullWidth = full->width();
+  frame.fullHeight = full->height();
+  frame.downsampleX = options.downsampleX;
+  frame.downsampleY = options.downsampleY;
+  std::unique_ptr<World> layer =
+      ToRenderResolution(std::move(full), options.downsampleX, options.downsampleY);
+
+  standin::ParamValues values = host.DefaultValues(frame);
+  ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
+
+  ProgressDisplay progress(StderrIsTerminal());
+  host.settings.threads = options.threads;
+  host.settings.progress = progress.Reporter();
+  std::unique_ptr<World> image = RenderLayer(host, frame, values, *layer, options);
+  host.settings.progress = nullptr;
+
+  for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output)) {
+    std::cerr << "prismdrifter: note: " << note << "\n";
+  }
+  output.Commit();
+  return kExitSuccess;
+}
+
+}  // namespace prismdrifter

@@ -1,0 +1,25 @@
+// `prismdrifter render`: input (or test pattern) through the module on the
+// plain or smart path to an output file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "command_line.h"
+#include "standin/host.h"
+
+namespace prismdrifter {
+
+// Renders `layer` (render resolution) with `values` on the chosen path and
+// returns the output: on the plain path the whole layer's size (cropped to the
+// region when one is given), on the smart path the result rectangle of the
+// request (the region, or the whole layer). Throws UsageError for an empty
+// result and ModuleError naming a non-zero code.
+std::unique_ptr<standin::World> RenderLayer(standin::Host& host, const standin::Frame& frame,
+                                            const standin::ParamValues& values,
+                                            standin::World& layer, const RenderOptions& options);
+
+// The whole command; returns the exit code or throws UsageError/ModuleError.
+int RunRender(const RenderOptions& options, const std::string& modulePath);
+
+}  // namespace prismdrifter
