@@ -19,12 +19,26 @@ inline Component StoreSaturated(double value) {
   return static_cast<Component>(clamped * kFull + 0.5);
 }
 
+// value / 255 for every 8-bit value, divided once at compile time: the same
+// correctly rounded quotients as a division per read, without its cost.
+struct EightBitQuotients {
+  double of[256];
+};
+
+constexpr EightBitQuotients MakeEightBitQuotients() {
+  EightBitQuotients q{};
+  for (int value = 0; value < 256; ++value) q.of[value] = value / 255.0;
+  return q;
+}
+
+inline constexpr EightBitQuotients kEightBitQuotients = MakeEightBitQuotients();
+
 template <class Pixel>
 struct PixelTraits;
 
 template <>
 struct PixelTraits<PF_Pixel> {
-  static double Component(A_u_char value) { return value / 255.0; }
+  static double Component(A_u_char value) { return kEightBitQuotients.of[value]; }
   // A division, not a reciprocal product: the two round differently.
   static double WeightedAlpha(double weight, A_u_char alpha) { return (weight * alpha) / 255.0; }
   static void Store(double a, double r, double g, double b, PF_Pixel& out) {
