@@ -57,10 +57,12 @@ std::string DefaultModulePath() {
 
 ModuleSetup SetUpModule(const std::string& modulePath) {
   ModuleSetup setup;
+  // A name without a slash is a file here, not one for the loader to search.
+  std::string path = modulePath.find('/') == std::string::npos ? "./" + modulePath : modulePath;
   try {
-    setup.host = std::make_unique<standin::Host>(modulePath);
+    setup.host = std::make_unique<standin::Host>(path);
   } catch (const standin::LoadError& e) {
-    throw UsageError("cannot load module " + modulePath + ": " + OneLine(e.what()));
+    throw UsageError(OneLine(e.what()));
   }
   standin::Host& host = *setup.host;
   const standin::Registration& registration = host.registration();

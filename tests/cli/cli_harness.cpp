@@ -1,0 +1,129 @@
+#include "cli_harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace cli_test {
+
+void CliTest::SetUp() {
+  char pattern[] = "/tmp/prismdrifter-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+}
+
+void CliTest::TearDown() {
+  for (const std::string& name : Files()) std::remove(Path(name).c_str());
+  rmdir(dir_.c_str());
+}
+
+std::vector<std::string> CliTest::Files() const {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(dir_.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+RunResult CliTest::Run(const std::vector<std::string>& args) const {
+  std::vector<std::string> words{PRISMDRIFTER_CLI_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  // Output goes to files outside the scratch directory, so listing it shows
+  // only what the command left there.
+  char outName[] = "/tmp/prismdrifter-out-XXXXXX";
+  char errName[] = "/tmp/prismdrifter-err-XXXXXX";
+  int outFd = mkstemp(outName);
+  int errFd = mkstemp(errName);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  RunResult result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(outFd);
+  close(errFd);
+  result.out = FileBytes(outName);
+  result.err = FileBytes(errName);
+  std::remove(outName);
+  std::remove(errName);
+  return result;
+}
+
+void WriteImage(const std::string& path, const Image& image) {
+  std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(path);
+  ASSERT_TRUE(out) << path;
+  OIIO::ImageSpec spec(image.width, image.height, image.channels, image.format);
+  if (image.channels == 4) {
+    spec.alpha_channel = 3;
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+  }
+  ASSERT_TRUE(out->open(path, spec)) << out->geterror();
+  ASSERT_EQ(out->spec().format, image.format) << path;
+  // Samples in the file's units, handed over as float and scaled to the
+  // normalised range OIIO converts from.
+  double full = image.format == OIIO::TypeDesc::UINT8    ? 255.0
+                : image.format == OIIO::TypeDesc::UINT16 ? 65535.0
+                                                         : 1.0;
+  std::vector<float> normalised;
+  for (double v : image.samples) normalised.push_back(static_cast<float>(v / full));
+  ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, normalised.data())) << out->geterror();
+  ASSERT_TRUE(out->close());
+}
+
+Image ReadImage(const std::string& path) {
+  Image image;
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  std::unique_ptr<OIIO::ImageInput> in = OIIO::ImageInput::open(path, &config);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path << ": " << OIIO::geterror();
+    return image;
+  }
+  const OIIO::ImageSpec& spec = in->spec();
+  image.width = spec.width;
+  image.height = spec.height;
+  image.channels = spec.nchannels;
+  image.format = spec.format;
+  std::vector<float> samples(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
+  EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, samples.data()));
+  double full = spec.format == OIIO::TypeDesc::UINT8    ? 255.0
+                : spec.format == OIIO::TypeDesc::UINT16 ? 65535.0
+                                                        : 1.0;
+  for (float v : samples) {
+    image.samples.push_back(full == 1.0 ? v : std::nearbyint(static_cast<double>(v) * full));
+  }
+  return image;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace cli_test

@@ -1,0 +1,50 @@
+// Runs the built `prismdrifter` as a subprocess in a scratch directory, and
+// writes and reads the image files it is given and produces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// An image as plain samples: interleaved channels (red, green, blue[, alpha]).
+struct Image {
+  int width = 0, height = 0, channels = 0;
+  OIIO::TypeDesc format;       // the file's own sample type
+  std::vector<double> samples;  // in the file's units (255, 65535, float)
+
+  double At(int x, int y, int c) const {
+    return samples[(static_cast<size_t>(y) * width + x) * channels + c];
+  }
+};
+
+// A fresh scratch directory per test, removed afterwards.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  RunResult Run(const std::vector<std::string>& args) const;
+  std::vector<std::string> Files() const;  // names in the scratch directory
+
+  std::string dir_;
+};
+
+// Writes `image.samples` as `image.format` (associated alpha only for EXR,
+// which OIIO always writes so).
+void WriteImage(const std::string& path, const Image& image);
+Image ReadImage(const std::string& path);  // samples in the file's units
+std::string FileBytes(const std::string& path);
+
+}  // namespace cli_test
