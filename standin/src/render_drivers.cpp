@@ -103,7 +103,8 @@ PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& i
   // The module reads indices 1 to 15: missing values arrive as zeroed records.
   std::vector<PF_ParamDef> params(std::max<size_t>(values.size(), 16));
   std::memset(params.data(), 0, params.size() * sizeof(PF_ParamDef));
-  if (!values.empty()) std::memcpy(params.data(), values.data(), values.size() * sizeof(PF_ParamDef));
+  if (!values.empty())
+    std::memcpy(params.data(), values.data(), values.size() * sizeof(PF_ParamDef));
   params[0].param_type = PF_Param_LAYER;
   params[0].u.ld = *input.def();
   std::vector<PF_ParamDef*> pointers;

@@ -115,7 +115,8 @@ World::World(A_long width, A_long height, Depth depth, A_long paddingBytes, bool
   Register(this);
 }
 
-World::World(const World& other) : depth_(other.depth_), storage_(other.storage_), def_(other.def_) {
+World::World(const World& other)
+    : depth_(other.depth_), storage_(other.storage_), def_(other.def_) {
   if (other.def_.data) {
     const ptrdiff_t firstRow =
         reinterpret_cast<const unsigned char*>(other.def_.data) - other.storage_.data();

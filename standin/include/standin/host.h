@@ -45,7 +45,8 @@ struct CallFault {
   std::string call;
   int nth = 0;                  // 1-based call of that name that fails; 0 = every call
                                 // (counted from the host's creation or ClearLog)
-  PF_Err code = PF_Err_NONE;    // returned instead of doing the work (0: do nothing, return 0)
+  PF_Err code = PF_Err_NONE;    // returned instead of doing the work (0: do nothing, return 0);
+                                // a faulted checkout leaves its out pointer as the module set it
   bool noWorld = false;         // checkouts: answer `code` but hand back no world
   Throw throws = Throw::kNone;  // throw `code` as a PF_Err, or a std::runtime_error
 };
@@ -104,7 +105,7 @@ struct SmartResult {
   PF_PreRenderOutput preRender{};  // as the module left it (pre_render_data already deleted)
   bool preRenderDataDeleted = false;
   PF_Err renderErr = PF_Err_NONE;
-  bool rendered = false;           // false when the result rectangle was empty
+  bool rendered = false;  // false when pre-render failed or its result rectangle was empty
   std::unique_ptr<World> output;   // result_rect's size, when rendered
 };
 
