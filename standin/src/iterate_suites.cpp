@@ -24,9 +24,9 @@ Pixel* RowOf(const PF_EffectWorld* world, A_long y) {
                                   static_cast<ptrdiff_t>(y) * world->rowbytes);
 }
 
-// Whether every pixel of `world`, read as `Pixel`, lies inside its memory.
-// For a stand-in world that is known exactly; for another, its rowbytes must
-// at least hold a row.
+// Whether every pixel of `world`, read as `Pixel`, lies inside its memory,
+// aligned, with rows that do not overlap. For a stand-in world (or a view of
+// part of one) that is known exactly; for another, rowbytes must hold a row.
 template <class Pixel>
 bool HoldsPixels(const PF_EffectWorld& world) {
   if (world.width < 0 || world.height < 0) return false;
@@ -35,14 +35,20 @@ bool HoldsPixels(const PF_EffectWorld& world) {
   if (reinterpret_cast<uintptr_t>(world.data) % alignof(Pixel) != 0 ||
       world.rowbytes % static_cast<A_long>(alignof(Pixel)) != 0)
     return false;
-  if (const World* owner = FindWorld(&world)) {
-    const PF_LayerDef& own = *owner->def();
-    return world.data == own.data && world.rowbytes == own.rowbytes &&
-           world.width <= own.width && world.height <= own.height &&
-           PixelBytes(owner->depth()) >= static_cast<int>(sizeof(Pixel));
+  const long long rowBytes = static_cast<long long>(world.width) * sizeof(Pixel);
+  if (world.height > 1 && std::llabs(static_cast<long long>(world.rowbytes)) < rowBytes)
+    return false;
+  const World* owner = FindWorld(&world);
+  if (!owner) return true;
+  if (PixelBytes(owner->depth()) < static_cast<int>(sizeof(Pixel))) return false;
+  const intptr_t storage = reinterpret_cast<intptr_t>(owner->Bytes().data());
+  const long long first = reinterpret_cast<intptr_t>(world.data) - storage;
+  const long long size = static_cast<long long>(owner->Bytes().size());
+  for (const A_long y : {A_long{0}, world.height - 1}) {
+    const long long start = first + static_cast<long long>(y) * world.rowbytes;
+    if (start < 0 || start + rowBytes > size) return false;
   }
-  return std::llabs(static_cast<long long>(world.rowbytes)) >=
-         static_cast<long long>(world.width) * static_cast<long long>(sizeof(Pixel));
+  return true;
 }
 
 int ThreadCount(const Settings* settings, A_long rows) {

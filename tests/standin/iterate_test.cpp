@@ -44,8 +44,8 @@ using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
 
 // Runs the host's iterate suite of the pixel's depth, as the module would.
 template <class Pixel>
-PF_Err Iterate(Host& host, World* src, const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn,
-               World& dst, A_long base = 0, A_long final = 0) {
+PF_Err IterateDefs(Host& host, PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                   PixelFunc<Pixel> fn, PF_EffectWorld* dst, A_long base = 0, A_long final = 0) {
   CallScope scope(host);
   PF_InData in = host.MakeInData();
   const void* suite = nullptr;
@@ -53,9 +53,16 @@ PF_Err Iterate(Host& host, World* src, const PF_Rect* area, void* refcon, PixelF
                                          &suite),
             kSPNoError);
   const PF_Err err = static_cast<const typename Iteration<Pixel>::Suite*>(suite)->iterate(
-      &in, base, final, src ? src->def() : nullptr, area, refcon, fn, dst.def());
+      &in, base, final, src, area, refcon, fn, dst);
   in.pica_basicP->ReleaseSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion);
   return err;
+}
+
+template <class Pixel>
+PF_Err Iterate(Host& host, World* src, const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn,
+               World& dst, A_long base = 0, A_long final = 0) {
+  return IterateDefs<Pixel>(host, src ? src->def() : nullptr, area, refcon, fn, dst.def(), base,
+                            final);
 }
 
 struct VisitLog {
@@ -261,6 +268,24 @@ TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
   EXPECT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel>, wide),
             PF_Err_NONE);
   EXPECT_EQ(calls, 12);
+
+  // A view of part of a stand-in world is iterated; one reaching past it is not.
+  PF_LayerDef view = *wide.def();
+  view.data = reinterpret_cast<PF_Pixel*>(&wide.At<PF_Pixel16>(1, 1));
+  view.width = 3;
+  view.height = 2;
+  calls = 0;
+  EXPECT_EQ(IterateDefs<PF_Pixel16>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel16>, &view),
+            PF_Err_NONE);
+  EXPECT_EQ(calls, 6);
+  view.height = 3;
+  EXPECT_EQ(IterateDefs<PF_Pixel16>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel16>, &view),
+            PF_Err_BAD_CALLBACK_PARAM);
+  view.height = 2;
+  view.rowbytes = 4;  // rows overlapping each other
+  EXPECT_EQ(IterateDefs<PF_Pixel16>(host, nullptr, nullptr, &calls, CountCall<PF_Pixel16>, &view),
+            PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_EQ(calls, 6);
 
   standin::CallFault fault;
   fault.call = "iterate";
