@@ -163,7 +163,8 @@ TEST(SmartRender, AsksForParametersAtLeastOneTimeStepApart) {
 }
 
 TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
-  enum class Output { kUntouched, kTransparent, kDrawn };
+  enum class Output { kUntouched, kTransparent };
+  const Argb marker{1, 2, 3, 4};
   struct Case {
     const char* what;
     std::function<void(standin::FaultPlan&)> fault;
@@ -205,6 +206,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     const Frame frame = LayerFrame();
     const ParamValues values = Values(*host, frame);
     auto layer = Layer(Depth::k16);
+    host->settings.outputFill = marker;
     c.fault(host->faults);
     standin::SmartResult result = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
     EXPECT_EQ(result.renderErr, c.returned);
@@ -215,17 +217,10 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     EXPECT_EQ(host->SuitesHeld(), 0);
     EXPECT_TRUE(result.preRenderDataDeleted);
     if (!result.output) continue;  // no world was handed out
-    switch (c.output) {
-      case Output::kUntouched:
-      case Output::kTransparent:
-        // The host hands out a zeroed world; an untouched one and a transparent one look alike,
-        // and a drawn one of this layer does not.
-        EXPECT_TRUE(AllZero(*result.output));
-        break;
-      case Output::kDrawn:
-        EXPECT_FALSE(AllZero(*result.output));
-        break;
-    }
+    const Argb expected = c.output == Output::kUntouched ? marker : Argb{0, 0, 0, 0};
+    for (A_long y = 0; y < result.output->height(); ++y)
+      for (A_long x = 0; x < result.output->width(); ++x)
+        ASSERT_EQ(result.output->Get(x, y), expected) << x << "," << y;
   }
 }
 

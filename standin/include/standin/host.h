@@ -65,6 +65,9 @@ struct Settings {
   // Called from the iteration (any thread, serialised) as rows complete:
   // current runs from progress_base to progress_final.
   std::function<void(A_long current, A_long total)> progress;
+  // What a smart render's output world holds when handed out (zero when
+  // unset), so that a test can tell an untouched world from a drawn one.
+  std::optional<Argb> outputFill;
 };
 
 // What the host knows about the layer and the time of one render.
