@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <climits>
 #include <iostream>
 
@@ -104,7 +103,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                         "Effect module to load (default: the one beside this command)");
   };
 
-  CLI::App* describe = app.add_subcommand("describe", "Registration, about text, flags, parameters");
+  CLI::App* describe =
+      app.add_subcommand("describe", "Registration, about text, flags, parameters");
   describe->add_flag("--json", line.json, "Print one JSON object");
   addModuleOption(describe);
 
@@ -147,7 +147,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.command = Command::kRender;
     RenderOptions& options = line.render;
     if (render->get_option("input")->count() == 0) options.input.reset();
-    for (const std::string& text : assignments) options.assignments.push_back(ParseAssignment(text));
+    for (const std::string& text : assignments)
+      options.assignments.push_back(ParseAssignment(text));
     if (depthOption->count() > 0) options.depth = ParseDepth(depth);
     if (pathOption->count() > 0) options.path = ParseRenderPath(path);
     if (downsampleOption->count() > 0) {

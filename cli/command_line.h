@@ -31,10 +31,10 @@ struct RenderOptions {
 
 struct CommandLine {
   Command command = Command::kDescribe;
-  bool json = false;           // describe --json
-  std::string modulePath;      // empty: the module beside the executable
+  bool json = false;       // describe --json
+  std::string modulePath;  // empty: the module beside the executable
   RenderOptions render;
-  bool helpShown = false;      // --help was answered; nothing else to do
+  bool helpShown = false;  // --help was answered; nothing else to do
 };
 
 // Throws UsageError with a one-line message for anything malformed.

@@ -111,9 +111,8 @@ TableRow RowFor(int index, const standin::AddedParam& param) {
       const PF_FloatSliderDef& fs = def.u.fs_d;
       std::string unit = fs.display_flags == PF_ValueDisplayFlag_PERCENT ? "%" : "";
       row.dephault = ShortestText(fs.dephault) + unit;
-      row.range = ShortestText(fs.valid_min) + " to " + ShortestText(fs.valid_max) +
-                  " (slider " + ShortestText(fs.slider_min) + " to " +
-                  ShortestText(fs.slider_max) + ")";
+      row.range = ShortestText(fs.valid_min) + " to " + ShortestText(fs.valid_max) + " (slider " +
+                  ShortestText(fs.slider_min) + " to " + ShortestText(fs.slider_max) + ")";
       break;
     }
     case PF_Param_ANGLE:
@@ -157,18 +156,30 @@ std::vector<std::string> PopupItems(const standin::AddedParam& param) {
 
 std::string TypeName(PF_ParamType type) {
   switch (type) {
-    case PF_Param_LAYER: return "layer";
-    case PF_Param_SLIDER: return "slider";
-    case PF_Param_FIX_SLIDER: return "fixed slider";
-    case PF_Param_ANGLE: return "angle";
-    case PF_Param_CHECKBOX: return "checkbox";
-    case PF_Param_COLOR: return "color";
-    case PF_Param_POINT: return "point";
-    case PF_Param_POPUP: return "popup";
-    case PF_Param_FLOAT_SLIDER: return "float slider";
-    case PF_Param_GROUP_START: return "group start";
-    case PF_Param_GROUP_END: return "group end";
-    default: return "type " + std::to_string(type);
+    case PF_Param_LAYER:
+      return "layer";
+    case PF_Param_SLIDER:
+      return "slider";
+    case PF_Param_FIX_SLIDER:
+      return "fixed slider";
+    case PF_Param_ANGLE:
+      return "angle";
+    case PF_Param_CHECKBOX:
+      return "checkbox";
+    case PF_Param_COLOR:
+      return "color";
+    case PF_Param_POINT:
+      return "point";
+    case PF_Param_POPUP:
+      return "popup";
+    case PF_Param_FLOAT_SLIDER:
+      return "float slider";
+    case PF_Param_GROUP_START:
+      return "group start";
+    case PF_Param_GROUP_END:
+      return "group end";
+    default:
+      return "type " + std::to_string(type);
   }
 }
 
@@ -218,7 +229,7 @@ std::string ParamsTable(const ModuleSetup& setup) {
   }
   std::string text;
   for (const TableRow& row : rows) {
-    const std::string* cells[6] = {&row.index, &row.name,  &row.type,
+    const std::string* cells[6] = {&row.index,    &row.name,  &row.type,
                                    &row.dephault, &row.range, &row.items};
     std::string line;
     for (int c = 0; c < 6; ++c) {
@@ -230,8 +241,9 @@ std::string ParamsTable(const ModuleSetup& setup) {
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
   }
-  text += "\nSet a value with render --set NAME=VALUE (names match in any case; a popup takes\n"
-          "an item or its number, an angle degrees, a point X,Y in full-resolution pixels).\n";
+  text +=
+      "\nSet a value with render --set NAME=VALUE (names match in any case; a popup takes\n"
+      "an item or its number, an angle degrees, a point X,Y in full-resolution pixels).\n";
   return text;
 }
 

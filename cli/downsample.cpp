@@ -29,8 +29,8 @@ std::unique_ptr<standin::World> ToRenderResolution(std::unique_ptr<standin::Worl
   std::vector<A_long> columns(static_cast<size_t>(width));
   for (A_long i = 0; i < width; ++i) columns[i] = SourceIndex(i, full->width(), x);
   for (A_long j = 0; j < height; ++j) {
-    const auto* from = static_cast<const unsigned char*>(
-        full->Row(SourceIndex(j, full->height(), y)));
+    const auto* from =
+        static_cast<const unsigned char*>(full->Row(SourceIndex(j, full->height(), y)));
     auto* to = static_cast<unsigned char*>(layer->Row(j));
     for (A_long i = 0; i < width; ++i) {
       std::memcpy(to + i * pixelBytes, from + columns[i] * pixelBytes, pixelBytes);

@@ -28,7 +28,8 @@ struct ChannelPlan {
 
 ChannelPlan PlanChannels(const OIIO::ImageSpec& spec) {
   ChannelPlan plan;
-  if (spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels) plan.alpha = spec.alpha_channel;
+  if (spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels)
+    plan.alpha = spec.alpha_channel;
   std::vector<int> colour;
   for (int c = 0; c < spec.nchannels; ++c) {
     if (c != plan.alpha) colour.push_back(c);
@@ -69,8 +70,8 @@ void FillStraight(const std::vector<Sample>& samples, int channels, const Channe
         auto host16 = [](double v) {
           return static_cast<double>(FileToHost16(static_cast<uint16_t>(v)));
         };
-        value = Argb{host16(value.alpha), host16(value.red), host16(value.green),
-                     host16(value.blue)};
+        value =
+            Argb{host16(value.alpha), host16(value.red), host16(value.green), host16(value.blue)};
       }
       world.Set(x, y, value);
     }
@@ -94,8 +95,8 @@ void FillUnpremultiplied(const std::vector<float>& samples, int channels, const 
       }
       Argb value{alpha, colour[0], colour[1], colour[2]};
       if (world.depth() == Depth::k8) {
-        value = Argb{Quantise(alpha, 255.0), Quantise(colour[0], 255.0),
-                     Quantise(colour[1], 255.0), Quantise(colour[2], 255.0)};
+        value = Argb{Quantise(alpha, 255.0), Quantise(colour[0], 255.0), Quantise(colour[1], 255.0),
+                     Quantise(colour[2], 255.0)};
       } else if (world.depth() == Depth::k16) {
         auto host16 = [](double v) {
           return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(v, 65535.0))));
@@ -151,14 +152,14 @@ std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> d
     FillUnpremultiplied(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, count, path),
                         spec.nchannels, plan, *world);
   } else if (chosen == Depth::k8) {
-    FillStraight(ReadSamples<uint8_t>(*input, OIIO::TypeDesc::UINT8, count, path),
-                 spec.nchannels, plan, 255.0, *world);
+    FillStraight(ReadSamples<uint8_t>(*input, OIIO::TypeDesc::UINT8, count, path), spec.nchannels,
+                 plan, 255.0, *world);
   } else if (chosen == Depth::k16) {
-    FillStraight(ReadSamples<uint16_t>(*input, OIIO::TypeDesc::UINT16, count, path),
-                 spec.nchannels, plan, 65535.0, *world);
+    FillStraight(ReadSamples<uint16_t>(*input, OIIO::TypeDesc::UINT16, count, path), spec.nchannels,
+                 plan, 65535.0, *world);
   } else {
-    FillStraight(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, count, path),
-                 spec.nchannels, plan, 1.0, *world);
+    FillStraight(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, count, path), spec.nchannels,
+                 plan, 1.0, *world);
   }
   return world;
 }

@@ -21,11 +21,11 @@ std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& target) {
     size_t slash = target.rfind('/');
     bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     OIIO::geterror();  // consumed: the message below says it better
-    throw UsageError("cannot write " + target + ": " +
-                     (hasExtension ? "no image format is known for the extension '" +
-                                         target.substr(dot) + "'"
-                                   : std::string("the name needs an extension naming the "
-                                                 "format (.png, .tif, .exr, .jpg, ...)")));
+    throw UsageError(
+        "cannot write " + target + ": " +
+        (hasExtension ? "no image format is known for the extension '" + target.substr(dot) + "'"
+                      : std::string("the name needs an extension naming the "
+                                    "format (.png, .tif, .exr, .jpg, ...)")));
   }
   return writer;
 }
@@ -34,9 +34,12 @@ std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& target) {
 std::vector<OIIO::TypeDesc> Candidates(Depth depth) {
   using OIIO::TypeDesc;
   switch (depth) {
-    case Depth::k8: return {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::HALF, TypeDesc::FLOAT};
-    case Depth::k16: return {TypeDesc::UINT16, TypeDesc::FLOAT, TypeDesc::HALF, TypeDesc::UINT8};
-    case Depth::k32: break;
+    case Depth::k8:
+      return {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::HALF, TypeDesc::FLOAT};
+    case Depth::k16:
+      return {TypeDesc::UINT16, TypeDesc::FLOAT, TypeDesc::HALF, TypeDesc::UINT8};
+    case Depth::k32:
+      break;
   }
   return {TypeDesc::FLOAT, TypeDesc::HALF, TypeDesc::UINT16, TypeDesc::UINT8};
 }
@@ -139,8 +142,8 @@ std::vector<std::string> WriteImage(const World& image, const std::string& file,
     written = writer->write_image(OIIO::TypeDesc::UINT16,
                                   Samples<uint16_t>(image, channels, false).data());
   } else {
-    written = writer->write_image(OIIO::TypeDesc::UINT8,
-                                  Samples<uint8_t>(image, channels, false).data());
+    written =
+        writer->write_image(OIIO::TypeDesc::UINT8, Samples<uint8_t>(image, channels, false).data());
   }
   bool closed = writer->close();
   if (!written || !closed) {

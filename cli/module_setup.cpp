@@ -32,14 +32,29 @@ void Check(PF_Err code, const char* command) {
 std::string DescribeCode(PF_Err code) {
   const char* name = nullptr;
   switch (code) {
-    case PF_Err_OUT_OF_MEMORY: name = "PF_Err_OUT_OF_MEMORY"; break;
-    case PF_Err_INTERNAL_STRUCT_DAMAGED: name = "PF_Err_INTERNAL_STRUCT_DAMAGED"; break;
-    case PF_Err_INVALID_INDEX: name = "PF_Err_INVALID_INDEX"; break;
-    case PF_Err_UNRECOGNIZED_PARAM_TYPE: name = "PF_Err_UNRECOGNIZED_PARAM_TYPE"; break;
-    case PF_Err_INVALID_CALLBACK: name = "PF_Err_INVALID_CALLBACK"; break;
-    case PF_Err_BAD_CALLBACK_PARAM: name = "PF_Err_BAD_CALLBACK_PARAM"; break;
-    case PF_Interrupt_CANCEL: name = "PF_Interrupt_CANCEL"; break;
-    default: break;
+    case PF_Err_OUT_OF_MEMORY:
+      name = "PF_Err_OUT_OF_MEMORY";
+      break;
+    case PF_Err_INTERNAL_STRUCT_DAMAGED:
+      name = "PF_Err_INTERNAL_STRUCT_DAMAGED";
+      break;
+    case PF_Err_INVALID_INDEX:
+      name = "PF_Err_INVALID_INDEX";
+      break;
+    case PF_Err_UNRECOGNIZED_PARAM_TYPE:
+      name = "PF_Err_UNRECOGNIZED_PARAM_TYPE";
+      break;
+    case PF_Err_INVALID_CALLBACK:
+      name = "PF_Err_INVALID_CALLBACK";
+      break;
+    case PF_Err_BAD_CALLBACK_PARAM:
+      name = "PF_Err_BAD_CALLBACK_PARAM";
+      break;
+    case PF_Interrupt_CANCEL:
+      name = "PF_Interrupt_CANCEL";
+      break;
+    default:
+      break;
   }
   std::string text = std::to_string(code);
   return name ? text + " (" + name + ")" : text;

@@ -51,8 +51,8 @@ void SetAngle(const std::string& name, const std::string& value, PF_ParamDef& ta
   bool ranged = declared.valid_min < declared.valid_max;
   double low = ranged ? declared.valid_min / kFixedOne : -32768.0;
   double high = ranged ? declared.valid_max / kFixedOne : 2147483647.0 / kFixedOne;
-  std::string allowed = "an angle in degrees from " + ShortestText(low) + " to " +
-                        ShortestText(high);
+  std::string allowed =
+      "an angle in degrees from " + ShortestText(low) + " to " + ShortestText(high);
   std::optional<double> degrees = ReadDecimal(value);
   std::optional<PF_Fixed> fixed;
   if (degrees) fixed = ToFixed(*degrees * kFixedOne);
@@ -124,8 +124,8 @@ std::string SettableNames(const std::vector<standin::AddedParam>& params) {
 }  // namespace
 
 void ApplyAssignments(const std::vector<standin::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments,
-                      const standin::Frame& frame, standin::ParamValues& values) {
+                      const std::vector<ParamAssignment>& assignments, const standin::Frame& frame,
+                      standin::ParamValues& values) {
   for (const ParamAssignment& assignment : assignments) {
     const std::string& name = assignment.name;
     const std::string& value = assignment.value;

@@ -17,7 +17,7 @@ namespace prismdrifter {
 //   popup: an item's text (any case) or its number, 1 to num_choices
 //   point: X,Y in full-resolution pixels, stored llround(X * num / den * 65536)
 void ApplyAssignments(const std::vector<standin::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments,
-                      const standin::Frame& frame, standin::ParamValues& values);
+                      const std::vector<ParamAssignment>& assignments, const standin::Frame& frame,
+                      standin::ParamValues& values);
 
 }  // namespace prismdrifter

@@ -93,16 +93,16 @@ std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& fr
 
 int RunRender(const RenderOptions& options, const std::string& modulePath) {
   // What the user can get wrong about the output is said before any work.
-  CheckWritableFormat(options.output);
   OutputFile output(options.output);
+  CheckWritableFormat(options.output);
 
   ModuleSetup setup = SetUpModule(modulePath);
   standin::Host& host = *setup.host;
 
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
-  std::unique_ptr<World> full = options.input ? ReadImage(*options.input, depth)
-                                              : MakeTestPattern(depth.value_or(Depth::k8));
+  std::unique_ptr<World> full =
+      options.input ? ReadImage(*options.input, depth) : MakeTestPattern(depth.value_or(Depth::k8));
 
   standin::Frame frame;
   frame.fullWidth = full->width();

@@ -21,12 +21,18 @@ Rgba Hue(double turn) {
   double sector = turn * 6.0;
   double part = sector - std::floor(sector);
   switch (static_cast<int>(std::floor(sector)) % 6) {
-    case 0: return {1.0, part, 0.0, 1.0};
-    case 1: return {1.0 - part, 1.0, 0.0, 1.0};
-    case 2: return {0.0, 1.0, part, 1.0};
-    case 3: return {0.0, 1.0 - part, 1.0, 1.0};
-    case 4: return {part, 0.0, 1.0, 1.0};
-    default: return {1.0, 0.0, 1.0 - part, 1.0};
+    case 0:
+      return {1.0, part, 0.0, 1.0};
+    case 1:
+      return {1.0 - part, 1.0, 0.0, 1.0};
+    case 2:
+      return {0.0, 1.0, part, 1.0};
+    case 3:
+      return {0.0, 1.0 - part, 1.0, 1.0};
+    case 4:
+      return {part, 0.0, 1.0, 1.0};
+    default:
+      return {1.0, 0.0, 1.0 - part, 1.0};
   }
 }
 
@@ -54,8 +60,7 @@ Rgba PatternAt(double x, double y) {
   // A square outline, 4 pixels thick.
   if (Inside(x, y, 210, 120, 330, 240) && !Inside(x, y, 214, 124, 326, 236)) return kWhite;
   // A filled triangle.
-  if (Side(x, y, 370, 240, 430, 120) >= 0 && Side(x, y, 430, 120, 490, 240) >= 0 &&
-      y <= 240) {
+  if (Side(x, y, 370, 240, 430, 120) >= 0 && Side(x, y, 430, 120, 490, 240) >= 0 && y <= 240) {
     return kWarmWhite;
   }
   // Fine lines: one-pixel verticals, horizontals and a diagonal.
@@ -81,8 +86,8 @@ std::unique_ptr<standin::World> MakeTestPattern(standin::Depth depth) {
         value = {Quantise(c.alpha, 255.0), Quantise(c.red, 255.0), Quantise(c.green, 255.0),
                  Quantise(c.blue, 255.0)};
       } else if (depth == standin::Depth::k16) {
-        value = {Quantise(c.alpha, 32768.0), Quantise(c.red, 32768.0),
-                 Quantise(c.green, 32768.0), Quantise(c.blue, 32768.0)};
+        value = {Quantise(c.alpha, 32768.0), Quantise(c.red, 32768.0), Quantise(c.green, 32768.0),
+                 Quantise(c.blue, 32768.0)};
       }
       world->Set(x, y, value);
     }

@@ -2,9 +2,8 @@
 // writes and reads the image files it is given and produces.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ struct RunResult {
 // An image as plain samples: interleaved channels (red, green, blue[, alpha]).
 struct Image {
   int width = 0, height = 0, channels = 0;
-  OIIO::TypeDesc format;       // the file's own sample type
+  OIIO::TypeDesc format;        // the file's own sample type
   std::vector<double> samples;  // in the file's units (255, 65535, float)
 
   double At(int x, int y, int c) const {

@@ -56,9 +56,9 @@ TEST_F(DescribeTest, JsonHoldsRegistrationAboutFlagsAndEveryParameter) {
   EXPECT_EQ(run.err, "");
   std::optional<Json> json = ParseJson(run.out);
   ASSERT_TRUE(json) << "not JSON:\n" << run.out;
-  EXPECT_EQ(json->Keys(), (std::vector<std::string>{"registration", "about", "my_version",
-                                                    "out_flags", "out_flags2", "num_params",
-                                                    "params"}));
+  EXPECT_EQ(json->Keys(),
+            (std::vector<std::string>{"registration", "about", "my_version", "out_flags",
+                                      "out_flags2", "num_params", "params"}));
 
   const Json& registration = *json->Find("registration");
   EXPECT_EQ(registration.Keys(),
@@ -99,11 +99,16 @@ TEST_F(DescribeTest, ParamsTableListsEveryDeclaredParameter) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // Name and type, and what a --set needs: the popup items and defaults.
   const char* const lines[][3] = {
-      {"Anchor", "point", "50%"},          {"Distance", "float slider", "-30000 to 30000"},
-      {"Direction", "angle", "90"},        {"Scale", "float slider", "10 to 1000"},
-      {"Rotation", "angle", "0"},          {"Weight Red", "float slider", "100%"},
-      {"Weight Green", "float slider", "0%"}, {"Weight Blue", "float slider", "-100%"},
-      {"Hue Shift", "angle", "0"},         {"Blend Method", "popup", "Add | Negative Add"},
+      {"Anchor", "point", "50%"},
+      {"Distance", "float slider", "-30000 to 30000"},
+      {"Direction", "angle", "90"},
+      {"Scale", "float slider", "10 to 1000"},
+      {"Rotation", "angle", "0"},
+      {"Weight Red", "float slider", "100%"},
+      {"Weight Green", "float slider", "0%"},
+      {"Weight Blue", "float slider", "-100%"},
+      {"Hue Shift", "angle", "0"},
+      {"Blend Method", "popup", "Add | Negative Add"},
       {"Tiling", "popup", "Off | Repeat | Mirror | Slide"},
   };
   std::istringstream table(run.out);
@@ -112,9 +117,9 @@ TEST_F(DescribeTest, ParamsTableListsEveryDeclaredParameter) {
   for (const auto& line : lines) {
     bool found = false;
     for (const std::string& row : rows) {
-      found = found || (row.find(std::string("  ") + line[0] + "  ") != std::string::npos &&
-                        row.find(line[1]) != std::string::npos &&
-                        row.find(line[2]) != std::string::npos);
+      found = found ||
+              (row.find(std::string("  ") + line[0] + "  ") != std::string::npos &&
+               row.find(line[1]) != std::string::npos && row.find(line[2]) != std::string::npos);
     }
     EXPECT_TRUE(found) << line[0] << " / " << line[1] << " / " << line[2] << " in\n" << run.out;
   }

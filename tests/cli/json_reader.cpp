@@ -9,14 +9,12 @@ class Reader {
  public:
   explicit Reader(const std::string& text) : text_(text) {}
 
-  bool Document(Json& value) {
-    return Value(value) && (Space(), at_ == text_.size());
-  }
+  bool Document(Json& value) { return Value(value) && (Space(), at_ == text_.size()); }
 
  private:
   void Space() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
-                                  text_[at_] == '\r' || text_[at_] == '\t')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
       ++at_;
     }
   }
@@ -49,7 +47,8 @@ class Reader {
     size_t start = at_;
     if (at_ < text_.size() && text_[at_] == '-') ++at_;
     size_t digits = at_;
-    while (at_ < text_.size() && std::string("0123456789.eE+-").find(text_[at_]) != std::string::npos) {
+    while (at_ < text_.size() &&
+           std::string("0123456789.eE+-").find(text_[at_]) != std::string::npos) {
       ++at_;
     }
     if (at_ == digits) return false;
@@ -73,23 +72,41 @@ class Reader {
       if (at_ >= text_.size()) return false;
       char e = text_[at_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (at_ + 4 > text_.size()) return false;
-          unsigned code = static_cast<unsigned>(std::strtoul(text_.substr(at_, 4).c_str(), nullptr, 16));
+          unsigned code =
+              static_cast<unsigned>(std::strtoul(text_.substr(at_, 4).c_str(), nullptr, 16));
           at_ += 4;
           if (code >= 0x80) return false;  // the command's output needs no more
           out += static_cast<char>(code);
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;

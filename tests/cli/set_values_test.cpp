@@ -1,0 +1,201 @@
+// `render --set NAME=VALUE` for every kind of parameter, and --downsample: the
+// command's output must equal a render through the stand-in host in this
+// process with the values stored the way the host stores them.
+#include <cmath>
+#include <functional>
+
+#include "cli_harness.h"
+#include "standin/host.h"
+#include "test_images.h"
+
+namespace cli_test {
+namespace {
+
+using standin::Depth;
+using standin::Frame;
+using standin::ParamValues;
+using standin::World;
+using SetValuesTest = CliTest;
+
+constexpr int kWidth = 41;
+constexpr int kHeight = 29;
+
+PF_Fixed Fixed(double value) { return static_cast<PF_Fixed>(std::llround(value * 65536)); }
+
+// The render-resolution layer: render pixel (i, j) shows full-resolution pixel
+// (min(width - 1, floor((i + 0.5) * den / num)), likewise j).
+World Layer(const Image& input, PF_RationalScale sx, PF_RationalScale sy) {
+  auto size = [](int full, PF_RationalScale s) {
+    return std::max(1,
+                    static_cast<int>(std::trunc(full * static_cast<double>(s.num) / s.den + 0.5)));
+  };
+  auto source = [](int i, int full, PF_RationalScale s) {
+    return std::min(full - 1, static_cast<int>(std::floor((i + 0.5) * s.den / s.num)));
+  };
+  World layer(size(input.width, sx), size(input.height, sy), Depth::k8);
+  for (A_long j = 0; j < layer.height(); ++j) {
+    for (A_long i = 0; i < layer.width(); ++i) {
+      int x = source(i, input.width, sx), y = source(j, input.height, sy);
+      layer.Set(i, j, {input.At(x, y, 3), input.At(x, y, 0), input.At(x, y, 1), input.At(x, y, 2)});
+    }
+  }
+  return layer;
+}
+
+Image Render(const Image& input, PF_RationalScale sx, PF_RationalScale sy,
+             const std::function<void(ParamValues&)>& set) {
+  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  PF_OutData out{};
+  EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
+  Frame frame;
+  frame.fullWidth = input.width;
+  frame.fullHeight = input.height;
+  frame.downsampleX = sx;
+  frame.downsampleY = sy;
+  ParamValues values = host.DefaultValues(frame);
+  set(values);
+  World layer = Layer(input, sx, sy);
+  standin::SmartResult result = host.RenderSmart(
+      frame, values, layer, PF_LRect{0, 0, layer.width(), layer.height()}, Depth::k8);
+  EXPECT_EQ(result.renderErr, PF_Err_NONE);
+  Image image{layer.width(), layer.height(), 4, OIIO::TypeDesc::UINT8, {}};
+  if (!result.output) return image;
+  for (A_long y = 0; y < result.output->height(); ++y) {
+    for (A_long x = 0; x < result.output->width(); ++x) {
+      standin::Argb p = result.output->Get(x, y);
+      image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
+    }
+  }
+  return image;
+}
+
+TEST_F(SetValuesTest, EveryKindOfParameterIsStoredAsTheHostStoresIt) {
+  const Image input = MakeInput(kWidth, kHeight, 4, OIIO::TypeDesc::UINT8);
+  WriteImage(Path("in.png"), input);
+  const PF_RationalScale full{1, 1};
+  const struct {
+    const char* name;
+    std::vector<std::string> sets;
+    const char* downsample;
+    PF_RationalScale sx, sy;
+    std::function<void(ParamValues&)> expect;
+  } cases[] = {
+      {"float sliders, names in any case",
+       {"Distance=7.25", "weight RED=-250.5"},
+       "1/1",
+       full,
+       full,
+       [](ParamValues& v) {
+         v[3].u.fs_d.value = 7.25;
+         v[9].u.fs_d.value = -250.5;
+       }},
+      {"angle in degrees",
+       {"Direction=-33.3", "Distance=6"},
+       "1/1",
+       full,
+       full,
+       [](ParamValues& v) {
+         v[4].u.ad.value = Fixed(-33.3);
+         v[3].u.fs_d.value = 6;
+       }},
+      {"hue shift angle",
+       {"HUE SHIFT=120.5", "Distance=3"},
+       "1/1",
+       full,
+       full,
+       [](ParamValues& v) {
+         v[13].u.ad.value = Fixed(120.5);
+         v[3].u.fs_d.value = 3;
+       }},
+      {"point in full-resolution pixels at 2/3 by 1/2",
+       {"Anchor=10.5,20.25", "Scale=150", "Rotation=30"},
+       "2/3,1/2",
+       {2, 3},
+       {1, 2},
+       [](ParamValues& v) {
+         v[2].u.td.x_value = Fixed(10.5 * 2 / 3);
+         v[2].u.td.y_value = Fixed(20.25 * 1 / 2);
+         v[5].u.fs_d.value = 150;
+         v[6].u.ad.value = Fixed(30);
+       }},
+      {"default anchor and distance at 1/2",
+       {"Distance=8"},
+       "1/2",
+       {1, 2},
+       {1, 2},
+       [](ParamValues& v) { v[3].u.fs_d.value = 8; }},
+      {"popups by item text and by number",
+       {"Blend Method=negative add", "Tiling=1", "Distance=9"},
+       "1/1",
+       full,
+       full,
+       [](ParamValues& v) {
+         v[14].u.pd.value = 2;
+         v[15].u.pd.value = 1;
+         v[3].u.fs_d.value = 9;
+       }},
+      {"popup item in capitals",
+       {"tiling=REPEAT", "Distance=-12"},
+       "1/1",
+       full,
+       full,
+       [](ParamValues& v) {
+         v[15].u.pd.value = 2;
+         v[3].u.fs_d.value = -12;
+       }},
+  };
+  const Image defaults = Render(input, full, full, [](ParamValues&) {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"render",        Path("in.png"), "-o",
+                                  Path("out.png"), "--downsample", c.downsample};
+    for (const std::string& set : c.sets) args.insert(args.end(), {"--set", set});
+    RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const Image expected = Render(input, c.sx, c.sy, c.expect);
+    // The values must matter, or the comparison shows nothing.
+    EXPECT_FALSE(expected.samples == defaults.samples);
+    const Image output = ReadImage(Path("out.png"));
+    ASSERT_EQ(output.width, expected.width);
+    ASSERT_EQ(output.height, expected.height);
+    EXPECT_TRUE(output.samples == expected.samples) << "differs from the reference render";
+  }
+}
+
+TEST_F(SetValuesTest, DownsampledLayerSizeAndPixels) {
+  // A render that moves nothing shows the render-resolution layer itself.
+  const Image input = MakeInput(101, 51, 4, OIIO::TypeDesc::UINT8);
+  WriteImage(Path("in.png"), input);
+  const struct {
+    const char* downsample;
+    PF_RationalScale sx, sy;
+    int width, height;
+  } cases[] = {
+      {"1/2", {1, 2}, {1, 2}, 51, 26},      // 50.5 + 0.5 and 25.5 + 0.5 truncate up
+      {"2/3,1/4", {2, 3}, {1, 4}, 67, 13},  // 67.33 + 0.5, 12.75 + 0.5
+      {"1/200", {1, 200}, {1, 200}, 1, 1},  // never below one pixel
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.downsample);
+    RunResult run = Run({"render", Path("in.png"), "-o", Path("out.png"), "--downsample",
+                         c.downsample, "--set", "Distance=0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Image output = ReadImage(Path("out.png"));
+    ASSERT_EQ(output.width, c.width);
+    ASSERT_EQ(output.height, c.height);
+    World layer = Layer(input, c.sx, c.sy);
+    for (A_long y = 0; y < layer.height(); ++y) {
+      for (A_long x = 0; x < layer.width(); ++x) {
+        standin::Argb p = layer.Get(x, y);
+        ASSERT_EQ(output.At(x, y, 0), p.red) << x << "," << y;
+        ASSERT_EQ(output.At(x, y, 1), p.green) << x << "," << y;
+        ASSERT_EQ(output.At(x, y, 2), p.blue) << x << "," << y;
+        ASSERT_EQ(output.At(x, y, 3), p.alpha) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli_test
