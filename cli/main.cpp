@@ -1,7 +1,5 @@
 // prismdrifter: describes the QZ Prismdrifter module and renders images with
 // it through the stand-in host.
-#include <OpenImageIO/imageio.h>
-
 #include <iostream>
 #include <new>
 
@@ -36,11 +34,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__SANITIZE_THREAD__)
-  // OpenImageIO's own worker threads are not instrumented; keep its work on ours.
-  OIIO::attribute("threads", 1);
-  OIIO::attribute("exr_threads", 1);
-#endif
   try {
     return Run(argc, argv);
   } catch (const prismdrifter::UsageError& e) {
