@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace prismdrifter {
 
@@ -23,6 +24,15 @@ inline uint16_t HostToFile16(double hostValue) {
 inline double Quantise(double normalised, double full) {
   if (!(normalised > 0.0)) return 0.0;  // also NaN
   return std::floor(std::min(normalised, 1.0) * full + 0.5);
+}
+
+// A double as a float component; beyond the float range it becomes an
+// infinity of its sign instead of an undefined conversion.
+inline float ToFloatComponent(double value) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (value > kLargest) return std::numeric_limits<float>::infinity();
+  if (value < -kLargest) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
 }
 
 }  // namespace prismdrifter

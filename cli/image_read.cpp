@@ -103,8 +103,8 @@ void FillUnpremultiplied(const std::vector<float>& samples, int channels, const 
         };
         value = Argb{host16(alpha), host16(colour[0]), host16(colour[1]), host16(colour[2])};
       } else {
-        value = Argb{static_cast<float>(alpha), static_cast<float>(colour[0]),
-                     static_cast<float>(colour[1]), static_cast<float>(colour[2])};
+        value = Argb{ToFloatComponent(alpha), ToFloatComponent(colour[0]),
+                     ToFloatComponent(colour[1]), ToFloatComponent(colour[2])};
       }
       world.Set(x, y, value);
     }

@@ -2,6 +2,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "depth_conversion.h"
 #include "errors.h"
@@ -79,6 +80,15 @@ OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file
   return fallback;
 }
 
+template <class Sample>
+Sample ToSample(double value) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return ToFloatComponent(value);
+  } else {
+    return static_cast<Sample>(value);  // whole numbers within the type already
+  }
+}
+
 // The image's values as the file's samples (alpha last), in the type handed to
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha.
@@ -98,7 +108,7 @@ std::vector<Sample> Samples(const World& image, int channels, bool premultiply) 
       if (premultiply) {
         for (int c = 0; c < 3; ++c) values[c] = values[c] * values[3];
       }
-      for (int c = 0; c < channels; ++c) samples[at++] = static_cast<Sample>(values[c]);
+      for (int c = 0; c < channels; ++c) samples[at++] = ToSample<Sample>(values[c]);
     }
   }
   return samples;
