@@ -19,7 +19,5 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=Release
 run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF \
   -DPRISMDRIFTER_SANITIZE=address,undefined
-# The thread sanitizer cannot work with the widest address randomisation some
-# kernels use; its tests run with randomisation off when setarch allows it.
 run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF \
   -DPRISMDRIFTER_SANITIZE=thread
