@@ -13,7 +13,7 @@ run_suite() {
   echo "==== $dir: $*"
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs"
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=Release
