@@ -1,6 +1,6 @@
 // Under the thread sanitizer: OpenImageIO is not instrumented, and its worker
 // pool hands work over in ways the sanitizer cannot follow. Its reports are
-// about that library, never about this command's own memory.
+// about that library, never about this command's own memory (nor its tests').
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:*libOpenImageIO_Util.so*\n"
