@@ -19,6 +19,16 @@ inline Component StoreSaturated(double value) {
   return static_cast<Component>(clamped * kFull + 0.5);
 }
 
+// All four components of an integer pixel, alpha first.
+template <int kFull, class Pixel>
+inline void StoreSaturatedPixel(double a, double r, double g, double b, Pixel& out) {
+  using Component = decltype(out.alpha);
+  out.alpha = StoreSaturated<Component, kFull>(a);
+  out.red = StoreSaturated<Component, kFull>(r);
+  out.green = StoreSaturated<Component, kFull>(g);
+  out.blue = StoreSaturated<Component, kFull>(b);
+}
+
 // value / 255 for every 8-bit value, divided once at compile time: the same
 // correctly rounded quotients as a division per read, without its cost.
 struct EightBitQuotients {
@@ -42,10 +52,7 @@ struct PixelTraits<PF_Pixel> {
   // A division, not a reciprocal product: the two round differently.
   static double WeightedAlpha(double weight, A_u_char alpha) { return (weight * alpha) / 255.0; }
   static void Store(double a, double r, double g, double b, PF_Pixel& out) {
-    out.alpha = StoreSaturated<A_u_char, 255>(a);
-    out.red = StoreSaturated<A_u_char, 255>(r);
-    out.green = StoreSaturated<A_u_char, 255>(g);
-    out.blue = StoreSaturated<A_u_char, 255>(b);
+    StoreSaturatedPixel<255>(a, r, g, b, out);
   }
 };
 
@@ -55,10 +62,7 @@ struct PixelTraits<PF_Pixel16> {
   static double WeightedAlpha(double weight, A_u_short alpha) { return (weight * alpha) * 0x1p-15; }
   static void Store(double a, double r, double g, double b, PF_Pixel16& out) {
     // Full is 32768, so 1.0 stores as 32768, not 32767.
-    out.alpha = StoreSaturated<A_u_short, 32768>(a);
-    out.red = StoreSaturated<A_u_short, 32768>(r);
-    out.green = StoreSaturated<A_u_short, 32768>(g);
-    out.blue = StoreSaturated<A_u_short, 32768>(b);
+    StoreSaturatedPixel<32768>(a, r, g, b, out);
   }
 };
 
