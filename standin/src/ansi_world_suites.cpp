@@ -56,8 +56,7 @@ PF_Err DisposeWorld(PF_ProgPtr, PF_EffectWorld*) { return PF_Err_INVALID_CALLBAC
 // No context comes with the call: the host serving this thread answers.
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* pixel_format) {
   Host::State* state = CurrentState();
-  CallRecord record;
-  record.call = "PF_GetPixelFormat";
+  CallRecord record = NewCall("PF_GetPixelFormat");
   if (state) {
     if (const CallFault* fault = NextFault(*state, record.call))
       return ApplyFault(*state, record, *fault);

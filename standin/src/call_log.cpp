@@ -50,6 +50,22 @@ void Record(Host::State& state, const CallRecord& record) {
   state.calls.push_back(record);
 }
 
+CallRecord NewCall(const char* call, A_long index) {
+  CallRecord record;
+  record.call = call;
+  record.index = index;
+  return record;
+}
+
+CallRecord NewTimedCall(const char* call, A_long index, A_long whatTime, A_long timeStep,
+                        A_u_long timeScale) {
+  CallRecord record = NewCall(call, index);
+  record.whatTime = whatTime;
+  record.timeStep = timeStep;
+  record.timeScale = timeScale;
+  return record;
+}
+
 PF_Err ApplyFault(Host::State& state, CallRecord record, const CallFault& fault) {
   record.returned = fault.code;
   Record(state, record);

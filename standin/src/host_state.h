@@ -70,6 +70,12 @@ PF_Err ApplyFault(Host::State& state, CallRecord record, const CallFault& fault)
 
 void Record(Host::State& state, const CallRecord& record);
 
+// A record of one call of `call`, with the parameter index or checkout id it named.
+CallRecord NewCall(const char* call, A_long index = 0);
+// The same for a call that also names a time.
+CallRecord NewTimedCall(const char* call, A_long index, A_long whatTime, A_long timeStep,
+                        A_u_long timeScale);
+
 // The host's tables of functions, handed to the module.
 extern const SPBasicSuite kBasicSuite;
 extern const PF_ANSICallbacksSuite1 kAnsiSuite;

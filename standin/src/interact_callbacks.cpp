@@ -23,9 +23,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "add_param";
-  record.index = index;
+  CallRecord record = NewCall("add_param", index);
   if (def) record.def = CopyWithoutNames(*def);
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyFault(state, record, *fault);
@@ -52,12 +50,7 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_tim
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkout_param";
-  record.index = index;
-  record.whatTime = what_time;
-  record.timeStep = time_step;
-  record.timeScale = time_scale;
+  CallRecord record = NewTimedCall("checkout_param", index, what_time, time_step, time_scale);
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyFault(state, record, *fault);
   const auto& failed = state.host.faults.failedParamCheckouts;
@@ -85,9 +78,7 @@ PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkin_param";
-  record.index = -1;
+  CallRecord record = NewCall("checkin_param", -1);
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto it = state.paramCheckouts.find(param);

@@ -148,8 +148,7 @@ PF_Err Iterate(PF_InData* in_data, A_long progress_base, A_long progress_final,
                PF_EffectWorld* dst) {
   CommandContext* context = in_data ? FindContext(in_data->effect_ref) : nullptr;
   Host::State* state = context ? &context->state : CurrentState();
-  CallRecord record;
-  record.call = "iterate";
+  CallRecord record = NewCall("iterate");
   if (state) {
     if (const CallFault* fault = NextFault(*state, record.call))
       return ApplyFault(*state, record, *fault);

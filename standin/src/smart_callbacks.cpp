@@ -24,13 +24,8 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkout_layer";
-  record.index = index;
+  CallRecord record = NewTimedCall("checkout_layer", index, what_time, time_step, time_scale);
   record.checkoutId = checkout_idL;
-  record.whatTime = what_time;
-  record.timeStep = time_step;
-  record.timeScale = time_scale;
   if (req) record.request = *req;
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyFault(state, record, *fault);
@@ -55,9 +50,7 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_idL, PF_Effect
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkout_layer_pixels";
-  record.index = checkout_idL;
+  CallRecord record = NewCall("checkout_layer_pixels", checkout_idL);
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyCheckoutFault(state, record, *fault, pixels);
   if (!pixels) {
@@ -77,8 +70,7 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkout_output";
+  CallRecord record = NewCall("checkout_output");
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyCheckoutFault(state, record, *fault, output);
   if (!output) {
@@ -114,9 +106,7 @@ PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_idL) {
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;
-  CallRecord record;
-  record.call = "checkin_layer_pixels";
-  record.index = checkout_idL;
+  CallRecord record = NewCall("checkin_layer_pixels", checkout_idL);
   if (const CallFault* fault = NextFault(state, record.call))
     return ApplyFault(state, record, *fault);
   {
