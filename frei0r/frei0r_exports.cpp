@@ -1,0 +1,99 @@
+// The nine functions a frei0r filter exports. Each one catches everything:
+// nothing may unwind into the host's C code.
+// frei0r.h declares C functions without saying so.
+extern "C" {
+#include <frei0r.h>
+}
+
+#include "controls.h"
+#include "filter_instance.h"
+#include "module_location.h"
+
+using prismdrifter_frei0r::Controls;
+using prismdrifter_frei0r::FilterInstance;
+using prismdrifter_frei0r::kControlCount;
+
+namespace {
+
+FilterInstance* AsInstance(f0r_instance_t instance) {
+  return static_cast<FilterInstance*>(instance);
+}
+
+bool KnownControl(int index) { return index >= 0 && index < kControlCount; }
+
+}  // namespace
+
+extern "C" {
+
+// Nothing to set up for the whole process: each instance loads the module.
+int f0r_init() { return 1; }
+
+void f0r_deinit() {}
+
+void f0r_get_plugin_info(f0r_plugin_info_t* info) {
+  if (!info) return;
+  info->name = "prismdrifter";
+  info->author = "QZ";
+  info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
+  info->color_model = F0R_COLOR_MODEL_RGBA8888;
+  info->frei0r_version = FREI0R_MAJOR_VERSION;
+  info->major_version = 1;
+  info->minor_version = 0;
+  info->num_params = kControlCount;
+  info->explanation =
+      "QZ Prismdrifter: splits the frame into red, green and blue and moves, scales and turns "
+      "them apart";
+}
+
+void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
+  if (!info || !KnownControl(param_index)) return;
+  const prismdrifter_frei0r::Control& control = Controls()[param_index];
+  info->name = control.name;
+  info->type = control.frei0rType;
+  info->explanation = control.explanation;
+}
+
+f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
+  try {
+    return prismdrifter_frei0r::MakeInstance(width, height,
+                                             prismdrifter_frei0r::EffectModulePath())
+        .release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void f0r_destruct(f0r_instance_t instance) { delete AsInstance(instance); }
+
+void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (!instance || !param || !KnownControl(param_index)) return;
+  prismdrifter_frei0r::ControlValues& controls = AsInstance(instance)->controls;
+  if (Controls()[param_index].frei0rType == F0R_PARAM_STRING) {
+    prismdrifter_frei0r::SetChoice(controls, param_index, *static_cast<f0r_param_string*>(param));
+  } else {
+    prismdrifter_frei0r::SetNumber(controls, param_index, *static_cast<f0r_param_double*>(param));
+  }
+}
+
+void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (!instance || !param || !KnownControl(param_index)) return;
+  const prismdrifter_frei0r::ControlValues& controls = AsInstance(instance)->controls;
+  if (Controls()[param_index].frei0rType == F0R_PARAM_STRING) {
+    // The host only reads the text; it is one of the filter's constant item names.
+    *static_cast<f0r_param_string*>(param) =
+        const_cast<char*>(prismdrifter_frei0r::ChoiceText(controls, param_index));
+  } else {
+    *static_cast<f0r_param_double*>(param) = controls.values[param_index];
+  }
+}
+
+void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe,
+                uint32_t* outframe) {
+  if (!instance) return;
+  try {
+    prismdrifter_frei0r::UpdateFrame(*AsInstance(instance), time, inframe, outframe);
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,13 @@
+// Where the filter finds the effect module it drives.
+#pragma once
+
+#include <string>
+
+namespace prismdrifter_frei0r {
+
+// QZ_Prismdrifter.so beside the filter's own file or, failing that, in the
+// folder above it (the build puts the filter in bin/frei0r/, the module in
+// bin/). The first candidate when neither exists, so the load error names it.
+std::string EffectModulePath();
+
+}  // namespace prismdrifter_frei0r
