@@ -63,9 +63,9 @@ standin::Frame FrameAt(const FilterInstance& instance, double time) {
   return frame;
 }
 
-// Whether the smart path rendered the whole frame.
-bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
-            std::uint32_t* output) {
+// The frame through the smart path, or null when the module did not render
+// all of it.
+std::unique_ptr<World> Render(FilterInstance& instance, double time, const std::uint32_t* input) {
   World layer(instance.width, instance.height, Depth::k8);
   ReadFrame(input, layer);
   standin::ParamValues values = instance.defaults;
@@ -76,10 +76,9 @@ bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
   if (result.preRenderErr != PF_Err_NONE || !result.rendered ||
       result.renderErr != PF_Err_NONE || !result.output ||
       result.output->width() != instance.width || result.output->height() != instance.height) {
-    return false;
+    return nullptr;
   }
-  WriteFrame(*result.output, output);
-  return true;
+  return std::move(result.output);
 }
 
 }  // namespace
@@ -133,18 +132,22 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
   const size_t frameBytes =
       static_cast<size_t>(instance.width) * static_cast<size_t>(instance.height) * 4;
   const bool mayRender = EnterUpdate(instance.sliceWatch, time, input, frameBytes);
-  bool rendered = false;
+  std::unique_ptr<World> rendered;
   if (mayRender) {
     try {
-      rendered = Render(instance, time, input, output);
+      rendered = Render(instance, time, input);
     } catch (...) {
-      rendered = false;
+      rendered = nullptr;
     }
   }
+  const bool whole = StillWhole(instance.sliceWatch);
   LeaveUpdate(instance.sliceWatch);
-  if (rendered) return;
+  if (rendered && whole) {
+    WriteFrame(*rendered, output);
+    return;
+  }
   PassThrough(instance, input, output);
-  if (!mayRender) {
+  if (!whole) {
     Warn(instance, &FilterInstance::warnedSlices,
          "the host hands this instance slices of a frame (MLT: the filter's threads property); "
          "the effect moves pixels across the whole frame and cannot render slices, so frames "

@@ -22,4 +22,9 @@ void LeaveUpdate(SliceWatch& watch) {
   --watch.running;
 }
 
+bool StillWhole(SliceWatch& watch) {
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  return !watch.sliced;
+}
+
 }  // namespace prismdrifter_frei0r

@@ -28,5 +28,8 @@ struct SliceWatch {
 // where it started. Returns whether the update may render.
 bool EnterUpdate(SliceWatch& watch, double time, const void* input, std::size_t frameBytes);
 void LeaveUpdate(SliceWatch& watch);
+// Whether no slicing has been seen yet: an update that rendered checks again
+// before it writes, so a slice that began first is not left drawn alone.
+bool StillWhole(SliceWatch& watch);
 
 }  // namespace prismdrifter_frei0r

@@ -1,0 +1,130 @@
+// The filter's mapping from frei0r values to the effect's parameters,
+// hostile values included.
+#include "controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace prismdrifter_frei0r {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr PF_Fixed kFixedMin = std::numeric_limits<PF_Fixed>::min();
+constexpr PF_Fixed kFixedMax = std::numeric_limits<PF_Fixed>::max();
+constexpr A_long kWidth = 40;
+constexpr A_long kHeight = 30;
+
+int ControlIndex(const std::string& name) {
+  for (int i = 0; i < kControlCount; ++i) {
+    if (name == Controls()[i].name) return i;
+  }
+  ADD_FAILURE() << "no control " << name;
+  return 0;
+}
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PF_OutData out{};
+    ASSERT_EQ(host_.GlobalSetup(out), PF_Err_NONE);
+    ASSERT_EQ(host_.ParamsSetup(out), PF_Err_NONE);
+    standin::Frame frame;
+    frame.fullWidth = kWidth;
+    frame.fullHeight = kHeight;
+    declared_ = host_.DefaultValues(frame);
+    ASSERT_EQ(declared_.size(), static_cast<size_t>(kParamCount));
+  }
+
+  // The stored values after the controls are applied.
+  standin::ParamValues Applied(const ControlValues& controls) const {
+    standin::ParamValues params = declared_;
+    ApplyControls(controls, kWidth, kHeight, params);
+    return params;
+  }
+
+  standin::Host host_{PRISMDRIFTER_MODULE_PATH};
+  standin::ParamValues declared_;
+};
+
+TEST_F(ControlsTest, DefaultsGiveTheEffectsDefaultsExactly) {
+  standin::ParamValues params = Applied(DefaultControlValues());
+  for (size_t i = 0; i < params.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&params[i], &declared_[i], sizeof(PF_ParamDef)), 0) << "index " << i;
+  }
+}
+
+// The value each kind of control stores for a fraction x, from inside the
+// range out to infinities: sliders, angles and the anchor clamp at the ends.
+TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
+  struct Case {
+    const char* control;
+    double x;
+    double expected;  // slider value, or 16.16 fixed point for angles and the anchor
+  };
+  const Case cases[] = {
+      {"Distance", 0.25, 125.0},        {"Distance", 60.0, 30000.0},
+      {"Distance", 61.0, 30000.0},      {"Distance", -1e300, -30000.0},
+      {"Distance", kInf, 30000.0},      {"Distance", -kInf, -30000.0},
+      {"Distance", kNaN, 100.0},        {"Scale", 0.75, 150.0},
+      {"Scale", 0.0, 10.0},             {"Scale", 1e308, 1000.0},
+      {"Weight Red", 0.0, -200.0},      {"Weight Red", 1.0, 200.0},
+      {"Weight Green", 3.5, 1000.0},    {"Weight Blue", -kInf, -1000.0},
+      {"Weight Blue", kNaN, -100.0},    {"Direction", 0.5, 180.0 * 65536},
+      {"Direction", -0.125, -45.0 * 65536}, {"Rotation", 100.0, kFixedMax},
+      {"Hue Shift", -kInf, kFixedMin},  {"Hue Shift", 0.75, 270.0 * 65536},
+      {"Direction", kNaN, 90.0 * 65536}, {"Anchor X", 0.25, 10.0 * 65536},
+      {"Anchor Y", 1.0, 30.0 * 65536},  {"Anchor X", -0.5, -20.0 * 65536},
+      {"Anchor Y", 1e10, kFixedMax},    {"Anchor X", kNaN, 20.0 * 65536},
+  };
+  for (const Case& c : cases) {
+    const int index = ControlIndex(c.control);
+    ControlValues controls = DefaultControlValues();
+    SetNumber(controls, index, c.x);
+    const PF_ParamDef& param = Applied(controls)[Controls()[index].effectParam];
+    double stored = 0;
+    switch (Controls()[index].kind) {
+      case ControlKind::kSlider: stored = param.u.fs_d.value; break;
+      case ControlKind::kAngle: stored = param.u.ad.value; break;
+      case ControlKind::kAnchorX: stored = param.u.td.x_value; break;
+      case ControlKind::kAnchorY: stored = param.u.td.y_value; break;
+      case ControlKind::kPopup: ADD_FAILURE(); break;
+    }
+    EXPECT_EQ(stored, c.expected) << c.control << " = " << c.x;
+  }
+}
+
+TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
+  struct Case {
+    const char* control;
+    const char* text;
+    A_long expected;
+  };
+  const Case cases[] = {
+      {"Blend Method", "Negative Add", 2}, {"Blend Method", "negative ADD", 2},
+      {"Blend Method", "2", 2},            {"Blend Method", "Add", 1},
+      {"Blend Method", "3", 1},            {"Blend Method", "Negative", 1},
+      {"Blend Method", nullptr, 1},        {"Tiling", "off", 1},
+      {"Tiling", "Repeat", 2},             {"Tiling", "4", 4},
+      {"Tiling", "0", 3},                  {"Tiling", "Mirorr", 3},
+      {"Tiling", "", 3},                   {"Tiling", " Slide", 3},
+      {"Tiling", "-1", 3},                 {"Tiling", "99999999999999999999", 3},
+  };
+  for (const Case& c : cases) {
+    const int index = ControlIndex(c.control);
+    ControlValues controls = DefaultControlValues();
+    // An earlier choice must not linger.
+    SetChoice(controls, index, std::to_string(Controls()[index].itemCount).c_str());
+    SetChoice(controls, index, c.text);
+    EXPECT_EQ(Applied(controls)[Controls()[index].effectParam].u.pd.value, c.expected)
+        << c.control << " = " << (c.text ? c.text : "(null)");
+    EXPECT_STREQ(ChoiceText(controls, index), Controls()[index].items[c.expected - 1]);
+  }
+}
+
+}  // namespace
+}  // namespace prismdrifter_frei0r

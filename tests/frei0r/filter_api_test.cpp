@@ -1,0 +1,390 @@
+// The built filter through its exported frei0r functions, as a host calls
+// them, checked against renders of the same frame by the stand-in host.
+extern "C" {
+#include <frei0r.h>
+}
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls.h"
+#include "engine/param_index.h"
+#include "filter_instance.h"
+#include "standin/host.h"
+
+namespace {
+
+using Frame = std::vector<std::uint32_t>;
+
+// The filter's exports, resolved by name as ffmpeg and MLT do.
+struct Filter {
+  void* handle = nullptr;
+  decltype(&f0r_init) init = nullptr;
+  decltype(&f0r_get_plugin_info) pluginInfo = nullptr;
+  decltype(&f0r_get_param_info) paramInfo = nullptr;
+  decltype(&f0r_construct) construct = nullptr;
+  decltype(&f0r_destruct) destruct = nullptr;
+  decltype(&f0r_set_param_value) set = nullptr;
+  decltype(&f0r_get_param_value) get = nullptr;
+  decltype(&f0r_update) update = nullptr;
+};
+
+template <class F>
+void Resolve(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(handle, name));
+  ASSERT_NE(function, nullptr) << name;
+}
+
+// A frame of varied colour and alpha, transparent pixels with colour included.
+Frame TestFrame(int width, int height, int seed) {
+  Frame frame(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t bytes[4] = {
+          static_cast<std::uint8_t>(x * 37 + seed * 11), static_cast<std::uint8_t>(y * 29 + x),
+          static_cast<std::uint8_t>(seed * 53 + y * 7),
+          static_cast<std::uint8_t>((x * y + seed * 31) % 5 == 0 ? 0 : x * 13 + y * 5 + seed)};
+      std::memcpy(&frame[static_cast<size_t>(y) * width + x], bytes, 4);
+    }
+  }
+  return frame;
+}
+
+// Settings as the filter takes them and as the effect stores them.
+struct Setting {
+  const char* control;
+  double fraction;
+  const char* text;  // popups
+};
+
+class FilterApiTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 23;
+  static constexpr int kHeight = 17;
+
+  void SetUp() override {
+    filter_.handle = dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(filter_.handle, nullptr) << dlerror();
+    Resolve(filter_.handle, "f0r_init", filter_.init);
+    Resolve(filter_.handle, "f0r_get_plugin_info", filter_.pluginInfo);
+    Resolve(filter_.handle, "f0r_get_param_info", filter_.paramInfo);
+    Resolve(filter_.handle, "f0r_construct", filter_.construct);
+    Resolve(filter_.handle, "f0r_destruct", filter_.destruct);
+    Resolve(filter_.handle, "f0r_set_param_value", filter_.set);
+    Resolve(filter_.handle, "f0r_get_param_value", filter_.get);
+    Resolve(filter_.handle, "f0r_update", filter_.update);
+    ASSERT_EQ(filter_.init(), 1);
+  }
+  void TearDown() override {
+    if (filter_.handle) dlclose(filter_.handle);
+  }
+
+  int ParamIndex(const std::string& name) const {
+    for (int i = 0; i < prismdrifter_frei0r::kControlCount; ++i) {
+      f0r_param_info_t info{};
+      filter_.paramInfo(&info, i);
+      if (info.name == name) return i;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+  }
+
+  void Apply(f0r_instance_t instance, const std::vector<Setting>& settings) const {
+    for (const Setting& s : settings) {
+      if (s.text) {
+        f0r_param_string text = const_cast<char*>(s.text);
+        filter_.set(instance, &text, ParamIndex(s.control));
+      } else {
+        double value = s.fraction;
+        filter_.set(instance, &value, ParamIndex(s.control));
+      }
+    }
+  }
+
+  Frame Update(f0r_instance_t instance, double time, const Frame& input) const {
+    Frame output(input.size(), 0xDEADBEEF);
+    filter_.update(instance, time, input.data(), output.data());
+    return output;
+  }
+
+  // The same frame through the stand-in host's plain path, the values set
+  // directly in the effect's units.
+  static Frame Reference(const Frame& input, int width, int height,
+                         void (*set)(standin::ParamValues&)) {
+    standin::Host host(PRISMDRIFTER_MODULE_PATH);
+    PF_OutData out{};
+    EXPECT_EQ(host.GlobalSetup(out), PF_Err_NONE);
+    EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
+    standin::Frame frame;
+    frame.fullWidth = width;
+    frame.fullHeight = height;
+    standin::ParamValues values = host.DefaultValues(frame);
+    set(values);
+    standin::World layer(width, height, standin::Depth::k8);
+    standin::World result(width, height, standin::Depth::k8);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t b[4];
+        std::memcpy(b, &input[static_cast<size_t>(y) * width + x], 4);
+        layer.At<PF_Pixel>(x, y) = PF_Pixel{b[3], b[0], b[1], b[2]};
+      }
+    }
+    EXPECT_EQ(host.RenderPlain(frame, values, layer, result), PF_Err_NONE);
+    Frame output(input.size());
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const PF_Pixel& p = result.At<PF_Pixel>(x, y);
+        const std::uint8_t b[4] = {p.red, p.green, p.blue, p.alpha};
+        std::memcpy(&output[static_cast<size_t>(y) * width + x], b, 4);
+      }
+    }
+    return output;
+  }
+
+  Filter filter_;
+};
+
+TEST_F(FilterApiTest, ExportsExactlyTheNineFrei0rFunctions) {
+  const std::string command =
+      std::string("nm -D --defined-only '") + PRISMDRIFTER_FREI0R_PATH + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> exported;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    char type = 0;
+    char name[400] = {};
+    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2) exported.insert(name);
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  const std::set<std::string> expected = {
+      "f0r_init",          "f0r_deinit",          "f0r_get_plugin_info",
+      "f0r_get_param_info", "f0r_construct",      "f0r_destruct",
+      "f0r_set_param_value", "f0r_get_param_value", "f0r_update"};
+  EXPECT_EQ(exported, expected);
+}
+
+TEST_F(FilterApiTest, DescribesAnRgbaFilterWithTheEffectsParameters) {
+  f0r_plugin_info_t info{};
+  filter_.pluginInfo(&info);
+  EXPECT_STREQ(info.name, "prismdrifter");
+  EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+  EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+  ASSERT_EQ(info.num_params, 12);
+
+  const char* names[] = {"Anchor X",   "Anchor Y",     "Distance",    "Direction",
+                         "Scale",      "Rotation",     "Weight Red",  "Weight Green",
+                         "Weight Blue", "Hue Shift",   "Blend Method", "Tiling"};
+  const double defaults[] = {0.5, 0.5, 0.2, 0.25, 0.5, 0, 0.75, 0.5, 0.25, 0};
+  f0r_instance_t instance = filter_.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t param{};
+    filter_.paramInfo(&param, i);
+    EXPECT_STREQ(param.name, names[i]);
+    EXPECT_EQ(param.type, i < 10 ? F0R_PARAM_DOUBLE : F0R_PARAM_STRING) << names[i];
+    if (i < 10) {
+      double value = -1;
+      filter_.get(instance, &value, i);
+      EXPECT_EQ(value, defaults[i]) << names[i];
+    }
+  }
+  f0r_param_string text = nullptr;
+  filter_.get(instance, &text, 10);
+  EXPECT_STREQ(text, "Add");
+  filter_.get(instance, &text, 11);
+  EXPECT_STREQ(text, "Mirror");
+
+  // What the host set reads back as set, infinities included; NaN reads as
+  // the default it gave.
+  for (double value : {7.5, std::numeric_limits<double>::infinity(), -1e300,
+                       std::numeric_limits<double>::quiet_NaN()}) {
+    filter_.set(instance, &value, 2);
+    double read = 0;
+    filter_.get(instance, &read, 2);
+    EXPECT_EQ(read, std::isnan(value) ? 0.2 : value);
+  }
+  text = const_cast<char*>("slide");
+  filter_.set(instance, &text, 11);
+  filter_.get(instance, &text, 11);
+  EXPECT_STREQ(text, "Slide");
+  filter_.destruct(instance);
+}
+
+TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
+  struct Case {
+    const char* name;
+    std::vector<Setting> settings;
+    void (*effect)(standin::ParamValues&);
+  };
+  const Case cases[] = {
+      {"defaults", {}, [](standin::ParamValues&) {}},
+      {"negative add, repeat, hue shift, anchor off centre",
+       {{"Distance", 0.0125, nullptr},
+        {"Blend Method", 0, "Negative Add"},
+        {"Tiling", 0, "Repeat"},
+        {"Hue Shift", 0.125, nullptr},
+        {"Anchor X", 0.25, nullptr},
+        {"Anchor Y", 0.75, nullptr}},
+       [](standin::ParamValues& v) {
+         v[kParamDistance].u.fs_d.value = 6.25;
+         v[kParamBlendMethod].u.pd.value = kBlendNegativeAdd;
+         v[kParamTiling].u.pd.value = kTilingRepeat;
+         v[kParamHueShift].u.ad.value = 45 * 65536;
+         v[kParamAnchor].u.td.x_value = llround(5.75 * 65536);
+         v[kParamAnchor].u.td.y_value = llround(12.75 * 65536);
+       }},
+      {"off, rotation, scale, weights",
+       {{"Tiling", 0, "1"},
+        {"Rotation", -0.0625, nullptr},
+        {"Scale", 0.625, nullptr},
+        {"Weight Green", 0.625, nullptr},
+        {"Distance", 0.005, nullptr}},
+       [](standin::ParamValues& v) {
+         v[kParamTiling].u.pd.value = kTilingOff;
+         v[kParamRotation].u.ad.value = -22.5 * 65536;
+         v[kParamScale].u.fs_d.value = 125;
+         v[kParamWeightGreen].u.fs_d.value = 50;
+         v[kParamDistance].u.fs_d.value = 0.005 * 500;
+       }},
+  };
+  const Frame input = TestFrame(kWidth, kHeight, 3);
+  for (const Case& c : cases) {
+    f0r_instance_t instance = filter_.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    Apply(instance, c.settings);
+    EXPECT_EQ(Update(instance, 0.04, input), Reference(input, kWidth, kHeight, c.effect))
+        << c.name;
+    filter_.destruct(instance);
+  }
+}
+
+TEST_F(FilterApiTest, InstancesRenderIndependentlyOnThreadsAtOnce) {
+  const std::vector<std::vector<Setting>> settings = {
+      {{"Distance", 0.01, nullptr}},
+      {{"Distance", 0.02, nullptr}, {"Tiling", 0, "Off"}},
+      {{"Direction", 0.1, nullptr}, {"Blend Method", 0, "Negative Add"}},
+  };
+  std::vector<Frame> inputs;
+  for (int seed = 0; seed < 3; ++seed) inputs.push_back(TestFrame(kWidth, kHeight, seed));
+  // One thread at a time first, then all at once.
+  std::vector<std::vector<Frame>> serial(settings.size()), parallel(settings.size());
+  auto run = [&](size_t which, std::vector<Frame>& outputs) {
+    f0r_instance_t instance = filter_.construct(kWidth, kHeight);
+    Apply(instance, settings[which]);
+    for (size_t frame = 0; frame < inputs.size(); ++frame) {
+      outputs.push_back(Update(instance, frame / 25.0, inputs[frame]));
+    }
+    filter_.destruct(instance);
+  };
+  for (size_t i = 0; i < settings.size(); ++i) run(i, serial[i]);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < settings.size(); ++i) threads.emplace_back(run, i, std::ref(parallel[i]));
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < settings.size(); ++i) {
+    EXPECT_EQ(parallel[i], serial[i]) << "instance " << i;
+    EXPECT_NE(serial[i][0], inputs[0]) << "instance " << i << " rendered nothing";
+  }
+}
+
+// MLT's slice threading: an instance made at the height of one slice, then
+// updated once per slice with the rows of the next slice right after.
+TEST_F(FilterApiTest, SlicesOfOneFramePassThroughUnchanged) {
+  const int sliceHeight = 8;
+  const Frame whole = TestFrame(kWidth, 2 * sliceHeight, 1);
+  const size_t slicePixels = static_cast<size_t>(kWidth) * sliceHeight;
+  f0r_instance_t instance = filter_.construct(kWidth, sliceHeight);
+  ASSERT_NE(instance, nullptr);
+  Frame output(whole.size());
+  filter_.update(instance, 0.0, whole.data(), output.data());
+  filter_.update(instance, 0.0, whole.data() + slicePixels, output.data() + slicePixels);
+  EXPECT_TRUE(std::equal(whole.begin() + slicePixels, whole.end(), output.begin() + slicePixels));
+  // Once seen, slicing stays refused: the next frame passes through whole.
+  filter_.update(instance, 0.04, whole.data(), output.data());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + slicePixels, output.begin()));
+  filter_.destruct(instance);
+}
+
+TEST_F(FilterApiTest, RepeatedTimesAndBuffersAreNotMistakenForSlices) {
+  const Frame first = TestFrame(kWidth, kHeight, 1);
+  const Frame second = TestFrame(kWidth, kHeight, 2);
+  f0r_instance_t instance = filter_.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  const Frame rendered = Update(instance, 0.12, first);
+  EXPECT_NE(rendered, first);
+  EXPECT_EQ(Update(instance, 0.12, first), rendered);  // a host rendering a frame again
+  EXPECT_NE(Update(instance, 0.12, second), second);   // another buffer at the same time
+  EXPECT_EQ(Update(instance, 0.12, first), rendered);
+  filter_.destruct(instance);
+}
+
+TEST(SliceWatchTest, TwoUpdatesAtOnceOnOneInstanceAreSlices) {
+  prismdrifter_frei0r::SliceWatch watch;
+  const std::vector<char> a(64), b(64);
+  EXPECT_TRUE(prismdrifter_frei0r::EnterUpdate(watch, 1.0, a.data(), a.size()));
+  EXPECT_FALSE(prismdrifter_frei0r::EnterUpdate(watch, 1.0, b.data(), b.size()));
+  prismdrifter_frei0r::LeaveUpdate(watch);
+  prismdrifter_frei0r::LeaveUpdate(watch);
+  EXPECT_FALSE(prismdrifter_frei0r::EnterUpdate(watch, 2.0, a.data(), a.size()));
+  prismdrifter_frei0r::LeaveUpdate(watch);
+}
+
+TEST_F(FilterApiTest, HostileCallsHaveDefinedResults) {
+  EXPECT_EQ(filter_.construct(0, 10), nullptr);
+  EXPECT_EQ(filter_.construct(10, 0), nullptr);
+  EXPECT_EQ(filter_.construct(100000, 10), nullptr);
+  EXPECT_EQ(filter_.construct(std::numeric_limits<unsigned>::max(), 1), nullptr);
+
+  const Frame input = TestFrame(kWidth, kHeight, 4);
+  Frame output(input.size());
+  filter_.update(nullptr, 0, input.data(), output.data());
+  f0r_instance_t instance = filter_.construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  filter_.update(instance, 0, nullptr, output.data());
+  filter_.update(instance, 0, input.data(), nullptr);
+  double value = 3;
+  filter_.set(instance, &value, -1);
+  filter_.set(instance, &value, 12);
+  filter_.set(instance, nullptr, 2);
+  filter_.get(instance, &value, 12);
+  EXPECT_EQ(value, 3);
+  f0r_param_info_t info{};
+  filter_.paramInfo(&info, 12);
+  EXPECT_EQ(info.name, nullptr);
+
+  // The effect keeps no time of its own: any time renders the frame at 0.
+  const Frame atZero = Update(instance, 0, input);
+  for (double time : {std::numeric_limits<double>::quiet_NaN(),
+                      -std::numeric_limits<double>::infinity(), 1e300, -3.7e20}) {
+    EXPECT_EQ(Update(instance, time, input), atZero) << time;
+  }
+  filter_.destruct(instance);
+  filter_.destruct(nullptr);
+}
+
+TEST(FilterInstanceTest, HostTimeIsMillisecondsClampedToTheHostsRange) {
+  using prismdrifter_frei0r::HostTime;
+  EXPECT_EQ(HostTime(0.04), 40);
+  EXPECT_EQ(HostTime(-1.5), -1500);
+  EXPECT_EQ(HostTime(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(HostTime(1e300), std::numeric_limits<A_long>::max());
+  EXPECT_EQ(HostTime(-std::numeric_limits<double>::infinity()),
+            std::numeric_limits<A_long>::min());
+  EXPECT_EQ(HostTime(2147483.647), 2147483647);
+}
+
+TEST(FilterInstanceTest, AMissingModuleGivesNoInstance) {
+  EXPECT_EQ(prismdrifter_frei0r::MakeInstance(8, 8, "/nonexistent/QZ_Prismdrifter.so"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The filter inside Debian's ffmpeg and melt: every frame that comes out must
+// equal `prismdrifter render --depth 8` of the same RGBA frame at the same
+// values, byte for byte.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_run.h"
+
+namespace frei0r_hosts {
+namespace {
+
+// ffmpeg 5.1 hands frei0r filters rows padded to 64 bytes and no row length:
+// only frames whose width is a multiple of 16 pixels reach a filter intact.
+constexpr int kWidth = 48;
+constexpr int kHeight = 30;
+constexpr char kSize[] = "48x30";
+
+using Assignments = std::vector<std::string>;  // NAME=VALUE for `render --set`
+
+class HostsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/prismdrifter-frei0r-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("FREI0R_PATH", PRISMDRIFTER_FREI0R_DIR, 1);
+  }
+  void TearDown() override {
+    if (!HasFailure()) RunProgram({"rm", "-rf", dir_}, "/dev/null");
+    else std::printf("scratch folder kept: %s\n", dir_.c_str());
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  static bool Installed(const std::string& program) { return !FindProgram(program).empty(); }
+
+  // `prismdrifter render --depth 8` of frame `n` at the given values.
+  Rgba Reference(const Clip& clip, size_t n, const Assignments& assignments) {
+    const std::string input = Path("frame" + std::to_string(n) + ".png");
+    const std::string output = Path("reference.png");
+    if (access(input.c_str(), R_OK) != 0) {
+      EXPECT_TRUE(WritePng(input, clip.width, clip.height, clip.frames[n])) << input;
+    }
+    std::vector<std::string> args = {PRISMDRIFTER_CLI_PATH, "render", input, "-o", output,
+                                     "--depth", "8"};
+    for (const std::string& assignment : assignments) {
+      args.push_back("--set");
+      args.push_back(assignment);
+    }
+    EXPECT_EQ(RunProgram(args, Path("render.log")), 0) << FileText(Path("render.log"));
+    Rgba frame;
+    std::string error;
+    EXPECT_TRUE(ReadPng(output, clip.width, clip.height, frame, error)) << error;
+    return frame;
+  }
+
+  // Every frame equal, with the first differing pixel named.
+  static void ExpectSameFrame(const Rgba& actual, const Rgba& expected, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); i += 4) {
+      if (std::equal(actual.begin() + i, actual.begin() + i + 4, expected.begin() + i)) continue;
+      const size_t pixel = i / 4;
+      ADD_FAILURE() << what << ": pixel (" << pixel % kWidth << ", " << pixel / kWidth
+                    << ") is " << +actual[i] << "," << +actual[i + 1] << "," << +actual[i + 2]
+                    << "," << +actual[i + 3] << ", the render gives " << +expected[i] << ","
+                    << +expected[i + 1] << "," << +expected[i + 2] << "," << +expected[i + 3];
+      return;
+    }
+  }
+
+  // The clip as a NUT file of raw RGBA frames, which melt reads without conversion.
+  void WriteNut(const Clip& clip, const std::string& path) {
+    WriteRaw(Path("clip.rgba"), clip);
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
+                   "-pix_fmt", "rgba", "-s", kSize, "-r", "25", "-i", Path("clip.rgba"),
+                   "-c:v", "rawvideo", "-pix_fmt", "rgba", "-y", path},
+                  Path("ffmpeg.log")),
+              0)
+        << FileText(Path("ffmpeg.log"));
+  }
+
+  // melt on the clip through the filter with `properties`; its raw RGBA output.
+  std::vector<Rgba> Melt(const Clip& clip, const std::vector<std::string>& properties,
+                         const std::string& log) {
+    // melt 7.12 crashes on a profile without a description.
+    std::ofstream(Path("profile")) << "description=48x30 25 fps\nwidth=48\nheight=30\nframe_rate_num=25\nframe_rate_den=1\n"
+                                      "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+                                      "display_aspect_num=8\ndisplay_aspect_den=5\ncolorspace=709\n";
+    WriteNut(clip, Path("clip.nut"));
+    const std::string frames = std::to_string(clip.frames.size());
+    const std::string last = std::to_string(clip.frames.size() - 1);
+    std::vector<std::string> args = {"melt", "-silent", "-profile", Path("profile"),
+                                     Path("clip.nut"), "in=0", "out=" + last, "length=" + frames,
+                                     "-filter", "frei0r.prismdrifter"};
+    args.insert(args.end(), properties.begin(), properties.end());
+    // One frame after another on one thread, none dropped.
+    args.insert(args.end(), {"-consumer", "avformat:" + Path("melted.rgba"), "f=rawvideo",
+                             "vcodec=rawvideo", "pix_fmt=rgba", "an=1", "real_time=0"});
+    EXPECT_EQ(RunProgram(args, log), 0) << FileText(log);
+    std::string error;
+    std::vector<Rgba> melted = ReadRaw(Path("melted.rgba"), kWidth, kHeight, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
+    return melted;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
+  if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  struct Case {
+    const char* name;
+    const char* filterArgs;  // frei0r values in parameter order, "|" between them
+    Assignments render;
+  };
+  const Case cases[] = {
+      {"defaults", "", {}},
+      {"negative add, repeat, hue shift",
+       "0.5|0.5|0.05|0.125|0.5|0|0.75|0.5|0.25|0.25|Negative Add|Repeat",
+       {"Distance=25", "Direction=45", "Hue Shift=90", "Blend Method=Negative Add",
+        "Tiling=Repeat"}},
+      {"off, rotation and scale, anchor off centre",
+       "0.25|0.75|0.03125|0.25|0.625|0.0625|0.875|0.5|0.125|0|add|off",
+       {"Anchor=12,22.5", "Distance=15.625", "Scale=125", "Rotation=22.5", "Weight Red=150",
+        "Weight Blue=-150", "Tiling=Off"}},
+  };
+  const Clip clip = MakeClip(kWidth, kHeight, 3);
+  WriteRaw(Path("clip.rgba"), clip);
+  for (const Case& c : cases) {
+    const std::string filter =
+        std::string("frei0r=prismdrifter") + (*c.filterArgs ? ":" : "") + c.filterArgs;
+    const std::string log = Path("ffmpeg.log");
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
+                   "-pix_fmt", "rgba", "-s", kSize, "-r", "25", "-i", Path("clip.rgba"), "-vf",
+                   filter, "-f", "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
+                  log),
+              0)
+        << c.name << ": " << FileText(log);
+    std::string error;
+    const std::vector<Rgba> frames = ReadRaw(Path("out.rgba"), kWidth, kHeight, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(frames.size(), clip.frames.size()) << c.name;
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(frames[n], Reference(clip, n, c.render),
+                      std::string(c.name) + ", frame " + std::to_string(n));
+    }
+  }
+}
+
+// A keyframed Distance: linear from 0 at frame 0 to 0.0625 (31.25 pixels) at
+// frame 4, so frame n renders at Distance 7.8125 n.
+TEST_F(HostsTest, MeltFramesFollowAKeyframedDistance) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const Clip clip = MakeClip(kWidth, kHeight, 5);
+  const std::vector<Rgba> frames =
+      Melt(clip, {"Distance=0=0;4=0.0625", "Blend Method=Negative Add", "Tiling=Slide",
+                  "Anchor X=0.75", "Direction=0.375"},
+           Path("melt.log"));
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const std::string distance = std::to_string(7.8125 * static_cast<double>(n));
+    ExpectSameFrame(frames[n],
+                    Reference(clip, n,
+                              {"Distance=" + distance, "Blend Method=Negative Add", "Tiling=Slide",
+                               "Anchor=36,15", "Direction=135"}),
+                    "frame " + std::to_string(n) + " at Distance " + distance);
+  }
+}
+
+// MLT's slice threading hands the filter horizontal slices; the filter sees
+// it and lets frames through unchanged rather than render slices as frames.
+TEST_F(HostsTest, MeltSliceThreadingIsRefusedAndSaysSo) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const Clip clip = MakeClip(kWidth, kHeight, 3);
+  const std::string log = Path("melt.log");
+  const std::vector<Rgba> frames = Melt(clip, {"threads=2", "Distance=0.05"}, log);
+  if (FileText(log).find("cannot render slices") == std::string::npos) {
+    // A host with one core does not slice: then the frames are rendered whole.
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(frames[n], Reference(clip, n, {"Distance=25"}), "whole frame");
+    }
+    return;
+  }
+  // The first slice can render before slicing shows; everything after passes.
+  for (size_t n = 1; n < frames.size(); ++n) {
+    ExpectSameFrame(frames[n], clip.frames[n], "frame " + std::to_string(n));
+  }
+}
+
+}  // namespace
+}  // namespace frei0r_hosts
