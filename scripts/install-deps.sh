@@ -7,6 +7,7 @@ packages=(
   build-essential g++ cmake git pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
+  frei0r-plugins-dev ffmpeg melt
 )
 
 missing=()
