@@ -85,7 +85,8 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
     const int index = ControlIndex(c.control);
     ControlValues controls = DefaultControlValues();
     SetNumber(controls, index, c.x);
-    const PF_ParamDef& param = Applied(controls)[Controls()[index].effectParam];
+    const standin::ParamValues params = Applied(controls);
+    const PF_ParamDef& param = params[Controls()[index].effectParam];
     double stored = 0;
     switch (Controls()[index].kind) {
       case ControlKind::kSlider: stored = param.u.fs_d.value; break;
