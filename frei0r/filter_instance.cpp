@@ -112,7 +112,8 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   }
   standin::Host& host = *instance->host;
   PF_OutData out{};
-  PF_Err err = host.registration().result;
+  const standin::Registration& registration = host.registration();
+  PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;
   if (err == PF_Err_NONE) err = host.GlobalSetup(out);
   out = PF_OutData{};
   if (err == PF_Err_NONE) err = host.ParamsSetup(out);
