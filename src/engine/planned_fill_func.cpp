@@ -1,0 +1,69 @@
+#include "engine/planned_fill_func.h"
+
+#include <cstdint>
+
+#include "engine/planned_compositor.h"
+#include "engine/planned_sampler.h"
+
+namespace {
+
+template <class Pixel, int kComponent>
+void SampleByRoute(const IterationPlan& plan, int k, int64_t px, int64_t py, double X, double Y,
+                   ChannelSample& sample) {
+  const ChannelPlan& channel = plan.channel[k];
+  const ChannelMap& map = plan.info->channel[k];
+  if (channel.route == ChannelRoute::kWholeShift) {
+    SampleShifted<Pixel, kComponent>(plan, channel, map, px, py, sample);
+  } else {
+    SampleMapped<Pixel, kComponent>(plan, map, X, Y, sample);
+  }
+}
+
+template <class Pixel>
+void SampleChannelByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, double X,
+                         double Y, ChannelSample& sample) {
+  switch (plan.channel[k].component) {
+    case 0:
+      return SampleByRoute<Pixel, 0>(plan, k, px, py, X, Y, sample);
+    case 1:
+      return SampleByRoute<Pixel, 1>(plan, k, px, py, X, Y, sample);
+    case 2:
+      return SampleByRoute<Pixel, 2>(plan, k, px, py, X, Y, sample);
+    default:
+      return SampleByRoute<Pixel, kAllComponents>(plan, k, px, py, X, Y, sample);
+  }
+}
+
+}  // namespace
+
+template <class Pixel>
+PF_Err PlannedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
+  if (!refcon) return PF_Err_NONE;
+  const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
+  const SplitInfo& info = *plan.info;
+  // Widened as in FillFunc.
+  const int64_t px = int64_t{x} + info.outputOrigin.x;
+  const int64_t py = int64_t{y} + info.outputOrigin.y;
+  const double X = static_cast<double>(px) + 0.5;
+  const double Y = static_cast<double>(py) + 0.5;
+
+  ChannelSample samples[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route == ChannelRoute::kCopy) {
+      samples[k] = samples[info.channel[k].sameAs];
+    } else {
+      SampleChannelByPlan<Pixel>(plan, k, px, py, X, Y, samples[k]);
+    }
+  }
+  if (info.hueIdentity) {
+    CompositeOwnColours(info.negative, samples, *out);
+  } else {
+    CompositePixel(info, samples, *out);
+  }
+  return PF_Err_NONE;
+}
+
+template PF_Err PlannedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
+template PF_Err PlannedFillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*);
+template PF_Err PlannedFillFunc<PF_PixelFloat>(void*, A_long, A_long, PF_PixelFloat*,
+                                               PF_PixelFloat*);

@@ -1,0 +1,65 @@
+// One channel's sample by the road its plan names. Every road adds the same
+// products in the same order as SampleChannel, so the sums it gathers are
+// bit for bit the plain ones.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/channel_sampler.h"
+#include "engine/iteration_plan.h"
+
+// A whole-pixel shift: one tap of weight 1 read straight from the source
+// when it lies in the readable area.
+template <class Pixel, int kComponent>
+inline void SampleShifted(const IterationPlan& plan, const ChannelPlan& channel,
+                          const ChannelMap& map, int64_t px, int64_t py,
+                          ChannelSample& sample) {
+  const SplitInfo& info = *plan.info;
+  const int64_t column = px + channel.shiftX;
+  const int64_t row = py + channel.shiftY;
+  if (plan.readable.Holds(column, row)) {
+    const Pixel& pixel =
+        SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x, row - info.sourceOrigin.y);
+    AddWeightedPixel<Pixel, kComponent>(pixel, PixelTraits<Pixel>::UnitWeightedAlpha(pixel.alpha),
+                                        sample);
+  } else {
+    SampleChannel<Pixel>(info, map, static_cast<double>(px) + 0.5, static_cast<double>(py) + 0.5,
+                         sample);
+  }
+}
+
+// A tap read directly; weights of zero or less are skipped as AddTap does.
+template <class Pixel, int kComponent>
+inline void AddInsideTap(const Pixel& pixel, double weight, ChannelSample& sample) {
+  if (weight <= 0.0) return;
+  AddWeightedPixel<Pixel, kComponent>(pixel, PixelTraits<Pixel>::WeightedAlpha(weight, pixel.alpha),
+                                      sample);
+}
+
+// Any map: when all four taps lie in the readable area, tiling and the
+// bounds test change nothing and are left out.
+template <class Pixel, int kComponent>
+inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, double X, double Y,
+                         ChannelSample& sample) {
+  const SplitInfo& info = *plan.info;
+  const SourcePoint p = MapToSource(map, X, Y);
+  const double floorX = std::floor(p.sx);
+  const double floorY = std::floor(p.sy);
+  if (!plan.readable.HoldsFourTaps(floorX, floorY)) {
+    SampleAt<Pixel>(info, p, sample);
+    return;
+  }
+  const int64_t u = static_cast<int64_t>(floorX) - info.sourceOrigin.x;
+  const int64_t v = static_cast<int64_t>(floorY) - info.sourceOrigin.y;
+  const Pixel* upper = &SourcePixel<Pixel>(*info.source, u, v);
+  const Pixel* lower = &SourcePixel<Pixel>(*info.source, u, v + 1);
+  const double fx = p.sx - floorX;
+  const double fy = p.sy - floorY;
+  const double gx = 1.0 - fx;
+  const double gy = 1.0 - fy;
+  AddInsideTap<Pixel, kComponent>(upper[0], gx * gy, sample);
+  AddInsideTap<Pixel, kComponent>(upper[1], fx * gy, sample);
+  AddInsideTap<Pixel, kComponent>(lower[0], gx * fy, sample);
+  AddInsideTap<Pixel, kComponent>(lower[1], fx * fy, sample);
+}
