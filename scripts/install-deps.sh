@@ -7,6 +7,10 @@ packages=(
   build-essential g++ cmake git pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
+  # OpenImageIO's CMake package names its tools' files and fails without them.
+  openimageio-tools
+  # The stand-in host's iterate runs on oneTBB's worker pool.
+  libtbb-dev
 )
 
 missing=()
