@@ -24,7 +24,7 @@ void CallEveryPixel(benchmark::State& state, const standin::World* source, Split
   SplitInfo info = PlanFor(settings, *source->def());
   IterationPlan plan = MakeIterationPlan(info);
   void* refcon = planned ? static_cast<void*>(&plan) : static_cast<void*>(&info);
-  const PixelFunc<Pixel> fn = planned ? PlannedFillFunc<Pixel> : FillFunc<Pixel>;
+  const PixelFunc<Pixel> fn = planned ? PlannedFunctionFor<Pixel>(plan) : FillFunc<Pixel>;
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
     Pixel* out = output.data();

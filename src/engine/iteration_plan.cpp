@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/channel_sampler.h"
+#include "engine/planned_compositor.h"
 #include "engine/tile_coordinate.h"
 
 namespace {
@@ -36,6 +37,22 @@ ReadableArea MakeReadableArea(const SplitInfo& info) {
   return area;
 }
 
+// With every tap opaque (alpha 255, so wa = 1) each output colour depends
+// only on its own source byte, and the output alpha is full: run the
+// sampler's sums and the compositor once per byte.
+void FillOpaqueColours(const SplitInfo& info, A_u_char (&colours)[256]) {
+  for (int value = 0; value < 256; ++value) {
+    const A_u_char byte = static_cast<A_u_char>(value);
+    const PF_Pixel opaque{255, byte, byte, byte};
+    const double wa = PixelTraits<PF_Pixel>::UnitWeightedAlpha(opaque.alpha);
+    ChannelSample samples[3] = {};
+    for (ChannelSample& sample : samples) AddWeightedPixel(opaque, wa, sample);
+    PF_Pixel out;
+    CompositeOwnColours(info.negative, samples, out);
+    colours[value] = out.red;  // green and blue are the same sums, stored alike
+  }
+}
+
 }  // namespace
 
 IterationPlan MakeIterationPlan(const SplitInfo& info) {
@@ -65,5 +82,10 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
     channel.component = info.hueIdentity && single ? (needed[k] == 1u ? 0 : needed[k] == 2u ? 1 : 2)
                                                    : kAllComponents;
   }
+  plan.onlyShifts = info.hueIdentity;
+  for (const ChannelPlan& channel : plan.channel) {
+    if (channel.route == ChannelRoute::kAffine) plan.onlyShifts = false;
+  }
+  if (plan.onlyShifts) FillOpaqueColours(info, plan.opaqueColour);
   return plan;
 }

@@ -41,6 +41,11 @@ struct IterationPlan {
   const SplitInfo* info;
   ChannelPlan channel[3];
   ReadableArea readable;
+  // Every channel a whole shift or a copy, and no hue mix.
+  bool onlyShifts;
+  // onlyShifts at 8 bits with all three taps opaque: the stored colour byte
+  // of each source colour byte, worked out by the compositor itself.
+  A_u_char opaqueColour[256];
 };
 
 // The plan for `info`, which must not change while the plan is in use.

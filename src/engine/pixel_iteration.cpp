@@ -36,12 +36,12 @@ PF_Err IteratePixels(PF_InData* in_data, SplitInfo& info, PF_LayerDef* output) {
   switch (format) {
     case PF_PixelFormat_ARGB64:
       return suites.Iterate16Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                               PlannedFillFunc<PF_Pixel16>, output);
+                                               PlannedFunctionFor<PF_Pixel16>(plan), output);
     case PF_PixelFormat_ARGB128:
       return suites.IterateFloatSuite1()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                                  PlannedFillFunc<PF_PixelFloat>, output);
+                                                  PlannedFunctionFor<PF_PixelFloat>(plan), output);
     default:
       return suites.Iterate8Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                              PlannedFillFunc<PF_Pixel>, output);
+                                              PlannedFunctionFor<PF_Pixel>(plan), output);
   }
 }

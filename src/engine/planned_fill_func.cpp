@@ -1,6 +1,7 @@
 #include "engine/planned_fill_func.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/planned_compositor.h"
 #include "engine/planned_sampler.h"
@@ -62,6 +63,71 @@ PF_Err PlannedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* o
   }
   return PF_Err_NONE;
 }
+
+template <class Pixel>
+PF_Err ShiftedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
+  if (!refcon) return PF_Err_NONE;
+  const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
+  const SplitInfo& info = *plan.info;
+  const int64_t px = int64_t{x} + info.outputOrigin.x;
+  const int64_t py = int64_t{y} + info.outputOrigin.y;
+
+  // Each channel's one tap, or null where it needs tiling or falls outside.
+  const Pixel* taps[3];
+  for (int k = 0; k < 3; ++k) {
+    const ChannelPlan& channel = plan.channel[k];
+    if (channel.route == ChannelRoute::kCopy) {
+      taps[k] = taps[info.channel[k].sameAs];
+      continue;
+    }
+    const int64_t column = px + channel.shiftX;
+    const int64_t row = py + channel.shiftY;
+    taps[k] = plan.readable.Holds(column, row)
+                  ? &SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x,
+                                        row - info.sourceOrigin.y)
+                  : nullptr;
+  }
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    if (taps[0] && taps[1] && taps[2] && (taps[0]->alpha & taps[1]->alpha & taps[2]->alpha) == 255) {
+      *out = {255, plan.opaqueColour[taps[0]->red], plan.opaqueColour[taps[1]->green],
+              plan.opaqueColour[taps[2]->blue]};
+      return PF_Err_NONE;
+    }
+  }
+
+  ChannelSample samples[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route == ChannelRoute::kCopy) {
+      samples[k] = samples[info.channel[k].sameAs];
+    } else if (taps[k]) {
+      const double wa = PixelTraits<Pixel>::UnitWeightedAlpha(taps[k]->alpha);
+      switch (plan.channel[k].component) {
+        case 0:
+          AddWeightedPixel<Pixel, 0>(*taps[k], wa, samples[k]);
+          break;
+        case 1:
+          AddWeightedPixel<Pixel, 1>(*taps[k], wa, samples[k]);
+          break;
+        case 2:
+          AddWeightedPixel<Pixel, 2>(*taps[k], wa, samples[k]);
+          break;
+        default:
+          AddWeightedPixel<Pixel>(*taps[k], wa, samples[k]);
+          break;
+      }
+    } else {
+      SampleChannel<Pixel>(info, info.channel[k], static_cast<double>(px) + 0.5,
+                           static_cast<double>(py) + 0.5, samples[k]);
+    }
+  }
+  CompositeOwnColours(info.negative, samples, *out);
+  return PF_Err_NONE;
+}
+
+template PF_Err ShiftedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
+template PF_Err ShiftedFillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*);
+template PF_Err ShiftedFillFunc<PF_PixelFloat>(void*, A_long, A_long, PF_PixelFloat*,
+                                               PF_PixelFloat*);
 
 template PF_Err PlannedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
 template PF_Err PlannedFillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*);

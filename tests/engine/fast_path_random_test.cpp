@@ -58,6 +58,16 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
                                      : Degrees(Uniform(random, -400, 400));
   c.blend = Whole(random, 1, 2);
   c.tiling = Whole(random, 0, 5);  // 0 and 5 act as Off
+  if (Chance(random, 0.3)) {  // the default's kind: every channel moved by whole pixels
+    c.downsampleX = c.downsampleY = {1, 1};
+    c.distance = Whole(random, -30, 30);
+    c.direction = Degrees(90.0 * Whole(random, -4, 4));
+    c.scale = 100.0;
+    c.rotation = 0;
+    c.hueShift = Degrees(360.0 * Whole(random, -1, 1));
+    const double wholeWeights[] = {0, 100, -100, 200};
+    for (double& w : c.weights) w = wholeWeights[Whole(random, 0, 3)];
+  }
   return c;
 }
 
@@ -65,10 +75,11 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
 // 0..1, with NaN and infinities.
 template <class Pixel>
 void FillSource(TestWorld<Pixel>& world, Random& random) {
+  const bool opaque = Chance(random, 0.3);
   for (A_long y = 0; y < world.def()->height; ++y) {
     for (A_long x = 0; x < world.def()->width; ++x) {
       Pixel& p = world.At(x, y);
-      const int kind = Whole(random, 0, 9);
+      const int kind = opaque ? 5 : Whole(random, 0, 9);
       if constexpr (sizeof(Pixel) == 16) {
         p = {kind < 2 ? 0.0f : kind < 6 ? 1.0f : float(Uniform(random, -0.2, 1.3)),
              float(Uniform(random, -0.2, 1.3)), float(Uniform(random, 0, 1)),
@@ -107,6 +118,7 @@ bool SameBits(const Pixel& a, const Pixel& b) {
 struct RoadsTaken {
   std::set<ChannelRoute> routes;
   std::set<int> components;
+  int onlyShifts = 0;
 };
 
 // One random render: layer, source world and its place, plan.
@@ -210,6 +222,7 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
       roads.routes.insert(channel.route);
       if (channel.route != ChannelRoute::kCopy) roads.components.insert(channel.component);
     }
+    roads.onlyShifts += plan.onlyShifts;
 
     standin::World output(Whole(random, 1, c.layerWidth + 12), Whole(random, 1, c.layerHeight + 12),
                           depth, Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
@@ -240,6 +253,7 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
   EXPECT_EQ(roads.routes, (std::set<ChannelRoute>{ChannelRoute::kCopy, ChannelRoute::kWholeShift,
                                                    ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
+  EXPECT_GE(roads.onlyShifts, 30) << "cases that take ShiftedFillFunc";
 }
 
 }  // namespace
