@@ -14,7 +14,7 @@ void SampleByRoute(const IterationPlan& plan, int k, int64_t px, int64_t py, dou
   const ChannelPlan& channel = plan.channel[k];
   const ChannelMap& map = plan.info->channel[k];
   if (channel.route == ChannelRoute::kWholeShift) {
-    SampleShifted<Pixel, kComponent>(plan, channel, map, px, py, sample);
+    SampleShifted<Pixel, kComponent>(plan, channel, px, py, sample);
   } else {
     SampleMapped<Pixel, kComponent>(plan, map, X, Y, sample);
   }
@@ -72,20 +72,12 @@ PF_Err ShiftedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* o
   const int64_t px = int64_t{x} + info.outputOrigin.x;
   const int64_t py = int64_t{y} + info.outputOrigin.y;
 
-  // Each channel's one tap, or null where it needs tiling or falls outside.
+  // Each channel's one tap, or null where it is dropped.
   const Pixel* taps[3];
   for (int k = 0; k < 3; ++k) {
     const ChannelPlan& channel = plan.channel[k];
-    if (channel.route == ChannelRoute::kCopy) {
-      taps[k] = taps[info.channel[k].sameAs];
-      continue;
-    }
-    const int64_t column = px + channel.shiftX;
-    const int64_t row = py + channel.shiftY;
-    taps[k] = plan.readable.Holds(column, row)
-                  ? &SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x,
-                                        row - info.sourceOrigin.y)
-                  : nullptr;
+    taps[k] = channel.route == ChannelRoute::kCopy ? taps[info.channel[k].sameAs]
+                                                   : ShiftedTap<Pixel>(plan, channel, px, py);
   }
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
     if (taps[0] && taps[1] && taps[2] && (taps[0]->alpha & taps[1]->alpha & taps[2]->alpha) == 255) {
@@ -115,9 +107,6 @@ PF_Err ShiftedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* o
           AddWeightedPixel<Pixel>(*taps[k], wa, samples[k]);
           break;
       }
-    } else {
-      SampleChannel<Pixel>(info, info.channel[k], static_cast<double>(px) + 0.5,
-                           static_cast<double>(py) + 0.5, samples[k]);
     }
   }
   CompositeOwnColours(info.negative, samples, *out);

@@ -3,29 +3,44 @@
 // bit for bit the plain ones.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/channel_sampler.h"
 #include "engine/iteration_plan.h"
 
-// A whole-pixel shift: one tap of weight 1 read straight from the source
-// when it lies in the readable area.
-template <class Pixel, int kComponent>
-inline void SampleShifted(const IterationPlan& plan, const ChannelPlan& channel,
-                          const ChannelMap& map, int64_t px, int64_t py,
-                          ChannelSample& sample) {
+// The one tap of a whole-pixel shift at output pixel (px, py), tiled and
+// bounds-tested as AddTap does; null when it is dropped. Its weight is 1.
+template <class Pixel>
+inline const Pixel* ShiftedTap(const IterationPlan& plan, const ChannelPlan& channel, int64_t px,
+                               int64_t py) {
   const SplitInfo& info = *plan.info;
-  const int64_t column = px + channel.shiftX;
-  const int64_t row = py + channel.shiftY;
-  if (plan.readable.Holds(column, row)) {
-    const Pixel& pixel =
-        SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x, row - info.sourceOrigin.y);
-    AddWeightedPixel<Pixel, kComponent>(pixel, PixelTraits<Pixel>::UnitWeightedAlpha(pixel.alpha),
+  int64_t column = px + channel.shiftX;
+  int64_t row = py + channel.shiftY;
+  if (!plan.readable.Holds(column, row)) {
+    // sx is exactly px + shiftX: the clamp of TapCoordinate, then tiling.
+    const int64_t limit = kTapCoordinateLimit;
+    column = TileCoordinate(static_cast<A_long>(std::clamp(column, -limit, limit)),
+                            info.layerWidth, info.tiling);
+    row = TileCoordinate(static_cast<A_long>(std::clamp(row, -limit, limit)), info.layerHeight,
+                         info.tiling);
+    if (column == kTapDropped || row == kTapDropped) return nullptr;
+    const int64_t u = column - info.sourceOrigin.x;
+    const int64_t v = row - info.sourceOrigin.y;
+    if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) return nullptr;
+  }
+  return &SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x,
+                             row - info.sourceOrigin.y);
+}
+
+// A whole-pixel shift: one tap of weight 1, read without the bilinear steps.
+template <class Pixel, int kComponent>
+inline void SampleShifted(const IterationPlan& plan, const ChannelPlan& channel, int64_t px,
+                          int64_t py, ChannelSample& sample) {
+  if (const Pixel* pixel = ShiftedTap<Pixel>(plan, channel, px, py)) {
+    AddWeightedPixel<Pixel, kComponent>(*pixel, PixelTraits<Pixel>::UnitWeightedAlpha(pixel->alpha),
                                         sample);
-  } else {
-    SampleChannel<Pixel>(info, map, static_cast<double>(px) + 0.5, static_cast<double>(py) + 0.5,
-                         sample);
   }
 }
 

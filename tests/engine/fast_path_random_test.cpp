@@ -163,7 +163,7 @@ template <class Pixel, int kComponent>
 void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, ChannelSample& s) {
   const double X = static_cast<double>(px) + 0.5, Y = static_cast<double>(py) + 0.5;
   if (plan.channel[k].route == ChannelRoute::kWholeShift) {
-    SampleShifted<Pixel, kComponent>(plan, plan.channel[k], plan.info->channel[k], px, py, s);
+    SampleShifted<Pixel, kComponent>(plan, plan.channel[k], px, py, s);
   } else {
     SampleMapped<Pixel, kComponent>(plan, plan.info->channel[k], X, Y, s);
   }
