@@ -34,9 +34,11 @@ void RenderWithModule(benchmark::State& state, FrameStore* frames, BenchSetting 
     values[kParamScale].u.fs_d.value = 110.0;
     values[kParamRotation].u.ad.value = 5 << 16;
   }
-  standin::World input = frames->Plate(size, depth);
+  standin::World& input = frames->Plate(size, depth);
   standin::World output(size.width, size.height, depth);
   host.settings.threads = threads;
+  // Untimed: the first render loads what the module and the pool start with.
+  host.RenderPlain(frame, values, input, output);
   for (auto _ : state) {
     if (host.RenderPlain(frame, values, input, output) != PF_Err_NONE) {
       state.SkipWithError("render");
@@ -55,7 +57,7 @@ void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize s
                         int threads) {
   standin::Host host;
   host.settings.threads = threads;
-  standin::World input = frames->Plate(size, Depth::k8);
+  standin::World& input = frames->Plate(size, Depth::k8);
   standin::World output(size.width, size.height, Depth::k8);
   standin::CallScope scope(host);
   PF_InData in = host.MakeInData();
@@ -65,6 +67,7 @@ void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize s
     return;
   }
   const auto* iterate = static_cast<const PF_Iterate8Suite2*>(suite);
+  iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel, output.def());
   for (auto _ : state) {
     iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel,
                      output.def());

@@ -42,15 +42,17 @@ void ThreeWarpsAndMerge(benchmark::State& state, FrameStore* frames, BenchSettin
   // Pixels are alpha, red, green, blue: red from the first warp, green from
   // the second, blue from the third, alpha from the unmoved one.
   const int fromTo[] = {4 + 0, 0, 0 + 1, 1, 4 + 2, 2, 8 + 3, 3};
-  const int previousThreads = cv::getNumThreads();
-  cv::setNumThreads(threads);
-  for (auto _ : state) {
+  auto warpAndMerge = [&] {
     for (int k = 0; k < 3; ++k) {
       cv::warpAffine(source, warped[k], InverseMatrix(info.channel[k]), source.size(),
                      cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REFLECT);
     }
     cv::mixChannels(warped, 3, &merged, 1, fromTo, 4);
-  }
+  };
+  const int previousThreads = cv::getNumThreads();
+  cv::setNumThreads(threads);
+  warpAndMerge();  // untimed: the three warped pictures are allocated here
+  for (auto _ : state) warpAndMerge();
   cv::setNumThreads(previousThreads);
   const double pixels = double(size.width) * size.height * double(state.iterations());
   state.counters["Mpx/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
