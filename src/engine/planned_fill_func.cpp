@@ -48,7 +48,9 @@ PF_Err PlannedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* o
   const double X = static_cast<double>(px) + 0.5;
   const double Y = static_cast<double>(py) + 0.5;
 
-  ChannelSample samples[3] = {};
+  // Zeroed field by field: a block clear here costs more than the pixel.
+  ChannelSample samples[3];
+  for (ChannelSample& sample : samples) sample.red = sample.green = sample.blue = sample.alpha = 0.0;
   for (int k = 0; k < 3; ++k) {
     if (plan.channel[k].route == ChannelRoute::kCopy) {
       samples[k] = samples[info.channel[k].sameAs];
@@ -87,7 +89,9 @@ PF_Err ShiftedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* o
     }
   }
 
-  ChannelSample samples[3] = {};
+  // Zeroed field by field: a block clear here costs more than the pixel.
+  ChannelSample samples[3];
+  for (ChannelSample& sample : samples) sample.red = sample.green = sample.blue = sample.alpha = 0.0;
   for (int k = 0; k < 3; ++k) {
     if (plan.channel[k].route == ChannelRoute::kCopy) {
       samples[k] = samples[info.channel[k].sameAs];
