@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "host_state.h"
 
@@ -70,6 +72,45 @@ A_long BandRows(A_long rows, A_long width, int threads) {
   const long long fewestRows = kFewestBandPixels / std::max<A_long>(width, 1) + 1;
   const long long even = rows / (kBandsPerThread * threads);
   return static_cast<A_long>(std::clamp<long long>(std::max(even, fewestRows), 1, rows));
+}
+
+// Runs band(first, end) over [top, bottom) in bands of bandRows rows on
+// `threads` threads, the caller's among them.
+template <class Band>
+void RunBands(A_long top, A_long bottom, A_long bandRows, int threads, Band& band) {
+#if defined(__SANITIZE_THREAD__)
+  // oneTBB's library is not instrumented, so the thread sanitizer cannot see
+  // how it hands work over and reports every hand-off. Sanitizer builds share
+  // the bands out on threads of their own instead, so that the per-pixel
+  // functions are still checked for races against each other.
+  std::atomic<long long> nextBand{top};  // 64-bit: it runs past bottom
+  auto work = [&] {
+    for (long long first = nextBand.fetch_add(bandRows); first < bottom;
+         first = nextBand.fetch_add(bandRows)) {
+      band(static_cast<A_long>(first), static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads still visit every row
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+#else
+  // oneTBB keeps its workers between iterations; the arena caps how many of
+  // them serve this one.
+  tbb::task_arena arena(threads);
+  arena.execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<A_long>(top, bottom, bandRows),
+        [&](const tbb::blocked_range<A_long>& r) { band(r.begin(), r.end()); },
+        tbb::simple_partitioner());
+  });
+#endif
 }
 
 template <class Pixel>
@@ -142,16 +183,8 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     if (threads == 1) {
       band(rect.top, rect.bottom);
     } else {
-      // oneTBB keeps its workers between iterations; the arena caps how
-      // many of them serve this one.
-      const A_long bandRows = BandRows(rows, rect.right - rect.left, threads);
-      tbb::task_arena arena(threads);
-      arena.execute([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<A_long>(rect.top, rect.bottom, bandRows),
-            [&](const tbb::blocked_range<A_long>& r) { band(r.begin(), r.end()); },
-            tbb::simple_partitioner());
-      });
+      RunBands(rect.top, rect.bottom, BandRows(rows, rect.right - rect.left, threads), threads,
+               band);
     }
   } else if (reportsProgress) {
     std::lock_guard<std::mutex> lock(progressMutex);
