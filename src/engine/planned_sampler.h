@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/channel_sampler.h"
 #include "engine/iteration_plan.h"
@@ -73,8 +74,21 @@ inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, doubl
   const double fy = p.sy - floorY;
   const double gx = 1.0 - fx;
   const double gy = 1.0 - fy;
-  AddInsideTap<Pixel, kComponent>(upper[0], gx * gy, sample);
-  AddInsideTap<Pixel, kComponent>(upper[1], fx * gy, sample);
-  AddInsideTap<Pixel, kComponent>(lower[0], gx * fy, sample);
-  AddInsideTap<Pixel, kComponent>(lower[1], fx * fy, sample);
+  const double weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
+  const Pixel* taps[4] = {&upper[0], &upper[1], &lower[0], &lower[1]};
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    // The four divisions by 255, two to an instruction: each lane is the
+    // same correctly rounded quotient. Taps of weight zero or less are
+    // divided too (harmlessly: all four lie inside) but not added.
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair full = {255.0, 255.0};
+    const Pair upperWa = Pair{weights[0] * upper[0].alpha, weights[1] * upper[1].alpha} / full;
+    const Pair lowerWa = Pair{weights[2] * lower[0].alpha, weights[3] * lower[1].alpha} / full;
+    const double wa[4] = {upperWa[0], upperWa[1], lowerWa[0], lowerWa[1]};
+    for (int t = 0; t < 4; ++t) {
+      if (!(weights[t] <= 0.0)) AddWeightedPixel<Pixel, kComponent>(*taps[t], wa[t], sample);
+    }
+  } else {
+    for (int t = 0; t < 4; ++t) AddInsideTap<Pixel, kComponent>(*taps[t], weights[t], sample);
+  }
 }
