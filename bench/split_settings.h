@@ -12,6 +12,7 @@ struct SplitSettings {
   double scale = 100.0;
   PF_Fixed rotation = 0;
   double weights[3] = {100.0, 0.0, -100.0};
+  PF_Fixed hueShift = 0;
   A_long tiling = kTilingMirror;
 };
 
@@ -33,6 +34,7 @@ inline SplitInfo PlanFor(const SplitSettings& s, const PF_LayerDef& source) {
   defs[kParamWeightRed].u.fs_d.value = s.weights[0];
   defs[kParamWeightGreen].u.fs_d.value = s.weights[1];
   defs[kParamWeightBlue].u.fs_d.value = s.weights[2];
+  defs[kParamHueShift].u.ad.value = s.hueShift;
   defs[kParamBlendMethod].u.pd.value = kBlendAdd;
   defs[kParamTiling].u.pd.value = s.tiling;
   SplitInfo info;

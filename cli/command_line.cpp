@@ -127,6 +127,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
   CLI::Option* threadsOption =
       render->add_option("--threads", threads, "Iteration threads (default: every core)");
+  render->add_flag("--stats", line.render.stats,
+                   "Print render time, megapixels per second, threads and peak memory on stderr");
   addModuleOption(render);
 
   try {

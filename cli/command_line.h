@@ -27,6 +27,7 @@ struct RenderOptions {
   PF_RationalScale downsampleY{1, 1};
   std::optional<PF_LRect> region;  // render pixels, right and bottom exclusive
   int threads = 0;                 // 0: every core
+  bool stats = false;              // --stats: render time, speed, threads, peak memory
 };
 
 struct CommandLine {

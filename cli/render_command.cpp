@@ -11,6 +11,7 @@
 #include "output_file.h"
 #include "param_values.h"
 #include "progress_display.h"
+#include "render_stats.h"
 #include "test_pattern.h"
 
 namespace prismdrifter {
@@ -118,13 +119,20 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   ProgressDisplay progress(StderrIsTerminal());
   host.settings.threads = options.threads;
   host.settings.progress = progress.Reporter();
+  const auto renderStart = std::chrono::steady_clock::now();
   std::unique_ptr<World> image = RenderLayer(host, frame, values, *layer, options);
+  const auto renderTime = std::chrono::steady_clock::now() - renderStart;
   host.settings.progress = nullptr;
+  layer.reset();  // not needed for writing: the peak stays near input + output
 
   for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output)) {
     std::cerr << "prismdrifter: note: " << note << "\n";
   }
   output.Commit();
+  if (options.stats) {
+    const long long pixels = static_cast<long long>(image->width()) * image->height();
+    PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
+  }
   return kExitSuccess;
 }
 

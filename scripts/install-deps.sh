@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
   frei0r-plugins-dev ffmpeg melt
+  # The stand-in host's iterate runs on oneTBB's worker pool.
+  libtbb-dev
 )
 
 missing=()

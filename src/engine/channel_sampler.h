@@ -11,6 +11,32 @@
 #include "engine/split_info.h"
 #include "engine/tile_coordinate.h"
 
+// Which colour sums a sample gathers: all three, or only the one (0 red,
+// 1 green, 2 blue) that the compositor will read. Alpha is always summed.
+constexpr int kAllComponents = -1;
+
+// Adds one source pixel to `sample`; wa is its tap weight times its alpha.
+template <class Pixel, int kComponent = kAllComponents>
+inline void AddWeightedPixel(const Pixel& pixel, double wa, ChannelSample& sample) {
+  using Traits = PixelTraits<Pixel>;
+  if constexpr (kComponent == kAllComponents || kComponent == 0)
+    sample.red += wa * Traits::Component(pixel.red);
+  if constexpr (kComponent == kAllComponents || kComponent == 1)
+    sample.green += wa * Traits::Component(pixel.green);
+  if constexpr (kComponent == kAllComponents || kComponent == 2)
+    sample.blue += wa * Traits::Component(pixel.blue);
+  sample.alpha += wa;
+}
+
+// The source pixel at column u, row v of the world; both must lie inside it.
+template <class Pixel>
+inline const Pixel& SourcePixel(const PF_LayerDef& world, int64_t u, int64_t v) {
+  // rowbytes keeps its sign: a world may store its first row last.
+  const char* rowStart = reinterpret_cast<const char*>(world.data) +
+                         static_cast<std::ptrdiff_t>(world.rowbytes) * v;
+  return reinterpret_cast<const Pixel*>(rowStart)[u];
+}
+
 // Adds one tap (column, row of the layer) with its weight to `sample`.
 template <class Pixel>
 inline void AddTap(const SplitInfo& info, A_long column, A_long row, double weight,
@@ -26,35 +52,32 @@ inline void AddTap(const SplitInfo& info, A_long column, A_long row, double weig
   const int64_t u = int64_t{tiledColumn} - info.sourceOrigin.x;
   const int64_t v = int64_t{tiledRow} - info.sourceOrigin.y;
   if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) return;
-
-  // rowbytes keeps its sign: a world may store its first row last.
-  const char* rowStart = reinterpret_cast<const char*>(info.source->data) +
-                         static_cast<std::ptrdiff_t>(info.source->rowbytes) * v;
-  const Pixel& pixel = reinterpret_cast<const Pixel*>(rowStart)[u];
-
-  using Traits = PixelTraits<Pixel>;
-  const double wa = Traits::WeightedAlpha(weight, pixel.alpha);
-  sample.red += wa * Traits::Component(pixel.red);
-  sample.green += wa * Traits::Component(pixel.green);
-  sample.blue += wa * Traits::Component(pixel.blue);
-  sample.alpha += wa;
+  const Pixel& pixel = SourcePixel<Pixel>(*info.source, u, v);
+  AddWeightedPixel(pixel, PixelTraits<Pixel>::WeightedAlpha(weight, pixel.alpha), sample);
 }
 
-// Samples channel `map` at the output point (X, Y), a pixel centre in render
-// pixels. `sample` must be zero on entry.
+// The source point of one channel at one output point, before flooring.
+struct SourcePoint {
+  double sx;
+  double sy;
+};
+
+// Source pixel centres fall on whole numbers after the half-pixel shift.
+inline SourcePoint MapToSource(const ChannelMap& map, double X, double Y) {
+  return {((map.m00 * X + map.m01 * Y) + map.tx) - 0.5,
+          ((map.m10 * X + map.m11 * Y) + map.ty) - 0.5};
+}
+
+// Samples at source point `p` with every tap tiled and bounds-tested.
 template <class Pixel>
-inline void SampleChannel(const SplitInfo& info, const ChannelMap& map, double X, double Y,
-                          ChannelSample& sample) {
-  // Source pixel centres fall on whole numbers after the half-pixel shift.
-  const double sx = ((map.m00 * X + map.m01 * Y) + map.tx) - 0.5;
-  const double sy = ((map.m10 * X + map.m11 * Y) + map.ty) - 0.5;
-  const double floorX = std::floor(sx);
-  const double floorY = std::floor(sy);
+inline void SampleAt(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
+  const double floorX = std::floor(p.sx);
+  const double floorY = std::floor(p.sy);
   const A_long ix = TapCoordinate(floorX);
   const A_long iy = TapCoordinate(floorY);
   // From the floored doubles, not the clamped integers.
-  const double fx = sx - floorX;
-  const double fy = sy - floorY;
+  const double fx = p.sx - floorX;
+  const double fy = p.sy - floorY;
   const double gx = 1.0 - fx;
   const double gy = 1.0 - fy;
 
@@ -62,4 +85,12 @@ inline void SampleChannel(const SplitInfo& info, const ChannelMap& map, double X
   AddTap<Pixel>(info, ix + 1, iy, fx * gy, sample);
   AddTap<Pixel>(info, ix, iy + 1, gx * fy, sample);
   AddTap<Pixel>(info, ix + 1, iy + 1, fx * fy, sample);
+}
+
+// Samples channel `map` at the output point (X, Y), a pixel centre in render
+// pixels. `sample` must be zero on entry.
+template <class Pixel>
+inline void SampleChannel(const SplitInfo& info, const ChannelMap& map, double X, double Y,
+                          ChannelSample& sample) {
+  SampleAt<Pixel>(info, MapToSource(map, X, Y), sample);
 }

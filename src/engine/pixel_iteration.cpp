@@ -1,6 +1,7 @@
 // IteratePixels: picks the output world's depth and has the host's iterate
-// suite of that depth call FillFunc for every pixel.
-#include "engine/fill_func.h"
+// suite of that depth fill every pixel as FillFunc would.
+#include "engine/iteration_plan.h"
+#include "engine/planned_fill_func.h"
 #include "engine/split_info.h"
 #include "host/suite_handler.h"
 
@@ -25,19 +26,22 @@ PF_Err IteratePixels(PF_InData* in_data, SplitInfo& info, PF_LayerDef* output) {
   AEGP_SuiteHandler suites(in_data->pica_basicP);
   const PF_PixelFormat format = QueryPixelFormat(in_data->pica_basicP, output);
   const A_long total = output->height;
-  void* refcon = &info;
+  // Worked out once here rather than per pixel; it points at `info`, which
+  // stays unchanged until iterate returns.
+  IterationPlan plan = MakeIterationPlan(info);
+  void* refcon = &plan;
 
-  // The output world is both source and destination; FillFunc reads the
-  // input through the plan instead.
+  // The output world is both source and destination; the per-pixel function
+  // reads the input through the plan instead.
   switch (format) {
     case PF_PixelFormat_ARGB64:
       return suites.Iterate16Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                               FillFunc<PF_Pixel16>, output);
+                                               PlannedFunctionFor<PF_Pixel16>(plan), output);
     case PF_PixelFormat_ARGB128:
       return suites.IterateFloatSuite1()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                                  FillFunc<PF_PixelFloat>, output);
+                                                  PlannedFunctionFor<PF_PixelFloat>(plan), output);
     default:
       return suites.Iterate8Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                              FillFunc<PF_Pixel>, output);
+                                              PlannedFunctionFor<PF_Pixel>(plan), output);
   }
 }

@@ -51,6 +51,8 @@ struct PixelTraits<PF_Pixel> {
   static double Component(A_u_char value) { return kEightBitQuotients.of[value]; }
   // A division, not a reciprocal product: the two round differently.
   static double WeightedAlpha(double weight, A_u_char alpha) { return (weight * alpha) / 255.0; }
+  // WeightedAlpha(1.0, alpha): 1 x alpha is exact, so the quotient is the table's.
+  static double UnitWeightedAlpha(A_u_char alpha) { return kEightBitQuotients.of[alpha]; }
   static void Store(double a, double r, double g, double b, PF_Pixel& out) {
     StoreSaturatedPixel<255>(a, r, g, b, out);
   }
@@ -60,6 +62,7 @@ template <>
 struct PixelTraits<PF_Pixel16> {
   static double Component(A_u_short value) { return value * 0x1p-15; }
   static double WeightedAlpha(double weight, A_u_short alpha) { return (weight * alpha) * 0x1p-15; }
+  static double UnitWeightedAlpha(A_u_short alpha) { return alpha * 0x1p-15; }
   static void Store(double a, double r, double g, double b, PF_Pixel16& out) {
     // Full is 32768, so 1.0 stores as 32768, not 32767.
     StoreSaturatedPixel<32768>(a, r, g, b, out);
@@ -70,6 +73,7 @@ template <>
 struct PixelTraits<PF_PixelFloat> {
   static double Component(PF_FpShort value) { return value; }
   static double WeightedAlpha(double weight, PF_FpShort alpha) { return weight * alpha; }
+  static double UnitWeightedAlpha(PF_FpShort alpha) { return alpha; }
   // Unclamped: float worlds keep values below 0 and above 1.
   static void Store(double a, double r, double g, double b, PF_PixelFloat& out) {
     out.alpha = static_cast<PF_FpShort>(a);

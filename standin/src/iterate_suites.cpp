@@ -1,5 +1,10 @@
 // The three iterate suites: the per-pixel function runs for every pixel of
-// the destination, rows shared out over a pool of threads.
+// the destination, bands of rows shared out over oneTBB's kept workers.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -58,6 +63,56 @@ int ThreadCount(const Settings* settings, A_long rows) {
   return static_cast<int>(threads);
 }
 
+// Rows per band handed to a worker: enough pixels to outweigh handing it
+// out, and several bands per thread so that a thread slowed by other work
+// on the machine is caught up by the others.
+A_long BandRows(A_long rows, A_long width, int threads) {
+  constexpr long long kFewestBandPixels = 32768;
+  constexpr long long kBandsPerThread = 8;
+  const long long fewestRows = kFewestBandPixels / std::max<A_long>(width, 1) + 1;
+  const long long even = rows / (kBandsPerThread * threads);
+  return static_cast<A_long>(std::clamp<long long>(std::max(even, fewestRows), 1, rows));
+}
+
+// Runs band(first, end) over [top, bottom) in bands of bandRows rows on
+// `threads` threads, the caller's among them.
+template <class Band>
+void RunBands(A_long top, A_long bottom, A_long bandRows, int threads, Band& band) {
+#if defined(__SANITIZE_THREAD__)
+  // oneTBB's library is not instrumented, so the thread sanitizer cannot see
+  // how it hands work over and reports every hand-off. Sanitizer builds share
+  // the bands out on threads of their own instead, so that the per-pixel
+  // functions are still checked for races against each other.
+  std::atomic<long long> nextBand{top};  // 64-bit: it runs past bottom
+  auto work = [&] {
+    for (long long first = nextBand.fetch_add(bandRows); first < bottom;
+         first = nextBand.fetch_add(bandRows)) {
+      band(static_cast<A_long>(first), static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads still visit every row
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+#else
+  // oneTBB keeps its workers between iterations; the arena caps how many of
+  // them serve this one.
+  tbb::task_arena arena(threads);
+  arena.execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<A_long>(top, bottom, bandRows),
+        [&](const tbb::blocked_range<A_long>& r) { band(r.begin(), r.end()); },
+        tbb::simple_partitioner());
+  });
+#endif
+}
+
 template <class Pixel>
 PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFinal,
                     const PF_EffectWorld* src, const PF_Rect* area, void* refcon,
@@ -76,27 +131,26 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     return PF_Err_BAD_CALLBACK_PARAM;  // the source must cover every pixel visited
 
   const Settings* settings = state ? &state->host.settings : nullptr;
+  const bool reportsProgress = settings && settings->progress;
   std::mutex localProgressMutex;
   std::mutex& progressMutex = state ? state->progressMutex : localProgressMutex;
   const A_long rows = empty ? 0 : rect.bottom - rect.top;
   long long rowsDone = 0;
   auto report = [&](long long done) {  // with progressMutex held
-    if (!settings || !settings->progress) return;
     const long long span = static_cast<long long>(progressFinal) - progressBase;
     const long long current = rows ? progressBase + span * done / rows : progressFinal;
     settings->progress(static_cast<A_long>(current), progressFinal);
   };
 
-  std::atomic<A_long> nextRow{rect.top};
+  // Checked once per row; pixels run without any shared write.
   std::atomic<bool> stop{false};
   std::mutex resultMutex;
   PF_Err firstErr = PF_Err_NONE;
   std::exception_ptr thrown;
-  auto work = [&]() {
+  auto band = [&](A_long firstRow, A_long endRow) {
     try {
-      while (!stop.load(std::memory_order_relaxed)) {
-        const A_long y = nextRow.fetch_add(1);
-        if (y >= rect.bottom) return;
+      for (A_long y = firstRow; y < endRow; ++y) {
+        if (stop.load(std::memory_order_relaxed)) return;
         Pixel* out = RowOf<Pixel>(dst, y);
         Pixel* in = src ? RowOf<Pixel>(src, y) : out;
         for (A_long x = rect.left; x < rect.right; ++x) {
@@ -108,8 +162,10 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
             return;
           }
         }
-        std::lock_guard<std::mutex> lock(progressMutex);
-        report(++rowsDone);
+        if (reportsProgress) {
+          std::lock_guard<std::mutex> lock(progressMutex);
+          report(++rowsDone);
+        }
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(resultMutex);
@@ -118,23 +174,19 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     }
   };
 
-  {
+  if (reportsProgress) {
     std::lock_guard<std::mutex> lock(progressMutex);
     report(0);
   }
   if (!empty) {
-    std::vector<std::thread> helpers;
     const int threads = ThreadCount(settings, rows);
-    for (int i = 1; i < threads; ++i) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads still visit every row
-      }
+    if (threads == 1) {
+      band(rect.top, rect.bottom);
+    } else {
+      RunBands(rect.top, rect.bottom, BandRows(rows, rect.right - rect.left, threads), threads,
+               band);
     }
-    work();
-    for (std::thread& helper : helpers) helper.join();
-  } else {
+  } else if (reportsProgress) {
     std::lock_guard<std::mutex> lock(progressMutex);
     report(rows);
   }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,6 +173,47 @@ TEST(Iterate, GivesTheSameBitsOnAnyThreadCount) {
   SameBitsOnAnyThreadCount<PF_Pixel>();
   SameBitsOnAnyThreadCount<PF_Pixel16>();
   SameBitsOnAnyThreadCount<PF_PixelFloat>();
+}
+
+struct BandLog {
+  explicit BandLog(A_long width, A_long height)
+      : visits(size_t(width) * height), rowThread(size_t(height)) {}
+  A_long width = 0;
+  std::vector<std::atomic<int>> visits;
+  std::vector<std::atomic<std::thread::id>> rowThread;  // who ran each row
+  std::atomic<int> splitRows{0};
+};
+
+PF_Err RecordBand(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel*) {
+  BandLog& log = *static_cast<BandLog*>(refcon);
+  ++log.visits[size_t(y) * log.width + x];
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id none;
+  if (!log.rowThread[y].compare_exchange_strong(none, self) && none != self) ++log.splitRows;
+  return PF_Err_NONE;
+}
+
+// Worlds large enough to be cut into several bands of rows: each row is run
+// whole by one thread, each pixel once, and progress still counts every row.
+TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    Host host;
+    host.settings.threads = threads;
+    std::vector<A_long> progress;
+    host.settings.progress = [&](A_long current, A_long) { progress.push_back(current); };
+    const A_long width = 300, height = 997;
+    World world(width, height, Depth::k8);
+    BandLog log(width, height);
+    log.width = width;
+    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world, 0, height),
+              PF_Err_NONE);
+    for (const std::atomic<int>& v : log.visits) ASSERT_EQ(v, 1);
+    EXPECT_EQ(log.splitRows, 0);
+    ASSERT_EQ(progress.size(), size_t(height) + 1);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), height);
+  }
 }
 
 struct StopLog {

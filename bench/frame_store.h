@@ -1,0 +1,21 @@
+// Benchmark frames made once per run and shared by every benchmark.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "bench_frames.h"
+
+class FrameStore {
+ public:
+  // Renders only read their input; the host's render takes it by reference.
+  standin::World& Plate(const FrameSize& size, standin::Depth depth) {
+    std::unique_ptr<standin::World>& frame = frames_[{size.width, size.height, depth}];
+    if (!frame) frame = std::make_unique<standin::World>(PlateFrame(size.width, size.height, depth));
+    return *frame;
+  }
+
+ private:
+  std::map<std::tuple<A_long, A_long, standin::Depth>, std::unique_ptr<standin::World>> frames_;
+};

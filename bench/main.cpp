@@ -1,0 +1,73 @@
+// prismdrifter_bench: every speed goal measured side by side in one run,
+// then printed as ratios. Run with repetitions, for example
+//   prismdrifter_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and with --benchmark_filter to run a part.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "module_render_bench.h"
+#include "per_pixel_bench.h"
+#include "ratio_report.h"
+
+namespace {
+
+using standin::Depth;
+
+constexpr int kThreadCounts[] = {1, 2};
+
+std::vector<Ratio> TargetRatios() {
+  std::vector<Ratio> ratios;
+  const BenchSetting kDefault = BenchSetting::kDefault, kGeneral = BenchSetting::kGeneral;
+  for (const FrameSize& size : kFrameSizes) {
+    for (int threads : kThreadCounts) {
+      const std::string where =
+          std::string(" ") + size.name + ", " + std::to_string(threads) + " thr";
+      ratios.push_back({"Default 8 / OpenCV 3 warps + merge" + where,
+                        ModuleBenchName(kDefault, Depth::k8, size, threads),
+                        OpenCvBenchName(kDefault, size, threads), "<= 0.7"});
+      ratios.push_back({"Default 8 / copy-only callback" + where,
+                        ModuleBenchName(kDefault, Depth::k8, size, threads),
+                        CopyBenchName(size, threads), "<= 3"});
+      ratios.push_back({"General 8 / OpenCV 3 warps + merge" + where,
+                        ModuleBenchName(kGeneral, Depth::k8, size, threads),
+                        OpenCvBenchName(kGeneral, size, threads), "<= 2.0"});
+      for (BenchSetting setting : {kDefault, kGeneral}) {
+        for (Depth depth : {Depth::k16, Depth::k32}) {
+          ratios.push_back({std::string(setting == kDefault ? "Default " : "General ") +
+                                DepthName(depth) + " / the same at 8" + where,
+                            ModuleBenchName(setting, depth, size, threads),
+                            ModuleBenchName(setting, Depth::k8, size, threads), "<= 1.5"});
+        }
+      }
+    }
+    for (BenchSetting setting : {kDefault, kGeneral}) {
+      ratios.push_back({std::string(setting == kDefault ? "Default" : "General") +
+                            " 8, 1 thread / 2 threads " + size.name,
+                        ModuleBenchName(setting, Depth::k8, size, 1),
+                        ModuleBenchName(setting, Depth::k8, size, 2), ">= 1.6"});
+    }
+  }
+  return ratios;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FrameStore frames;
+  for (const FrameSize& size : kFrameSizes) {
+    for (int threads : kThreadCounts) {
+      RegisterModuleRenders(frames, size, threads);
+      RegisterOpenCvPeers(frames, size, threads);
+    }
+  }
+  RegisterPerPixelCalls(frames);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter, TargetRatios());
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,76 @@
+// The per-pixel functions by direct calls on one thread: the plain FillFunc
+// against the planned one that IteratePixels hands the host.
+#include "per_pixel_bench.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/fill_func.h"
+#include "engine/iteration_plan.h"
+#include "engine/planned_fill_func.h"
+#include "split_settings.h"
+
+namespace {
+
+using standin::Depth;
+
+template <class Pixel>
+using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
+
+template <class Pixel>
+void CallEveryPixel(benchmark::State& state, const standin::World* source, SplitSettings settings,
+                    bool planned) {
+  const A_long width = source->width(), height = source->height();
+  SplitInfo info = PlanFor(settings, *source->def());
+  IterationPlan plan = MakeIterationPlan(info);
+  void* refcon = planned ? static_cast<void*>(&plan) : static_cast<void*>(&info);
+  const PixelFunc<Pixel> fn = planned ? PlannedFunctionFor<Pixel>(plan) : FillFunc<Pixel>;
+  std::vector<Pixel> output(size_t(width) * height);
+  for (auto _ : state) {
+    Pixel* out = output.data();
+    for (A_long y = 0; y < height; ++y) {
+      for (A_long x = 0; x < width; ++x, ++out) fn(refcon, x, y, out, out);
+    }
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(width) * height * state.iterations() / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+
+struct NamedSettings {
+  const char* name;
+  SplitSettings settings;
+};
+
+template <class Pixel>
+void RegisterDepth(FrameStore& frames, Depth depth) {
+  SplitSettings general;
+  general.scale = 110.0;
+  general.rotation = 5 << 16;
+  SplitSettings hueShifted = general;
+  hueShifted.hueShift = 40 << 16;
+  const NamedSettings all[] = {{"Default", DefaultSettings()},
+                               {"General", general},
+                               {"AllMapsEqual", AllMapsEqual()},
+                               {"RotatedRepeat", RotatedRepeat()},
+                               {"GeneralHueShift", hueShifted}};
+  const standin::World* source = &frames.Plate(kFrameSizes[0], depth);
+  for (const NamedSettings& s : all) {
+    for (const bool planned : {false, true}) {
+      const std::string name = std::string("PerPixel/") + (planned ? "Planned/" : "Plain/") +
+                               DepthName(depth) + "/" + s.name;
+      benchmark::RegisterBenchmark(name.c_str(), CallEveryPixel<Pixel>, source, s.settings,
+                                   planned)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+}  // namespace
+
+void RegisterPerPixelCalls(FrameStore& frames) {
+  RegisterDepth<PF_Pixel>(frames, Depth::k8);
+  RegisterDepth<PF_Pixel16>(frames, Depth::k16);
+  RegisterDepth<PF_PixelFloat>(frames, Depth::k32);
+}

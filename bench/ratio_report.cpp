@@ -1,0 +1,40 @@
+#include "ratio_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      seconds_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
+                                              benchmark::GetTimeUnitMultiplier(run.time_unit));
+    }
+  }
+  ConsoleReporter::ReportRuns(runs);
+}
+
+bool RatioReporter::Times(const std::string& name, double& median, double& fastest) const {
+  const auto found = seconds_.find(name);
+  if (found == seconds_.end() || found->second.empty()) return false;
+  std::vector<double> times = found->second;
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  median = n % 2 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+  fastest = times.front();
+  return true;
+}
+
+void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
+  std::printf("\n%-58s %9s %9s  %s\n", "ratio (time of first / time of second)", "median",
+              "fastest", "target");
+  for (const Ratio& r : ratios) {
+    double topMedian, topFastest, bottomMedian, bottomFastest;
+    if (!reporter.Times(r.numerator, topMedian, topFastest) ||
+        !reporter.Times(r.denominator, bottomMedian, bottomFastest)) {
+      std::printf("%-58s %9s %9s  %s\n", r.label.c_str(), "n/a", "n/a", r.target.c_str());
+      continue;
+    }
+    std::printf("%-58s %9.3f %9.3f  %s\n", r.label.c_str(), topMedian / bottomMedian,
+                topFastest / bottomFastest, r.target.c_str());
+  }
+}

@@ -1,0 +1,30 @@
+// Collects every benchmark's per-iteration wall times while the console
+// reporter prints them, then prints the ratios the speed targets are set in.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // Median and fastest of the repetitions, in seconds; false when absent.
+  bool Times(const std::string& name, double& median, double& fastest) const;
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+struct Ratio {
+  std::string label;
+  std::string numerator;    // benchmark names
+  std::string denominator;
+  std::string target;       // as the goal states it, e.g. "<= 0.7"
+};
+
+// One line per ratio: the median ratio (and the ratio of the fastest runs).
+void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios);

@@ -1,0 +1,259 @@
+// Random settings rendered at every depth through IteratePixels (the
+// planned per-pixel function on the stand-in host's threaded iterate) and
+// through the plain reference, compared bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "engine/channel_sampler.h"
+#include "engine/iteration_plan.h"
+#include "engine/planned_sampler.h"
+#include "plain_reference.h"
+#include "split_controls.h"
+#include "standin/host.h"
+#include "standin/world.h"
+#include "test_world.h"
+
+namespace {
+
+using Random = std::mt19937;
+
+double Uniform(Random& random, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(random);
+}
+int Whole(Random& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
+bool Chance(Random& random, double p) { return Uniform(random, 0, 1) < p; }
+PF_Fixed Degrees(double degrees) { return static_cast<PF_Fixed>(std::lround(degrees * 65536)); }
+
+// Whole shifts, quarter turns and neutral values often, so that every road
+// of the planned function is taken; anything within the ranges otherwise.
+SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeight) {
+  SplitControls c;
+  const PF_RationalScale scales[] = {{1, 1}, {1, 2}, {2, 3}, {1, 3}};
+  c.downsampleX = scales[Whole(random, 0, 3)];
+  c.downsampleY = Chance(random, 0.7) ? c.downsampleX : scales[Whole(random, 0, 3)];
+  c.anchorX = Chance(random, 0.5) ? Whole(random, 0, layerWidth) << 16
+                                  : Whole(random, 0, layerWidth << 16);
+  c.anchorY = Chance(random, 0.5) ? Whole(random, 0, layerHeight) << 16
+                                  : Whole(random, 0, layerHeight << 16);
+  c.distance = Chance(random, 0.6) ? Whole(random, -30, 30) : Uniform(random, -50, 50);
+  c.direction = Chance(random, 0.6) ? Degrees(90.0 * Whole(random, -4, 4))
+                                    : Degrees(Uniform(random, -720, 720));
+  c.scale = Chance(random, 0.5) ? 100.0 : Chance(random, 0.1) ? 0.0 : Uniform(random, 10, 400);
+  c.rotation = Chance(random, 0.5) ? 0 : Degrees(Uniform(random, -400, 400));
+  const double weights[] = {0, 100, -100, 50, -37.5, 250};
+  for (double& w : c.weights) {
+    w = Chance(random, 0.7) ? weights[Whole(random, 0, 5)] : Uniform(random, -1000, 1000);
+  }
+  if (Chance(random, 0.2)) c.weights[Whole(random, 1, 2)] = c.weights[0];
+  c.hueShift = Chance(random, 0.4)   ? 0
+               : Chance(random, 0.2) ? Degrees(360.0 * Whole(random, -2, 2))
+                                     : Degrees(Uniform(random, -400, 400));
+  c.blend = Whole(random, 1, 2);
+  c.tiling = Whole(random, 0, 5);  // 0 and 5 act as Off
+  if (Chance(random, 0.3)) {  // the default's kind: every channel moved by whole pixels
+    c.downsampleX = c.downsampleY = {1, 1};
+    c.distance = Whole(random, -30, 30);
+    c.direction = Degrees(90.0 * Whole(random, -4, 4));
+    c.scale = 100.0;
+    c.rotation = 0;
+    c.hueShift = Degrees(360.0 * Whole(random, -1, 1));
+    const double wholeWeights[] = {0, 100, -100, 200};
+    for (double& w : c.weights) w = wholeWeights[Whole(random, 0, 3)];
+  }
+  return c;
+}
+
+// Transparent, partly transparent and opaque pixels; floats also outside
+// 0..1, with NaN and infinities.
+template <class Pixel>
+void FillSource(TestWorld<Pixel>& world, Random& random) {
+  const bool opaque = Chance(random, 0.3);
+  for (A_long y = 0; y < world.def()->height; ++y) {
+    for (A_long x = 0; x < world.def()->width; ++x) {
+      Pixel& p = world.At(x, y);
+      const int kind = opaque ? 5 : Whole(random, 0, 9);
+      if constexpr (sizeof(Pixel) == 16) {
+        p = {kind < 2 ? 0.0f : kind < 6 ? 1.0f : float(Uniform(random, -0.2, 1.3)),
+             float(Uniform(random, -0.2, 1.3)), float(Uniform(random, 0, 1)),
+             float(Uniform(random, 0, 2))};
+        if (Chance(random, 0.03)) p.red = std::numeric_limits<float>::infinity();
+        if (Chance(random, 0.03)) p.green = std::numeric_limits<float>::quiet_NaN();
+        if (Chance(random, 0.02)) p.alpha = -std::numeric_limits<float>::infinity();
+      } else {
+        using C = decltype(p.alpha);
+        const int full = sizeof(Pixel) == 8 ? 32768 : 255;
+        const int top = sizeof(Pixel) == 8 ? 65535 : 255;
+        p = {C(kind < 2 ? 0 : kind < 6 ? full : Whole(random, 0, top)), C(Whole(random, 0, top)),
+             C(Whole(random, 0, top)), C(Whole(random, 0, top))};
+      }
+    }
+  }
+}
+
+template <class Pixel>
+bool SameBits(const Pixel& a, const Pixel& b) {
+  if constexpr (sizeof(Pixel) == 16) {  // any NaN matches any NaN, as FillFunc's check allows
+    const float x[4] = {a.alpha, a.red, a.green, a.blue};
+    const float y[4] = {b.alpha, b.red, b.green, b.blue};
+    for (int i = 0; i < 4; ++i) {
+      if (!(std::isnan(x[i]) && std::isnan(y[i])) && std::memcmp(&x[i], &y[i], 4) != 0)
+        return false;
+    }
+    return true;
+  } else {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
+}
+
+// Which roads the cases took, so that a change of the plan that starves one
+// is seen.
+struct RoadsTaken {
+  std::set<ChannelRoute> routes;
+  std::set<int> components;
+  int onlyShifts = 0;
+};
+
+// One random render: layer, source world and its place, plan.
+template <class Pixel>
+struct RandomCase {
+  RandomCase(Random& random)
+      : layerWidth(Whole(random, 1, 40)),
+        layerHeight(Whole(random, 1, 40)),
+        controls(RandomControls(random, layerWidth, layerHeight)),
+        sourceRect(RandomSourceRect(random, layerWidth, layerHeight)),
+        source(sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top,
+               Chance(random, 0.5) ? 16 : 0, Chance(random, 0.3)) {
+    FillSource(source, random);
+    const bool noSource = Chance(random, 0.05);
+    HostParams params(controls);
+    std::memset(&info, 0, sizeof info);
+    BuildSplitInfo(&params.inData, params.list, noSource ? nullptr : source.def(), sourceRect,
+                   layerWidth, layerHeight, info);
+    info.outputOrigin = {Whole(random, -8, 8), Whole(random, -8, 8)};
+  }
+
+  static PF_LRect RandomSourceRect(Random& random, A_long width, A_long height) {
+    if (Chance(random, 0.6)) return {0, 0, width, height};
+    PF_LRect r{Whole(random, -4, 6), Whole(random, -4, 6), 0, 0};
+    r.right = r.left + Whole(random, 1, width + 4);
+    r.bottom = r.top + Whole(random, 1, height + 4);
+    return r;
+  }
+
+  A_long layerWidth, layerHeight;
+  SplitControls controls;
+  PF_LRect sourceRect;
+  TestWorld<Pixel> source;
+  SplitInfo info;
+};
+
+bool SameDouble(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+template <class Pixel, int kComponent>
+void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, ChannelSample& s) {
+  const double X = static_cast<double>(px) + 0.5, Y = static_cast<double>(py) + 0.5;
+  if (plan.channel[k].route == ChannelRoute::kWholeShift) {
+    SampleShifted<Pixel, kComponent>(plan, plan.channel[k], px, py, s);
+  } else {
+    SampleMapped<Pixel, kComponent>(plan, plan.info->channel[k], X, Y, s);
+  }
+}
+
+// Every planned road gathers the sums it keeps, alpha and its colour, to
+// the bit: checked on the doubles, before any rounding to the output hides
+// a last-place difference.
+template <class Pixel>
+void CompareRandomSamples() {
+  Random random(7 + sizeof(Pixel));
+  for (int n = 0; n < 300; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    for (int k = 0; k < 3; ++k) {
+      const ChannelPlan& channel = plan.channel[k];
+      if (channel.route == ChannelRoute::kCopy) continue;
+      for (int64_t py = -6; py < c.layerHeight + 6; ++py) {
+        for (int64_t px = -6; px < c.layerWidth + 6; ++px) {
+          ChannelSample expected{}, got{};
+          SampleChannel<Pixel>(c.info, c.info.channel[k], px + 0.5, py + 0.5, expected);
+          switch (channel.component) {
+            case 0: SampleByPlan<Pixel, 0>(plan, k, px, py, got); break;
+            case 1: SampleByPlan<Pixel, 1>(plan, k, px, py, got); break;
+            case 2: SampleByPlan<Pixel, 2>(plan, k, px, py, got); break;
+            default: SampleByPlan<Pixel, kAllComponents>(plan, k, px, py, got); break;
+          }
+          const int comp = channel.component;
+          const bool same =
+              SameDouble(got.alpha, expected.alpha) &&
+              ((comp != kAllComponents && comp != 0) || SameDouble(got.red, expected.red)) &&
+              ((comp != kAllComponents && comp != 1) || SameDouble(got.green, expected.green)) &&
+              ((comp != kAllComponents && comp != 2) || SameDouble(got.blue, expected.blue));
+          ASSERT_TRUE(same) << "case " << n << ", channel " << k << ", at " << px << "," << py;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPathRandom, PlannedSamplesMatchThePlainSamplerToTheBit) {
+  CompareRandomSamples<PF_Pixel>();
+  CompareRandomSamples<PF_Pixel16>();
+  CompareRandomSamples<PF_PixelFloat>();
+}
+
+template <class Pixel>
+void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
+  Random random(20261216 + static_cast<int>(depth));
+  standin::Host host;
+  host.settings.threads = 2;
+  for (int n = 0; n < 150; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    for (const ChannelPlan& channel : plan.channel) {
+      roads.routes.insert(channel.route);
+      if (channel.route != ChannelRoute::kCopy) roads.components.insert(channel.component);
+    }
+    roads.onlyShifts += plan.onlyShifts;
+
+    standin::World output(Whole(random, 1, c.layerWidth + 12), Whole(random, 1, c.layerHeight + 12),
+                          depth, Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
+    {
+      standin::CallScope scope(host);
+      PF_InData in = host.MakeInData();
+      ASSERT_EQ(IteratePixels(&in, c.info, output.def()), PF_Err_NONE);
+    }
+    int mismatches = 0;
+    for (A_long y = 0; y < output.height(); ++y) {
+      for (A_long x = 0; x < output.width(); ++x) {
+        const Pixel expected = plain::Render<Pixel>(c.info, x, y);
+        if (!SameBits(output.At<Pixel>(x, y), expected) && ++mismatches <= 3) {
+          ADD_FAILURE() << "case " << n << ", depth " << int(depth) << ", pixel " << x << ","
+                        << y;
+        }
+      }
+    }
+    ASSERT_EQ(mismatches, 0) << "case " << n;
+  }
+}
+
+TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
+  RoadsTaken roads;
+  CompareRandomRenders<PF_Pixel>(standin::Depth::k8, roads);
+  CompareRandomRenders<PF_Pixel16>(standin::Depth::k16, roads);
+  CompareRandomRenders<PF_PixelFloat>(standin::Depth::k32, roads);
+  EXPECT_EQ(roads.routes, (std::set<ChannelRoute>{ChannelRoute::kCopy, ChannelRoute::kWholeShift,
+                                                   ChannelRoute::kAffine}));
+  EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
+  EXPECT_GE(roads.onlyShifts, 30) << "cases that take ShiftedFillFunc";
+}
+
+}  // namespace
