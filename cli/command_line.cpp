@@ -127,6 +127,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
   CLI::Option* threadsOption =
       render->add_option("--threads", threads, "Iteration threads (default: every core)");
+  std::string maxPixels;
+  CLI::Option* maxPixelsOption = render->add_option(
+      "--max-pixels", maxPixels,
+      "Refuse inputs with more pixels (default " + std::to_string(kDefaultMaxPixels) + ")");
+  render->add_flag("--force", line.render.force, "Let the output replace the input file");
   addModuleOption(render);
 
   try {
@@ -156,6 +161,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (regionOption->count() > 0) options.region = ParseRegion(region);
     if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
+    if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
   }
   return line;
 }
