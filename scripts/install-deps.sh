@@ -7,6 +7,10 @@ packages=(
   build-essential g++ cmake git pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
+  # OpenImageIO's CMake package names its tools' files and refuses to load without them.
+  openimageio-tools
+  # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-dev
 )
 
 missing=()
