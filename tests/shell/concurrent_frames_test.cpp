@@ -54,7 +54,7 @@ std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
     job.values[kParamDistance].u.fs_d.value = 1.5 * i - 7;
     job.values[kParamDirection].u.ad.value = (i * 37) << 16;
     job.values[kParamScale].u.fs_d.value = 60.0 + 9.0 * i;
-    job.values[kParamRotation].u.ad.value = (i * 13 - 40) << 16;
+    job.values[kParamRotation].u.ad.value = (i * 13 - 40) * 65536;
     job.values[kParamHueShift].u.ad.value = (i * 29) << 16;
     job.values[kParamBlendMethod].u.pd.value = 1 + i % 2;
     job.values[kParamTiling].u.pd.value = 1 + i % 4;
