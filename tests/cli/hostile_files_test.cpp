@@ -88,6 +88,26 @@ TEST_F(HostileFilesTest, SizeClaimsBeyondTheLimitAreRefusedBeforeReading) {
             0);
 }
 
+// Channels after the last one used are not read, and do not shift the rest.
+TEST_F(HostileFilesTest, ExtraChannelsAreLeftUnread) {
+  const Image rgb = MakeInput(7, 5, 3, OIIO::TypeDesc::UINT16);
+  Image wide = rgb;
+  wide.channels = 5;
+  wide.samples.clear();
+  for (size_t i = 0; i < rgb.samples.size(); i += 3) {
+    wide.samples.insert(wide.samples.end(), {rgb.samples[i], rgb.samples[i + 1],
+                                             rgb.samples[i + 2], 65535.0, 1234.0});
+  }
+  WriteImage(Path("rgb.tif"), rgb);
+  WriteImage(Path("wide.tif"), wide);
+  for (const char* name : {"rgb", "wide"}) {
+    RunResult run = Run({"render", Path(std::string(name) + ".tif"), "-o",
+                         Path(std::string(name) + "-out.tif"), "--set", "Distance=2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  EXPECT_EQ(ReadImage(Path("wide-out.tif")).samples, ReadImage(Path("rgb-out.tif")).samples);
+}
+
 TEST_F(HostileFilesTest, NonFiniteFloatSamplesRenderAtEveryDepth) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
