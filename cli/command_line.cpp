@@ -129,6 +129,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       render->add_option("--threads", threads, "Iteration threads (default: every core)");
   render->add_flag("--stats", line.render.stats,
                    "Print render time, megapixels per second, threads and peak memory on stderr");
+  std::string maxPixels;
+  CLI::Option* maxPixelsOption = render->add_option(
+      "--max-pixels", maxPixels,
+      "Refuse inputs with more pixels (default " + std::to_string(kDefaultMaxPixels) + ")");
+  render->add_flag("--force", line.render.force, "Let the output replace the input file");
   addModuleOption(render);
 
   try {
@@ -158,6 +163,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (regionOption->count() > 0) options.region = ParseRegion(region);
     if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
+    if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
   }
   return line;
 }

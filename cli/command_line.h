@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/effect_api.h"
+#include "image_limits.h"
 
 namespace prismdrifter {
 
@@ -28,6 +29,8 @@ struct RenderOptions {
   std::optional<PF_LRect> region;  // render pixels, right and bottom exclusive
   int threads = 0;                 // 0: every core
   bool stats = false;              // --stats: render time, speed, threads, peak memory
+  int64_t maxPixels = kDefaultMaxPixels;  // largest input image read
+  bool force = false;                     // the output may replace the input
 };
 
 struct CommandLine {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image_limits.h"
 #include "standin/world.h"
 
 namespace prismdrifter {
@@ -21,8 +22,11 @@ namespace prismdrifter {
 //   16: file value v becomes floor(v * 32768 / 65535 + 0.5)
 //   32: float values unchanged
 // Files whose alpha is associated (OpenEXR, TIFF marked so) are un-premultiplied.
+// A header claiming more than `maxPixels` pixels is refused before any
+// allocation (see image_limits.h).
 std::unique_ptr<standin::World> ReadImage(const std::string& path,
-                                          std::optional<standin::Depth> depth);
+                                          std::optional<standin::Depth> depth,
+                                          int64_t maxPixels = kDefaultMaxPixels);
 
 // Checks that the extension of `target` names a format that can be written.
 void CheckWritableFormat(const std::string& target);

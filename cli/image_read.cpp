@@ -1,12 +1,13 @@
 // Reading an image file into host pixel values.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
+#include "image_limits.h"
 
 namespace prismdrifter {
 namespace {
@@ -25,6 +26,12 @@ standin::Depth DepthOfFormat(OIIO::TypeDesc format) {
 struct ChannelPlan {
   int red = -1, green = -1, blue = -1, alpha = -1;
 };
+
+// Channels 0 up to the last one the plan uses: a file's further channels
+// are never read.
+int ChannelsToRead(const ChannelPlan& plan) {
+  return std::max({plan.red, plan.green, plan.blue, plan.alpha}) + 1;
+}
 
 ChannelPlan PlanChannels(const OIIO::ImageSpec& spec) {
   ChannelPlan plan;
@@ -112,11 +119,10 @@ void FillUnpremultiplied(const std::vector<float>& samples, int channels, const 
 }
 
 template <class Sample>
-std::vector<Sample> ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, size_t count,
-                                const std::string& path) {
+std::vector<Sample> ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels,
+                                size_t count, const std::string& path) {
   std::vector<Sample> samples(count);
-  const OIIO::ImageSpec& spec = input.spec();
-  if (!input.read_image(0, 0, 0, spec.nchannels, type, samples.data())) {
+  if (!input.read_image(0, 0, 0, channels, type, samples.data())) {
     throw UsageError("cannot read input " + path + ": " + input.geterror());
   }
   return samples;
@@ -124,7 +130,8 @@ std::vector<Sample> ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, si
 
 }  // namespace
 
-std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> depth) {
+std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> depth,
+                                 int64_t maxPixels) {
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // leave straight alpha straight
   std::unique_ptr<OIIO::ImageInput> input = OIIO::ImageInput::open(path, &config);
@@ -134,32 +141,33 @@ std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> d
                      (reason.empty() ? "not an image file OpenImageIO can read" : reason));
   }
   const OIIO::ImageSpec& spec = input->spec();
-  const int64_t pixelLimit = std::numeric_limits<int32_t>::max();
-  int64_t pixels = static_cast<int64_t>(spec.width) * spec.height;
-  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1 ||
-      pixels > pixelLimit / std::max(spec.nchannels, 4)) {
+  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1) {
     throw UsageError("cannot read input " + path + ": " + std::to_string(spec.width) + "x" +
                      std::to_string(spec.height) + " with " + std::to_string(spec.nchannels) +
                      " channels is not a picture this command can hold");
   }
+  ChannelPlan plan = PlanChannels(spec);
+  const int channels = ChannelsToRead(plan);
+  // Only the header has been read so far: refuse before allocating anything.
+  CheckImageSize(path, spec.width, spec.height, channels, maxPixels);
 
   Depth chosen = depth ? *depth : DepthOfFormat(spec.format);
-  ChannelPlan plan = PlanChannels(spec);
   auto world = std::make_unique<World>(spec.width, spec.height, chosen);
-  size_t count = static_cast<size_t>(pixels) * static_cast<size_t>(spec.nchannels);
+  const size_t count = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+                       static_cast<size_t>(channels);
 
   if (HoldsAssociatedAlpha(*input, plan)) {
-    FillUnpremultiplied(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, count, path),
-                        spec.nchannels, plan, *world);
+    FillUnpremultiplied(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, channels, count, path),
+                        channels, plan, *world);
   } else if (chosen == Depth::k8) {
-    FillStraight(ReadSamples<uint8_t>(*input, OIIO::TypeDesc::UINT8, count, path), spec.nchannels,
-                 plan, 255.0, *world);
+    FillStraight(ReadSamples<uint8_t>(*input, OIIO::TypeDesc::UINT8, channels, count, path),
+                 channels, plan, 255.0, *world);
   } else if (chosen == Depth::k16) {
-    FillStraight(ReadSamples<uint16_t>(*input, OIIO::TypeDesc::UINT16, count, path), spec.nchannels,
-                 plan, 65535.0, *world);
+    FillStraight(ReadSamples<uint16_t>(*input, OIIO::TypeDesc::UINT16, channels, count, path),
+                 channels, plan, 65535.0, *world);
   } else {
-    FillStraight(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, count, path), spec.nchannels,
-                 plan, 1.0, *world);
+    FillStraight(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, channels, count, path),
+                 channels, plan, 1.0, *world);
   }
   return world;
 }

@@ -7,6 +7,7 @@
 #include "downsample.h"
 #include "errors.h"
 #include "image_file.h"
+#include "input_identity.h"
 #include "module_setup.h"
 #include "output_file.h"
 #include "param_values.h"
@@ -94,6 +95,7 @@ std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& fr
 
 int RunRender(const RenderOptions& options, const std::string& modulePath) {
   // What the user can get wrong about the output is said before any work.
+  RefuseOverwritingInput(options.input, options.output, options.force);
   OutputFile output(options.output);
   CheckWritableFormat(options.output);
 
@@ -103,7 +105,8 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
   std::unique_ptr<World> full =
-      options.input ? ReadImage(*options.input, depth) : MakeTestPattern(depth.value_or(Depth::k8));
+      options.input ? ReadImage(*options.input, depth, options.maxPixels)
+                    : MakeTestPattern(depth.value_or(Depth::k8));
 
   standin::Frame frame;
   frame.fullWidth = full->width();

@@ -10,6 +10,8 @@ packages=(
   frei0r-plugins-dev ffmpeg melt
   # The stand-in host's iterate runs on oneTBB's worker pool.
   libtbb-dev
+  # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -21,3 +21,18 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF 
   -DPRISMDRIFTER_SANITIZE=address,undefined
 run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF \
   -DPRISMDRIFTER_SANITIZE=thread
+
+# Fuzz smoke runs: the libFuzzer targets built with clang (address+undefined),
+# each mutating its seed corpus for a short fixed time. Whatever they find
+# stops the script; new inputs go to a scratch folder, not the seeds.
+echo "==== build-fuzz: fuzz smoke runs"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPRISMDRIFTER_FUZZ=ON -DPRISMDRIFTER_SANITIZE=address,undefined \
+  -DPRISMDRIFTER_TESTS=OFF -DPRISMDRIFTER_BENCH=OFF
+cmake --build build-fuzz -j"$jobs" --target engine_fuzz host_protocol_fuzz command_inputs_fuzz
+for target in engine host_protocol command_inputs; do
+  scratch=$(mktemp -d)
+  build-fuzz/bin/${target}_fuzz -max_total_time=20 -seed=1 -artifact_prefix=build-fuzz/ \
+    "$scratch" "fuzz/corpus/$target"
+  rm -rf "$scratch"
+done

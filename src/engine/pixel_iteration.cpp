@@ -7,6 +7,13 @@
 
 namespace {
 
+// Gives the world suite back when the query ends, also when the host's
+// PF_GetPixelFormat throws.
+struct WorldSuiteRelease {
+  const SPBasicSuite* basic;
+  ~WorldSuiteRelease() { basic->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2); }
+};
+
 // The world's format as the host reports it; 8-bit when the host has no
 // world suite. The suite is acquired directly and given back at once.
 PF_PixelFormat QueryPixelFormat(const SPBasicSuite* basic, const PF_LayerDef* world) {
@@ -14,8 +21,8 @@ PF_PixelFormat QueryPixelFormat(const SPBasicSuite* basic, const PF_LayerDef* wo
   const void* suite = nullptr;
   basic->AcquireSuite(kPFWorldSuite, kPFWorldSuiteVersion2, &suite);
   if (suite) {
+    WorldSuiteRelease release{basic};
     static_cast<const PF_WorldSuite2*>(suite)->PF_GetPixelFormat(world, &format);
-    basic->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
   }
   return format;
 }

@@ -1,0 +1,113 @@
+// The module declares threaded rendering, so a host may render several frames
+// at once. Many frames with different parameters, depths and paths, rendered
+// concurrently through one loaded module, each equal to its serial render.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/param_index.h"
+#include "standin/host.h"
+
+namespace {
+
+using standin::Depth;
+using standin::World;
+
+struct FrameJob {
+  standin::Frame frame;
+  standin::ParamValues values;
+  std::unique_ptr<World> layer;
+  Depth depth;
+  bool smart;
+};
+
+std::unique_ptr<World> Layer(A_long width, A_long height, Depth depth, int seed) {
+  auto world = std::make_unique<World>(width, height, depth);
+  const double full = depth == Depth::k8 ? 255 : depth == Depth::k16 ? 32768 : 1.0;
+  for (A_long y = 0; y < height; ++y) {
+    for (A_long x = 0; x < width; ++x) {
+      const unsigned v = static_cast<unsigned>(x * 37 + y * 11 + seed * 101);
+      auto level = [&](unsigned k) {
+        const double value = full * ((v * k) % 61) / 60.0;
+        return depth == Depth::k32 ? value : static_cast<double>(static_cast<long>(value));
+      };
+      world->Set(x, y, {level(3), level(5), level(7), level(11)});
+    }
+  }
+  return world;
+}
+
+std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
+  const Depth depths[] = {Depth::k8, Depth::k16, Depth::k32};
+  std::vector<FrameJob> jobs;
+  for (int i = 0; i < count; ++i) {
+    FrameJob job;
+    job.depth = depths[i % 3];
+    job.smart = i % 2 == 0;
+    job.frame.fullWidth = 17 + i % 5;
+    job.frame.fullHeight = 13 + i % 4;
+    job.frame.currentTime = i;
+    job.values = host.DefaultValues(job.frame);
+    job.values[kParamDistance].u.fs_d.value = 1.5 * i - 7;
+    job.values[kParamDirection].u.ad.value = (i * 37) << 16;
+    job.values[kParamScale].u.fs_d.value = 60.0 + 9.0 * i;
+    job.values[kParamRotation].u.ad.value = (i * 13 - 40) * 65536;
+    job.values[kParamHueShift].u.ad.value = (i * 29) << 16;
+    job.values[kParamBlendMethod].u.pd.value = 1 + i % 2;
+    job.values[kParamTiling].u.pd.value = 1 + i % 4;
+    job.layer = Layer(job.frame.fullWidth, job.frame.fullHeight, job.depth, i);
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+std::unique_ptr<World> Render(standin::Host& host, FrameJob& job) {
+  if (job.smart) {
+    const PF_LRect whole{0, 0, job.frame.fullWidth, job.frame.fullHeight};
+    standin::SmartResult result = host.RenderSmart(job.frame, job.values, *job.layer, whole, job.depth);
+    EXPECT_EQ(result.preRenderErr, PF_Err_NONE);
+    EXPECT_EQ(result.renderErr, PF_Err_NONE);
+    return std::move(result.output);
+  }
+  auto output = std::make_unique<World>(job.frame.fullWidth, job.frame.fullHeight, job.depth);
+  EXPECT_EQ(host.RenderPlain(job.frame, job.values, *job.layer, *output), PF_Err_NONE);
+  return output;
+}
+
+TEST(ConcurrentFrames, EachFrameEqualsItsSerialRender) {
+  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  PF_OutData out{};
+  ASSERT_EQ(host.GlobalSetup(out), PF_Err_NONE);
+  ASSERT_NE(out.out_flags2 & PF_OutFlag2_SUPPORTS_THREADED_RENDERING, 0);
+  ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
+  host.settings.threads = 2;  // each frame's iteration is threaded as well
+
+  constexpr int kFrames = 24;
+  std::vector<FrameJob> jobs = MakeJobs(host, kFrames);
+  std::vector<std::unique_ptr<World>> serial;
+  for (FrameJob& job : jobs) serial.push_back(Render(host, job));
+
+  std::vector<std::unique_ptr<World>> concurrent(kFrames);
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = next++; i < kFrames; i = next++) concurrent[i] = Render(host, jobs[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(serial[i] && concurrent[i]);
+    EXPECT_TRUE(concurrent[i]->SamePixels(*serial[i]));
+  }
+  EXPECT_EQ(host.SuitesHeld(), 0);
+  EXPECT_EQ(host.ParamCheckoutsHeld(), 0);
+  EXPECT_EQ(host.LayerCheckoutsHeld(), 0);
+}
+
+}  // namespace
