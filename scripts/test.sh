@@ -16,11 +16,14 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release
-run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF \
-  -DPRISMDRIFTER_SANITIZE=address,undefined
-run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_BENCH=OFF \
-  -DPRISMDRIFTER_SANITIZE=thread
+# Every option is named: the demo shares the Release folder and turns the tests
+# off there, and a cached OFF would leave this build with nothing to run.
+run_suite build -DCMAKE_BUILD_TYPE=Release -DPRISMDRIFTER_TESTS=ON -DPRISMDRIFTER_BENCH=ON \
+  -DPRISMDRIFTER_SANITIZE=
+run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_TESTS=ON \
+  -DPRISMDRIFTER_BENCH=OFF -DPRISMDRIFTER_SANITIZE=address,undefined
+run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISMDRIFTER_TESTS=ON \
+  -DPRISMDRIFTER_BENCH=OFF -DPRISMDRIFTER_SANITIZE=thread
 
 # Fuzz smoke runs: the libFuzzer targets built with clang (address+undefined),
 # each mutating its seed corpus for a short fixed time. Whatever they find
