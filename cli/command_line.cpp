@@ -128,6 +128,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::Option* threadsOption =
       render->add_option("--threads", threads, "Iteration threads (default: every core)");
   addModuleOption(render);
+  SequenceOptionTexts sequenceTexts;
+  AddSequenceOptions(*render, sequenceTexts);
 
   try {
     app.parse(argc, argv);
@@ -156,6 +158,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (regionOption->count() > 0) options.region = ParseRegion(region);
     if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
+    options.sequence = ReadSequenceOptions(*render, sequenceTexts);
   }
   return line;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/effect_api.h"
+#include "sequence_options.h"
 
 namespace prismdrifter {
 
@@ -27,6 +28,7 @@ struct RenderOptions {
   PF_RationalScale downsampleY{1, 1};
   std::optional<PF_LRect> region;  // render pixels, right and bottom exclusive
   int threads = 0;                 // 0: every core
+  SequenceOptions sequence;        // --frames and the options of frame ranges
 };
 
 struct CommandLine {
