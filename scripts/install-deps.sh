@@ -7,6 +7,8 @@ packages=(
   build-essential g++ cmake git pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
+  nlohmann-json3-dev
+  slurm-wlm munge
 )
 
 missing=()
