@@ -31,9 +31,9 @@ namespace {
 using standin::Depth;
 using standin::World;
 
-// Two frames waiting per stage keep the next one ready without holding many
+// One frame waiting per stage keeps two cores busy; more would only hold more
 // full-size images in memory.
-constexpr size_t kFramesWaiting = 2;
+constexpr size_t kFramesWaiting = 1;
 
 struct PlannedFrame {
   A_long number = 0;
