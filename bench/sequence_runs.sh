@@ -2,15 +2,16 @@
 # Frames per second of a 1080p 48-frame keyed sequence rendered by one
 # `prismdrifter render --frames` run against 48 separate runs of one frame
 # each, alternated REPS times in one go so that both see the same machine
-# load; checks that both give the same files.
+# load; checks that both give the same pixels.
 #
-#   bench/sequence_runs.sh [PRISMDRIFTER] [REPS]     (needs oiiotool, from openimageio-tools)
+#   bench/sequence_runs.sh [PRISMDRIFTER] [REPS]     (needs oiiotool and idiff: openimageio-tools)
 set -euo pipefail
 
 prismdrifter=${1:-build/bin/prismdrifter}
 reps=${2:-2}
 frames=48
-command -v oiiotool >/dev/null || { echo "needs oiiotool: apt-get install openimageio-tools" >&2; exit 2; }
+command -v oiiotool >/dev/null && command -v idiff >/dev/null ||
+  { echo "needs oiiotool and idiff: apt-get install openimageio-tools" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/prismdrifter-sequence-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,9 @@ for rep in $(seq 1 "$reps"); do
   end=$(now)
   for f in $(seq 1 $frames); do
     name=$(printf 'out.%04d.exr' "$f")
-    cmp -s "$work/one/$name" "$work/many/$name" || { echo "frame $f differs" >&2; exit 1; }
+    # OpenEXR headers carry the time of writing: compare the pixels.
+    idiff -fail 0 -warn 0 "$work/one/$name" "$work/many/$name" >/dev/null ||
+      { echo "frame $f differs" >&2; exit 1; }
   done
   one=$(fps "$start" "$middle")
   many=$(fps "$middle" "$end")
