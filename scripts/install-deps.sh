@@ -9,6 +9,7 @@ packages=(
   libopenimageio-dev libcli11-dev
   nlohmann-json3-dev
   slurm-wlm munge
+  openimageio-tools
 )
 
 missing=()
