@@ -179,6 +179,47 @@ void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame
   }
 }
 
+// Reads, renders and writes the planned frames on three threads; throws the
+// first frame's failure.
+void RenderFrames(standin::Host& host, const RenderOptions& options,
+                  const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
+                  bool inputPerFrame) {
+  FirstFailure failure;
+  FrameQueue<ReadFrame> readQueue(kFramesWaiting);
+  FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
+  {
+    SequenceProgress progress(StderrIsTerminal(), static_cast<long>(plan.size()));
+    std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
+                       std::ref(readQueue), std::ref(failure));
+    std::thread writer(WriteFrames, std::cref(plan), std::ref(writeQueue), std::ref(readQueue),
+                       std::ref(progress), std::ref(failure));
+    while (std::optional<ReadFrame> read = readQueue.Pop()) {
+      const size_t position = read->position;
+      const A_long number = plan[position].number;
+      try {
+        standin::Frame frame = read->frame;
+        frame.currentTime = number * options.sequence.rate.timeStep;
+        frame.timeStep = options.sequence.rate.timeStep;
+        frame.timeScale = options.sequence.rate.timeScale;
+        const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
+        RenderedFrame rendered{position,
+                               RenderLayer(host, frame, params.values, *read->layer, options,
+                                           params.keys)};
+        read.reset();  // the layer is not needed while the frame waits to be written
+        if (!writeQueue.Push(std::move(rendered))) break;
+      } catch (...) {
+        failure.Record(position, number, std::current_exception());
+        break;
+      }
+    }
+    readQueue.Stop();
+    writeQueue.Close();
+    reader.join();
+    writer.join();
+  }
+  failure.Rethrow();
+}
+
 }  // namespace
 
 bool UsesSequence(const RenderOptions& options) {
@@ -227,40 +268,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     ResolveParams(host, settings, sample, sequence.rate);
   }
 
-  FirstFailure failure;
-  FrameQueue<ReadFrame> readQueue(kFramesWaiting);
-  FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
-  {
-    SequenceProgress progress(StderrIsTerminal(), static_cast<long>(plan.size()));
-    std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
-                       std::ref(readQueue), std::ref(failure));
-    std::thread writer(WriteFrames, std::cref(plan), std::ref(writeQueue), std::ref(readQueue),
-                       std::ref(progress), std::ref(failure));
-    while (std::optional<ReadFrame> read = readQueue.Pop()) {
-      const size_t position = read->position;
-      const A_long number = plan[position].number;
-      try {
-        standin::Frame frame = read->frame;
-        frame.currentTime = number * sequence.rate.timeStep;
-        frame.timeStep = sequence.rate.timeStep;
-        frame.timeScale = sequence.rate.timeScale;
-        const FrameParams params = ResolveParams(host, settings, frame, sequence.rate);
-        RenderedFrame rendered{position,
-                               RenderLayer(host, frame, params.values, *read->layer, options,
-                                           params.keys)};
-        read.reset();  // the layer is not needed while the frame waits to be written
-        if (!writeQueue.Push(std::move(rendered))) break;
-      } catch (...) {
-        failure.Record(position, number, std::current_exception());
-        break;
-      }
-    }
-    readQueue.Stop();
-    writeQueue.Close();
-    reader.join();
-    writer.join();
-  }
-  failure.Rethrow();
+  RenderFrames(host, options, settings, plan, inputPerFrame);
   return kExitSuccess;
 }
 
