@@ -116,7 +116,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                      "Input image (default: the built-in test pattern)");
   render->add_option("-o,--output", line.render.output, "Output image; format from extension")
       ->required();
-  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name")
+  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name (keys: NAME=VALUE@FRAME,...)")
       ->allow_extra_args(false);
   CLI::Option* depthOption =
       render->add_option("--depth", depth, "8, 16 or 32 (default: the input's; pattern: 8)");
