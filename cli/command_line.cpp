@@ -116,7 +116,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                      "Input image (default: the built-in test pattern)");
   render->add_option("-o,--output", line.render.output, "Output image; format from extension")
       ->required();
-  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name")
+  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name (keys: NAME=VALUE@FRAME,...)")
       ->allow_extra_args(false);
   CLI::Option* depthOption =
       render->add_option("--depth", depth, "8, 16 or 32 (default: the input's; pattern: 8)");
@@ -135,6 +135,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       "Refuse inputs with more pixels (default " + std::to_string(kDefaultMaxPixels) + ")");
   render->add_flag("--force", line.render.force, "Let the output replace the input file");
   addModuleOption(render);
+  SequenceOptionTexts sequenceTexts;
+  AddSequenceOptions(*render, sequenceTexts);
 
   try {
     app.parse(argc, argv);
@@ -164,6 +166,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (regionOption->count() > 0) options.region = ParseRegion(region);
     if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
     if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
+    options.sequence = ReadSequenceOptions(*render, sequenceTexts);
   }
   return line;
 }

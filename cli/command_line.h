@@ -7,6 +7,7 @@
 
 #include "host/effect_api.h"
 #include "image_limits.h"
+#include "sequence_options.h"
 
 namespace prismdrifter {
 
@@ -31,6 +32,7 @@ struct RenderOptions {
   bool stats = false;              // --stats: render time, speed, threads, peak memory
   int64_t maxPixels = kDefaultMaxPixels;  // largest input image read
   bool force = false;                     // the output may replace the input
+  SequenceOptions sequence;        // --frames and the options of frame ranges
 };
 
 struct CommandLine {

@@ -13,6 +13,7 @@
 #include "param_values.h"
 #include "progress_display.h"
 #include "render_stats.h"
+#include "sequence_render.h"
 #include "test_pattern.h"
 
 namespace prismdrifter {
@@ -45,7 +46,7 @@ std::unique_ptr<World> Crop(const World& image, const PF_LRect& r) {
 
 std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& frame,
                                    const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options) {
+                                   const RenderOptions& options, const standin::ParamKeys& keys) {
   PF_LRect wanted{0, 0, layer.width(), layer.height()};
   if (options.region) {
     const PF_LRect& r = *options.region;
@@ -54,7 +55,7 @@ std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& fr
     if (wanted.right <= wanted.left || wanted.bottom <= wanted.top) NothingToRender(options, layer);
   }
   auto output = std::make_unique<World>(layer.width(), layer.height(), layer.depth());
-  PF_Err err = host.RenderPlain(frame, values, layer, *output);
+  PF_Err err = host.RenderPlain(frame, values, layer, *output, keys);
   if (err != PF_Err_NONE) {
     throw ModuleError("the module returned error code " + DescribeCode(err) +
                       " for render (command 11)");
@@ -65,9 +66,10 @@ std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& fr
 
 std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& frame,
                                    const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options) {
+                                   const RenderOptions& options, const standin::ParamKeys& keys) {
   PF_LRect request = options.region.value_or(PF_LRect{0, 0, layer.width(), layer.height()});
-  standin::SmartResult result = host.RenderSmart(frame, values, layer, request, layer.depth());
+  standin::SmartResult result =
+      host.RenderSmart(frame, values, layer, request, layer.depth(), keys);
   if (result.preRenderErr != PF_Err_NONE) {
     throw ModuleError("the module returned error code " + DescribeCode(result.preRenderErr) +
                       " for smart pre-render (command 23)");
@@ -88,12 +90,14 @@ std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& fr
 
 std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& frame,
                                    const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options) {
-  if (options.path == RenderPath::kPlain) return RenderPlain(host, frame, values, layer, options);
-  return RenderSmart(host, frame, values, layer, options);
+                                   const RenderOptions& options, const standin::ParamKeys& keys) {
+  if (options.path == RenderPath::kPlain)
+    return RenderPlain(host, frame, values, layer, options, keys);
+  return RenderSmart(host, frame, values, layer, options, keys);
 }
 
 int RunRender(const RenderOptions& options, const std::string& modulePath) {
+  if (UsesSequence(options)) return RunSequence(options, modulePath);
   // What the user can get wrong about the output is said before any work.
   RefuseOverwritingInput(options.input, options.output, options.force);
   OutputFile output(options.output);

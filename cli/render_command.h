@@ -14,10 +14,12 @@ namespace prismdrifter {
 // returns the output: on the plain path the whole layer's size (cropped to the
 // region when one is given), on the smart path the result rectangle of the
 // request (the region, or the whole layer). Throws UsageError for an empty
-// result and ModuleError naming a non-zero code.
+// result and ModuleError naming a non-zero code. Parameters with `keys` take
+// their values at the frame's time.
 std::unique_ptr<standin::World> RenderLayer(standin::Host& host, const standin::Frame& frame,
                                             const standin::ParamValues& values,
-                                            standin::World& layer, const RenderOptions& options);
+                                            standin::World& layer, const RenderOptions& options,
+                                            const standin::ParamKeys& keys = {});
 
 // The whole command; returns the exit code or throws UsageError/ModuleError.
 int RunRender(const RenderOptions& options, const std::string& modulePath);

@@ -12,6 +12,9 @@ packages=(
   libtbb-dev
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-dev
+  # Parameter files of frame ranges; the Slurm job-array test.
+  nlohmann-json3-dev
+  slurm-wlm munge
 )
 
 missing=()

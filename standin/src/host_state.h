@@ -25,6 +25,7 @@ struct CommandContext {
 
   Host::State& state;
   const ParamValues* values = nullptr;  // what checkout_param hands out
+  const ParamKeys* keys = nullptr;      // and, for animated ones, at the time asked
   World* layer = nullptr;               // checkout id 0, and the layer checkout_layer reports
   Depth depth = Depth::k8;              // of the output checkout_output creates
   PF_LRect outputRect{};                // its rectangle (the module's result_rect)

@@ -1,5 +1,6 @@
 // The interact callbacks of in_data->inter: adding parameters at setup,
-// checking parameter values out and in at render time.
+// checking parameter values out (animated ones at the time asked) and in at
+// render time.
 #include <cstring>
 #include <mutex>
 
@@ -15,6 +16,13 @@ PF_ParamDef CopyWithoutNames(const PF_ParamDef& def) {
   std::memcpy(&copy, &def, sizeof copy);
   if (copy.param_type == PF_Param_POPUP) copy.u.pd.u.namesptr = nullptr;
   return copy;
+}
+
+// The keys of an animated parameter of this render, or null.
+const std::vector<ParamKey>* KeysOf(const CommandContext& context, A_long index) {
+  if (!context.keys) return nullptr;
+  const auto it = context.keys->find(index);
+  return it == context.keys->end() || it->second.empty() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -61,6 +69,15 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_tim
   } else if (!context->values || index < 0 ||
              static_cast<size_t>(index) >= context->values->size()) {
     record.returned = PF_Err_INVALID_INDEX;
+  } else if (const std::vector<ParamKey>* keys = KeysOf(*context, index)) {
+    if (time_scale == 0) {
+      record.returned = PF_Err_BAD_CALLBACK_PARAM;  // no time to answer for
+    } else {
+      *param = ValueAt((*context->values)[static_cast<size_t>(index)], *keys,
+                       HostTime{what_time, time_scale});
+      std::lock_guard<std::mutex> lock(state.mutex);
+      state.paramCheckouts.emplace(param, index);
+    }
   } else {
     std::memcpy(param, &(*context->values)[static_cast<size_t>(index)], sizeof *param);
     if (index == 0 && context->layer) {

@@ -92,9 +92,15 @@ ParamValues Host::DefaultValues(const Frame& frame) const {
 }
 
 PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& input,
-                         World& output) {
+                         World& output, const ParamKeys& keys) {
+  CheckKeys(keys);
+  // The values the plain render hands over are those checkout_param answers
+  // at the frame's time.
+  const ParamValues atTime =
+      keys.empty() ? values : ValuesAt(values, keys, HostTime{frame.currentTime, frame.timeScale});
   CommandContext context(*state_);
   context.values = &values;
+  context.keys = &keys;
   context.layer = &input;
   context.depth = output.depth();
   PF_InData in = MakeInData(frame);
@@ -103,8 +109,8 @@ PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& i
   // The module reads indices 1 to 15: missing values arrive as zeroed records.
   std::vector<PF_ParamDef> params(std::max<size_t>(values.size(), 16));
   std::memset(params.data(), 0, params.size() * sizeof(PF_ParamDef));
-  if (!values.empty())
-    std::memcpy(params.data(), values.data(), values.size() * sizeof(PF_ParamDef));
+  if (!atTime.empty())
+    std::memcpy(params.data(), atTime.data(), atTime.size() * sizeof(PF_ParamDef));
   params[0].param_type = PF_Param_LAYER;
   params[0].u.ld = *input.def();
   std::vector<PF_ParamDef*> pointers;
@@ -117,10 +123,12 @@ PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& i
 }
 
 SmartResult Host::RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
-                              const PF_LRect& request, Depth depth) {
+                              const PF_LRect& request, Depth depth, const ParamKeys& keys) {
+  CheckKeys(keys);
   SmartResult result;
   CommandContext context(*state_);
   context.values = &values;
+  context.keys = &keys;
   context.layer = &layer;
   context.depth = depth;
   PF_InData in = MakeInData(frame);

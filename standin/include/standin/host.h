@@ -19,6 +19,7 @@
 #include "host/effect_api.h"
 #include "host/smart_render.h"
 #include "host/suites.h"
+#include "standin/keyframes.h"
 #include "standin/world.h"
 
 namespace standin {
@@ -147,14 +148,18 @@ class Host {
   ParamValues DefaultValues(const Frame& frame) const;
 
   // Plain render: params[0] holds `input`, which is the render-resolution layer.
+  // With `keys`, the animated parameters hold their values at the frame's time,
+  // in params and in checkout_param alike (std::invalid_argument for keys that
+  // CheckKeys refuses or a frame time scale of 0).
   PF_Err RenderPlain(const Frame& frame, const ParamValues& values, World& input,
-                     World& output);
+                     World& output, const ParamKeys& keys = {});
 
   // Smart pre-render with `request`, then smart render into a new world of the
   // result rectangle's size at `depth`, then the pre-render data's deleter.
   // `layer` is the whole render-resolution layer that checkout_layer delivers.
+  // checkout_param answers each animated parameter at the time it names.
   SmartResult RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
-                          const PF_LRect& request, Depth depth);
+                          const PF_LRect& request, Depth depth, const ParamKeys& keys = {});
 
   // Bookkeeping for tests.
   int SuitesHeld() const;                       // acquired and not yet released

@@ -1,0 +1,237 @@
+// `render --frames`: a keyed sequence against single-frame renders at the
+// interpolated values, resuming after a failed frame, and the refusals of
+// frame ranges, keys and parameter files.
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "cli_harness.h"
+#include "standin/host.h"
+#include "test_images.h"
+
+namespace cli_test {
+namespace {
+
+using standin::Depth;
+using standin::ParamValues;
+using standin::World;
+using SequenceTest = CliTest;
+
+constexpr int kWidth = 23;
+constexpr int kHeight = 17;
+
+std::string Numbered(const std::string& stem, int frame) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", frame);
+  return stem + "." + digits + ".png";
+}
+
+// Each frame's input differs from the others in a few pixels.
+Image FrameInput(int frame) {
+  Image image = MakeInput(kWidth, kHeight, 4, OIIO::TypeDesc::UINT8);
+  for (int i = 0; i < 3; ++i) image.samples[(frame * 7 + i * 31) % image.samples.size()] = 255;
+  return image;
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// One frame through the stand-in host in this process, with constant values.
+Image RenderStill(const Image& input, const std::function<void(ParamValues&)>& set) {
+  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  PF_OutData out{};
+  EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
+  standin::Frame frame;
+  frame.fullWidth = input.width;
+  frame.fullHeight = input.height;
+  ParamValues values = host.DefaultValues(frame);
+  set(values);
+  World layer(input.width, input.height, Depth::k8);
+  for (A_long y = 0; y < input.height; ++y)
+    for (A_long x = 0; x < input.width; ++x)
+      layer.Set(x, y, {input.At(x, y, 3), input.At(x, y, 0), input.At(x, y, 1), input.At(x, y, 2)});
+  standin::SmartResult result =
+      host.RenderSmart(frame, values, layer, PF_LRect{0, 0, input.width, input.height}, Depth::k8);
+  EXPECT_EQ(result.renderErr, PF_Err_NONE);
+  Image image{input.width, input.height, 4, OIIO::TypeDesc::UINT8, {}};
+  for (A_long y = 0; result.output && y < result.output->height(); ++y) {
+    for (A_long x = 0; x < result.output->width(); ++x) {
+      standin::Argb p = result.output->Get(x, y);
+      image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
+    }
+  }
+  return image;
+}
+
+// Linear between two keys (frame, value), as a number of the key's unit.
+double Between(int frame, int f0, double v0, int f1, double v1) {
+  const double u = static_cast<double>(frame - f0) / static_cast<double>(f1 - f0);
+  return v0 + (v1 - v0) * u;
+}
+
+TEST_F(SequenceTest, KeyedFramesEqualStillsAtTheInterpolatedValues) {
+  constexpr int kFrames = 48;
+  for (int frame = 1; frame <= kFrames; ++frame) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
+  // Distance and Anchor keyed on the command line, Hue Shift and Tiling from
+  // the file; --set Distance replaces the file's.
+  WriteText(Path("keys.json"), R"({
+    "Hue Shift": {"48": 170, "1": -170},
+    "Tiling": "Repeat",
+    "Distance": 99
+  })");
+  RunResult run = Run({"render", Path("in.%04d.png"), "-o", Path("out.%04d.png"), "--frames",
+                       "1-48", "--fps", "30000/1001", "--params", Path("keys.json"), "--set",
+                       "Distance=0@1,40@24,0@48", "--set", "Anchor=4,3@1,19.5,14@48"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto fixed = [](double v) { return static_cast<PF_Fixed>(std::llround(v)); };
+  Image previous;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const Image expected = RenderStill(FrameInput(frame), [&](ParamValues& v) {
+      v[3].u.fs_d.value = frame <= 24 ? Between(frame, 1, 0, 24, 40) : Between(frame, 24, 40, 48, 0);
+      v[13].u.ad.value = fixed(Between(frame, 1, -170 * 65536.0, 48, 170 * 65536.0));
+      v[2].u.td.x_value = fixed(Between(frame, 1, 4 * 65536.0, 48, 19.5 * 65536.0));
+      v[2].u.td.y_value = fixed(Between(frame, 1, 3 * 65536.0, 48, 14 * 65536.0));
+      v[15].u.pd.value = 2;
+    });
+    const Image output = ReadImage(Path(Numbered("out", frame)));
+    ASSERT_EQ(output.width, kWidth);
+    ASSERT_EQ(output.height, kHeight);
+    EXPECT_TRUE(output.samples == expected.samples) << "differs from the still";
+    EXPECT_FALSE(output.samples == previous.samples) << "the keys changed nothing";
+    previous = output;
+  }
+}
+
+TEST_F(SequenceTest, AFailedFrameIsNamedAndAResumeWritesTheRest) {
+  for (int frame : {1, 2, 3, 5, 6}) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
+  const std::vector<std::string> args{"render", Path("in.%04d.png"), "-o", Path("out.%04d.png"),
+                                      "--frames", "1-6", "--set", "Distance=2@1,12@6"};
+  RunResult run = Run(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("frame 4: cannot read input " + Path("in.0004.png")), std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // The frames before it are whole; nothing of it or after it was written.
+  std::vector<std::string> files = Files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"in.0001.png", "in.0002.png", "in.0003.png",
+                                             "in.0005.png", "in.0006.png", "out.0001.png",
+                                             "out.0002.png", "out.0003.png"}));
+
+  // Resumed: frames whose output exists are left alone, even one that is no
+  // image, and the others are rendered as an uninterrupted run renders them.
+  WriteText(Path("out.0002.png"), "left alone");
+  WriteImage(Path(Numbered("in", 4)), FrameInput(4));
+  std::vector<std::string> resume = args;
+  resume.push_back("--skip-existing");
+  run = Run(resume);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("3 of 6 frames already written"), std::string::npos) << run.err;
+  EXPECT_EQ(FileBytes(Path("out.0002.png")), "left alone");
+
+  std::vector<std::string> whole = args;
+  whole[3] = Path("whole.%04d.png");
+  ASSERT_EQ(Run(whole).exitCode, 0);
+  for (int frame : {1, 3, 4, 5, 6}) {
+    EXPECT_EQ(FileBytes(Path(Numbered("out", frame))), FileBytes(Path(Numbered("whole", frame))))
+        << "frame " << frame;
+  }
+  // With every output there, nothing is left to do.
+  run = Run(resume);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("6 of 6 frames already written"), std::string::npos) << run.err;
+}
+
+TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
+  WriteText(Path("broken.json"), "{\"Distance\": ");
+  WriteText(Path("list.json"), "[1, 2]");
+  WriteText(Path("bool.json"), "{\"Distance\": true}");
+  WriteText(Path("frames.json"), "{\"Distance\": {\"one\": 3}}");
+  const std::string out = Path("out.%04d.png");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"range backwards", {"--frames", "9-2"}, {"--frames", "A-B", "'9-2'"}},
+      {"negative frame", {"--frames", "-3"}, {"--frames", "'-3'"}},
+      {"zero step", {"--frames", "1-9:0"}, {"STEP >= 1"}},
+      {"rate", {"--frames", "1", "--fps", "24/0"}, {"--fps", "N/D"}},
+      {"last time past 32 bits", {"--frames", "3000000", "--fps", "30000/1001"}, {"32-bit", "2145338"}},
+      {"keys without a range", {"--set", "Distance=1@1"}, {"needs --frames"}},
+      {"key without a frame", {"--frames", "1-3", "--set", "Distance=1@1,5"}, {"VALUE@FRAME"}},
+      {"two keys at one frame", {"--frames", "1-3", "--set", "Distance=1@2,5@2"}, {"two keys at frame 2"}},
+      {"key out of range names its frame",
+       {"--frames", "1-3", "--set", "Scale=100@1,5@3"}, {"Scale", "frame 3", "10 to 1000"}},
+      {"key on a group", {"--frames", "1-3", "--set", "Transform=1@1"}, {"Transform", "group"}},
+      {"unreadable file", {"--frames", "1", "--params", Path("none.json")}, {"none.json"}},
+      {"malformed JSON", {"--frames", "1", "--params", Path("broken.json")}, {"broken.json", "parse"}},
+      {"not an object", {"--frames", "1", "--params", Path("list.json")}, {"list.json", "object"}},
+      {"a value of no kind", {"--frames", "1", "--params", Path("bool.json")}, {"Distance", "true"}},
+      {"keys not named by frames", {"--frames", "1", "--params", Path("frames.json")}, {"'one'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"render", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const std::string& word : c.said) EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+  }
+  // Only the parameter files are there: no output, nothing half-written.
+  EXPECT_EQ(Files().size(), 4u);
+
+  RunResult run = Run({"render", "-o", Path("one.png"), "--frames", "1-2"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("%04d"), std::string::npos) << run.err;
+  run = Run({"render", "-o", Path("pct.%x.png"), "--frames", "1"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("%0Nd"), std::string::npos) << run.err;
+}
+
+// Frames read the same way a still is: the output never replaces its own
+// input unless --force, and --max-pixels holds for every frame.
+TEST_F(SequenceTest, FramesKeepTheStillsInputRules) {
+  for (int frame : {1, 2}) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
+  const std::string before = FileBytes(Path(Numbered("in", 2)));
+  const std::vector<std::string> overwrite{"render", Path("in.%04d.png"), "-o",
+                                           Path("in.%04d.png"), "--frames", "1-2"};
+  RunResult run = Run(overwrite);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+  EXPECT_EQ(FileBytes(Path(Numbered("in", 2))), before);
+
+  std::vector<std::string> forced = overwrite;
+  forced.push_back("--force");
+  EXPECT_EQ(Run(forced).exitCode, 0);
+
+  run = Run({"render", Path("in.%04d.png"), "-o", Path("out.%04d.png"), "--frames", "1-2",
+             "--max-pixels", "100"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("100"), std::string::npos) << run.err;
+  EXPECT_EQ(Files().size(), 2u);  // the two inputs, no output
+}
+
+TEST_F(SequenceTest, StepsPatternsAndOneStill) {
+  // Without an input the test pattern serves every frame; %d, %%, a step.
+  RunResult run = Run({"render", "-o", Path("p%%.%d.png"), "--frames", "3-9:3", "--downsample",
+                       "1/8", "--set", "Distance=0@3,30@9"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> files = Files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"p%.3.png", "p%.6.png", "p%.9.png"}));
+  // One frame of a range is the same as that frame rendered alone.
+  run = Run({"render", "-o", Path("still.png"), "--frames", "6", "--downsample", "1/8", "--set",
+             "Distance=0@3,30@9"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FileBytes(Path("still.png")), FileBytes(Path("p%.6.png")));
+  // ... and half way is Distance 15.
+  run = Run({"render", "-o", Path("fifteen.png"), "--downsample", "1/8", "--set", "Distance=15"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FileBytes(Path("fifteen.png")), FileBytes(Path("p%.6.png")));
+}
+
+}  // namespace
+}  // namespace cli_test
