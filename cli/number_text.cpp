@@ -25,6 +25,14 @@ std::optional<int64_t> ReadWholeNumber(std::string_view text) {
   return value;
 }
 
+std::optional<int32_t> ReadFrameNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  std::optional<int64_t> number = ReadWholeNumber(text);
+  if (!number || *number > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(*number);
+}
+
 std::optional<double> ReadDecimal(std::string_view text) {
   text = WithoutPlus(text);
   double value = 0.0;

@@ -13,6 +13,10 @@ namespace prismdrifter {
 // An optionally signed run of decimal digits that fits in 64 bits.
 std::optional<int64_t> ReadWholeNumber(std::string_view text);
 
+// A frame number: digits only (no sign, so "-3" is never a frame) up to
+// 2147483647.
+std::optional<int32_t> ReadFrameNumber(std::string_view text);
+
 // A finite decimal number ("12", "-3.5", "1e3"); "nan" and "inf" are refused.
 std::optional<double> ReadDecimal(std::string_view text);
 

@@ -12,14 +12,6 @@
 namespace prismdrifter {
 namespace {
 
-std::optional<A_long> FrameNumber(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  std::optional<int64_t> number = ReadWholeNumber(text);
-  if (!number || *number > INT32_MAX) return std::nullopt;
-  return static_cast<A_long>(*number);
-}
-
 // Sorts the keys by frame and refuses two at one frame.
 void OrderKeys(ParamSetting& setting) {
   std::stable_sort(setting.keys.begin(), setting.keys.end(),
@@ -68,7 +60,8 @@ ParamSetting SettingOf(const ParamAssignment& assignment) {
     if (at == std::string::npos) throw UsageError(setting.origin + form);
     size_t end = text.find(',', at);
     if (end == std::string::npos) end = text.size();
-    std::optional<A_long> frame = FrameNumber(std::string_view(text).substr(at + 1, end - at - 1));
+    std::optional<A_long> frame =
+        ReadFrameNumber(std::string_view(text).substr(at + 1, end - at - 1));
     if (at == from || !frame) throw UsageError(setting.origin + form);
     setting.keys.emplace_back(*frame, text.substr(from, at - from));
     from = end + 1;
@@ -101,7 +94,7 @@ std::vector<ParamSetting> ReadParamsFile(const std::string& path) {
       setting.constant = ValueText(value, setting.origin);
     } else {
       for (const auto& [frameText, keyValue] : value.items()) {
-        std::optional<A_long> frame = FrameNumber(frameText);
+        std::optional<A_long> frame = ReadFrameNumber(frameText);
         if (!frame) {
           throw UsageError(setting.origin + ": keys are named by whole frame numbers, not '" +
                            frameText + "'");

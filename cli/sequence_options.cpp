@@ -13,15 +13,6 @@ const char kFramesForm[] =
     "--frames takes N, A-B or A-B:STEP with whole numbers 0 <= A <= B and STEP >= 1";
 const char kRateForm[] = "--fps takes N or N/D (30000/1001) with whole numbers above 0";
 
-std::optional<A_long> FrameNumber(std::string_view text) {
-  // Only digits: "-3" would read as a range.
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  std::optional<int64_t> number = ReadWholeNumber(text);
-  if (!number || *number > INT32_MAX) return std::nullopt;
-  return static_cast<A_long>(*number);
-}
-
 }  // namespace
 
 FrameRange ParseFrames(const std::string& text) {
@@ -30,15 +21,15 @@ FrameRange ParseFrames(const std::string& text) {
   FrameRange range;
   const size_t colon = rest.find(':');
   if (colon != std::string_view::npos) {
-    std::optional<A_long> step = FrameNumber(rest.substr(colon + 1));
+    std::optional<A_long> step = ReadFrameNumber(rest.substr(colon + 1));
     if (!step || *step < 1) throw refuse();
     range.step = *step;
     rest = rest.substr(0, colon);
   }
   const size_t dash = rest.find('-');
-  std::optional<A_long> first = FrameNumber(rest.substr(0, dash));
+  std::optional<A_long> first = ReadFrameNumber(rest.substr(0, dash));
   std::optional<A_long> last =
-      dash == std::string_view::npos ? first : FrameNumber(rest.substr(dash + 1));
+      dash == std::string_view::npos ? first : ReadFrameNumber(rest.substr(dash + 1));
   if (!first || !last || *last < *first) throw refuse();
   range.first = *first;
   range.last = *last;
