@@ -1,7 +1,9 @@
 // IteratePixels: picks the output world's depth and has the host's iterate
 // suite of that depth fill every pixel as FillFunc would.
+#include <algorithm>
+
 #include "engine/iteration_plan.h"
-#include "engine/planned_fill_func.h"
+#include "engine/row_server.h"
 #include "engine/split_info.h"
 #include "host/suite_handler.h"
 
@@ -27,28 +29,32 @@ PF_PixelFormat QueryPixelFormat(const SPBasicSuite* basic, const PF_LayerDef* wo
   return format;
 }
 
+// The host iterates with a row server of the world's depth as refcon.
+template <class Pixel, class Suite>
+PF_Err IterateRows(const Suite* suite, PF_InData* in_data, const IterationPlan& plan,
+                   PF_LayerDef* output) {
+  RowServer<Pixel> server{&plan, std::max<A_long>(output->width, 0), {}};
+  return suite->iterate(in_data, 0, output->height, output, nullptr, &server,
+                        RowServedFillFunc<Pixel>, output);
+}
+
 }  // namespace
 
 PF_Err IteratePixels(PF_InData* in_data, SplitInfo& info, PF_LayerDef* output) {
   AEGP_SuiteHandler suites(in_data->pica_basicP);
   const PF_PixelFormat format = QueryPixelFormat(in_data->pica_basicP, output);
-  const A_long total = output->height;
   // Worked out once here rather than per pixel; it points at `info`, which
   // stays unchanged until iterate returns.
-  IterationPlan plan = MakeIterationPlan(info);
-  void* refcon = &plan;
+  const IterationPlan plan = MakeIterationPlan(info);
 
   // The output world is both source and destination; the per-pixel function
   // reads the input through the plan instead.
   switch (format) {
     case PF_PixelFormat_ARGB64:
-      return suites.Iterate16Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                               PlannedFunctionFor<PF_Pixel16>(plan), output);
+      return IterateRows<PF_Pixel16>(suites.Iterate16Suite2(), in_data, plan, output);
     case PF_PixelFormat_ARGB128:
-      return suites.IterateFloatSuite1()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                                  PlannedFunctionFor<PF_PixelFloat>(plan), output);
+      return IterateRows<PF_PixelFloat>(suites.IterateFloatSuite1(), in_data, plan, output);
     default:
-      return suites.Iterate8Suite2()->iterate(in_data, 0, total, output, nullptr, refcon,
-                                              PlannedFunctionFor<PF_Pixel>(plan), output);
+      return IterateRows<PF_Pixel>(suites.Iterate8Suite2(), in_data, plan, output);
   }
 }

@@ -1,0 +1,114 @@
+// One output pixel by the plan's roads, as an inline body shared by the
+// per-pixel functions and the row filler: FillFunc's result, bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/planned_compositor.h"
+#include "engine/planned_sampler.h"
+
+// Channel k's sample at output pixel (px, py) by its route, gathering only
+// the colour sum kComponent (or all of them).
+template <class Pixel, int kComponent>
+inline void SampleByRoute(const IterationPlan& plan, int k, int64_t px, int64_t py, double X,
+                          double Y, ChannelSample& sample) {
+  const ChannelPlan& channel = plan.channel[k];
+  if (channel.route == ChannelRoute::kWholeShift) {
+    SampleShifted<Pixel, kComponent>(plan, channel, px, py, sample);
+  } else {
+    SampleMapped<Pixel, kComponent>(plan, plan.info->channel[k], X, Y, sample);
+  }
+}
+
+template <class Pixel>
+inline void SampleChannelByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py,
+                                double X, double Y, ChannelSample& sample) {
+  switch (plan.channel[k].component) {
+    case 0:
+      return SampleByRoute<Pixel, 0>(plan, k, px, py, X, Y, sample);
+    case 1:
+      return SampleByRoute<Pixel, 1>(plan, k, px, py, X, Y, sample);
+    case 2:
+      return SampleByRoute<Pixel, 2>(plan, k, px, py, X, Y, sample);
+    default:
+      return SampleByRoute<Pixel, kAllComponents>(plan, k, px, py, X, Y, sample);
+  }
+}
+
+// Zeroed field by field: a block clear here costs more than the pixel.
+inline void ClearSamples(ChannelSample (&samples)[3]) {
+  for (ChannelSample& sample : samples) sample.red = sample.green = sample.blue = sample.alpha = 0.0;
+}
+
+// Any plan. (px, py) is the output pixel in render pixels.
+template <class Pixel>
+inline void PlannedPixel(const IterationPlan& plan, int64_t px, int64_t py, Pixel& out) {
+  const SplitInfo& info = *plan.info;
+  const double X = static_cast<double>(px) + 0.5;
+  const double Y = static_cast<double>(py) + 0.5;
+  ChannelSample samples[3];
+  ClearSamples(samples);
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route == ChannelRoute::kCopy) {
+      samples[k] = samples[info.channel[k].sameAs];
+    } else {
+      SampleChannelByPlan<Pixel>(plan, k, px, py, X, Y, samples[k]);
+    }
+  }
+  if (info.hueIdentity) {
+    CompositeOwnColours(info.negative, samples, out);
+  } else {
+    CompositePixel(info, samples, out);
+  }
+}
+
+// A whole-shift pixel from its three taps (null where dropped).
+template <class Pixel>
+inline void ShiftedPixelFromTaps(const IterationPlan& plan, const Pixel* const (&taps)[3],
+                                 Pixel& out) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    if (taps[0] && taps[1] && taps[2] && (taps[0]->alpha & taps[1]->alpha & taps[2]->alpha) == 255) {
+      out = {255, plan.opaqueColour[taps[0]->red], plan.opaqueColour[taps[1]->green],
+             plan.opaqueColour[taps[2]->blue]};
+      return;
+    }
+  }
+  const SplitInfo& info = *plan.info;
+  ChannelSample samples[3];
+  ClearSamples(samples);
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route == ChannelRoute::kCopy) {
+      samples[k] = samples[info.channel[k].sameAs];
+    } else if (taps[k]) {
+      const double wa = PixelTraits<Pixel>::UnitWeightedAlpha(taps[k]->alpha);
+      switch (plan.channel[k].component) {
+        case 0:
+          AddWeightedPixel<Pixel, 0>(*taps[k], wa, samples[k]);
+          break;
+        case 1:
+          AddWeightedPixel<Pixel, 1>(*taps[k], wa, samples[k]);
+          break;
+        case 2:
+          AddWeightedPixel<Pixel, 2>(*taps[k], wa, samples[k]);
+          break;
+        default:
+          AddWeightedPixel<Pixel>(*taps[k], wa, samples[k]);
+          break;
+      }
+    }
+  }
+  CompositeOwnColours(info.negative, samples, out);
+}
+
+// A plan of whole shifts and copies only (IterationPlan::onlyShifts).
+template <class Pixel>
+inline void ShiftedPixel(const IterationPlan& plan, int64_t px, int64_t py, Pixel& out) {
+  const Pixel* taps[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    const ChannelPlan& channel = plan.channel[k];
+    taps[k] = channel.route == ChannelRoute::kCopy ? taps[plan.info->channel[k].sameAs]
+                                                   : ShiftedTap<Pixel>(plan, channel, px, py);
+  }
+  ShiftedPixelFromTaps<Pixel>(plan, taps, out);
+}

@@ -1,0 +1,49 @@
+// The per-pixel function IteratePixels hands the host. The host calls it
+// one pixel at a time, but hands each row to one thread from its first pixel
+// to its last: so at a row's first pixel the thread fills the whole row into
+// a buffer of its own, and serves the row's other pixels from it. Calls in
+// any other order are computed one by one. Either way each pixel has the
+// planned per-pixel function's bits.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "engine/iteration_plan.h"
+
+// One thread's row: claimed once by the thread, then read and written by it
+// alone.
+template <class Pixel>
+struct RowSlot {
+  static constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
+
+  std::atomic<std::thread::id> owner{};
+  // The row `pixels` holds (host y), stored with release after they are
+  // written, and loaded with acquire before they are read.
+  std::atomic<int64_t> row{kNoRow};
+  std::unique_ptr<Pixel[]> pixels;  // the output row's width; null if it could not be had
+};
+
+// More threads than this compute their pixels one by one.
+constexpr int kRowSlots = 64;
+
+// refcon of RowServedFillFunc. Lives while the host iterates; `plan` must
+// stay unchanged meanwhile.
+template <class Pixel>
+struct RowServer {
+  const IterationPlan* plan;
+  A_long width;  // of the output world: the row filled from its first pixel
+  RowSlot<Pixel> slots[kRowSlots];
+};
+
+template <class Pixel>
+PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out);
+
+extern template PF_Err RowServedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
+extern template PF_Err RowServedFillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*,
+                                                      PF_Pixel16*);
+extern template PF_Err RowServedFillFunc<PF_PixelFloat>(void*, A_long, A_long, PF_PixelFloat*,
+                                                         PF_PixelFloat*);
