@@ -1,6 +1,7 @@
 #include "engine/planned_row.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 #include "engine/planned_pixel.h"
@@ -14,22 +15,88 @@ constexpr int64_t kRun = 64;
 
 using RunSamples = ChannelSample[kRun][3];
 
-// Channel k's samples of a run; the sums of each are gathered exactly as
-// the per-pixel function gathers them.
+// The source row a whole shift reads for layer row `row`, tiled and
+// bounds-tested as ShiftedTap does it; null when the row's taps are dropped.
+// Needs a source world.
+template <class Pixel>
+const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
+  const SplitInfo& info = *plan.info;
+  if (row < plan.readable.top || row >= plan.readable.bottom) {
+    const int64_t limit = kTapCoordinateLimit;
+    row = TileCoordinate(static_cast<A_long>(std::clamp(row, -limit, limit)), info.layerHeight,
+                         info.tiling);
+    if (row == kTapDropped) return nullptr;
+    const int64_t v = row - info.sourceOrigin.y;
+    if (v < 0 || v >= info.sourceExtent.y) return nullptr;
+  }
+  return &SourcePixel<Pixel>(*info.source, 0, row - info.sourceOrigin.y);
+}
+
+// Channel k's samples of a run, each gathered exactly as the per-pixel
+// function gathers it, into a local sample the compiler keeps in registers.
 template <class Pixel, int kComponent, ChannelRoute kRoute>
 void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
                RunSamples& samples) {
+  const SplitInfo& info = *plan.info;
   const ChannelPlan& channel = plan.channel[k];
-  const ChannelMap& map = plan.info->channel[k];
-  const double Y = static_cast<double>(y) + 0.5;
-  for (int64_t i = 0; i < count; ++i) {
-    ChannelSample& sample = samples[i][k];
-    sample.red = sample.green = sample.blue = sample.alpha = 0.0;
-    const int64_t x = firstX + i;
-    if constexpr (kRoute == ChannelRoute::kWholeShift) {
-      SampleShifted<Pixel, kComponent>(plan, channel, x, y, sample);
-    } else {
-      SampleMapped<Pixel, kComponent>(plan, map, static_cast<double>(x) + 0.5, Y, sample);
+  const ReadableArea area = plan.readable;
+  if constexpr (kRoute == ChannelRoute::kWholeShift) {
+    // The tap's row is tiled once for the run; a tap in the readable
+    // columns is read from it directly, any other as ShiftedTap reads it.
+    const int64_t row = y + channel.shiftY;
+    const bool rowReadable = row >= area.top && row < area.bottom;
+    const Pixel* sourceRow = rowReadable ? ShiftedSourceRow<Pixel>(plan, row) : nullptr;
+    const int64_t originX = info.sourceOrigin.x;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t x = firstX + i;
+      const int64_t column = x + channel.shiftX;
+      ChannelSample sample{0.0, 0.0, 0.0, 0.0};
+      const Pixel* tap = sourceRow && column >= area.left && column < area.right
+                             ? &sourceRow[column - originX]
+                             : ShiftedTap<Pixel>(plan, channel, x, y);
+      if (tap) {
+        AddWeightedPixel<Pixel, kComponent>(*tap, PixelTraits<Pixel>::UnitWeightedAlpha(tap->alpha),
+                                            sample);
+      }
+      samples[i][k] = sample;
+    }
+  } else {
+    const ChannelMap& map = info.channel[k];
+    const double Y = static_cast<double>(y) + 0.5;
+    // The same doubles MapToSource forms for every pixel of the row.
+    const double m01Y = map.m01 * Y;
+    const double m11Y = map.m11 * Y;
+    // floor(s) lies in [whole a, whole b) exactly when s does; the area's
+    // left and top are not negative, so there truncation is floor.
+    const double left = static_cast<double>(area.left);
+    const double lastLeft = static_cast<double>(area.right - 1);
+    const double top = static_cast<double>(area.top);
+    const double lastTop = static_cast<double>(area.bottom - 1);
+    const bool anyInside = area.right > area.left;  // otherwise there may be no source world
+    const char* data = anyInside ? reinterpret_cast<const char*>(info.source->data) : nullptr;
+    const std::ptrdiff_t rowBytes = anyInside ? info.source->rowbytes : 0;
+    const int64_t originX = info.sourceOrigin.x;
+    const int64_t originY = info.sourceOrigin.y;
+    for (int64_t i = 0; i < count; ++i) {
+      const double X = static_cast<double>(firstX + i) + 0.5;
+      const double sx = ((map.m00 * X + m01Y) + map.tx) - 0.5;
+      const double sy = ((map.m10 * X + m11Y) + map.ty) - 0.5;
+      ChannelSample sample{0.0, 0.0, 0.0, 0.0};
+      if (!(sx >= left && sx < lastLeft && sy >= top && sy < lastTop)) {
+        SampleAt<Pixel>(info, {sx, sy}, sample);
+        samples[i][k] = sample;
+        continue;
+      }
+      const int64_t column = static_cast<int64_t>(sx);
+      const int64_t row = static_cast<int64_t>(sy);
+      const double floorX = static_cast<double>(column);
+      const double floorY = static_cast<double>(row);
+      const Pixel* upper =
+          reinterpret_cast<const Pixel*>(data + rowBytes * (row - originY)) + (column - originX);
+      const Pixel* lower =
+          reinterpret_cast<const Pixel*>(data + rowBytes * (row + 1 - originY)) + (column - originX);
+      AddFourTaps<Pixel, kComponent>(upper, lower, sx - floorX, sy - floorY, sample);
+      samples[i][k] = sample;
     }
   }
 }
@@ -71,23 +138,6 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
   } else {
     for (int64_t i = 0; i < count; ++i) CompositePixel(info, samples[i], pixels[i]);
   }
-}
-
-// The source row a whole shift reads for layer row `row`, tiled and
-// bounds-tested as ShiftedTap does it; null when the row's taps are dropped.
-// Needs a source world.
-template <class Pixel>
-const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
-  const SplitInfo& info = *plan.info;
-  if (row < plan.readable.top || row >= plan.readable.bottom) {
-    const int64_t limit = kTapCoordinateLimit;
-    row = TileCoordinate(static_cast<A_long>(std::clamp(row, -limit, limit)), info.layerHeight,
-                         info.tiling);
-    if (row == kTapDropped) return nullptr;
-    const int64_t v = row - info.sourceOrigin.y;
-    if (v < 0 || v >= info.sourceExtent.y) return nullptr;
-  }
-  return &SourcePixel<Pixel>(*info.source, 0, row - info.sourceOrigin.y);
 }
 
 // A plan of whole shifts: where every channel's tap column lies in the

@@ -53,25 +53,12 @@ inline void AddInsideTap(const Pixel& pixel, double weight, ChannelSample& sampl
                                       sample);
 }
 
-// Any map: when all four taps lie in the readable area, tiling and the
-// bounds test change nothing and are left out.
+// The four taps around a point inside the readable area: upper[0],
+// upper[1], lower[0], lower[1], with the point's fractions fx and fy, added
+// as SampleAt adds them; taps of weight zero or less are skipped.
 template <class Pixel, int kComponent>
-inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, double X, double Y,
-                         ChannelSample& sample) {
-  const SplitInfo& info = *plan.info;
-  const SourcePoint p = MapToSource(map, X, Y);
-  const double floorX = std::floor(p.sx);
-  const double floorY = std::floor(p.sy);
-  if (!plan.readable.HoldsFourTaps(floorX, floorY)) {
-    SampleAt<Pixel>(info, p, sample);
-    return;
-  }
-  const int64_t u = static_cast<int64_t>(floorX) - info.sourceOrigin.x;
-  const int64_t v = static_cast<int64_t>(floorY) - info.sourceOrigin.y;
-  const Pixel* upper = &SourcePixel<Pixel>(*info.source, u, v);
-  const Pixel* lower = &SourcePixel<Pixel>(*info.source, u, v + 1);
-  const double fx = p.sx - floorX;
-  const double fy = p.sy - floorY;
+inline void AddFourTaps(const Pixel* upper, const Pixel* lower, double fx, double fy,
+                        ChannelSample& sample) {
   const double gx = 1.0 - fx;
   const double gy = 1.0 - fy;
   const double weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
@@ -91,4 +78,24 @@ inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, doubl
   } else {
     for (int t = 0; t < 4; ++t) AddInsideTap<Pixel, kComponent>(*taps[t], weights[t], sample);
   }
+}
+
+// Any map: when all four taps lie in the readable area, tiling and the
+// bounds test change nothing and are left out.
+template <class Pixel, int kComponent>
+inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, double X, double Y,
+                         ChannelSample& sample) {
+  const SplitInfo& info = *plan.info;
+  const SourcePoint p = MapToSource(map, X, Y);
+  const double floorX = std::floor(p.sx);
+  const double floorY = std::floor(p.sy);
+  if (!plan.readable.HoldsFourTaps(floorX, floorY)) {
+    SampleAt<Pixel>(info, p, sample);
+    return;
+  }
+  const int64_t u = static_cast<int64_t>(floorX) - info.sourceOrigin.x;
+  const int64_t v = static_cast<int64_t>(floorY) - info.sourceOrigin.y;
+  AddFourTaps<Pixel, kComponent>(&SourcePixel<Pixel>(*info.source, u, v),
+                                 &SourcePixel<Pixel>(*info.source, u, v + 1), p.sx - floorX,
+                                 p.sy - floorY, sample);
 }
