@@ -11,13 +11,13 @@ namespace {
 // another thread.
 template <class Pixel>
 __attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server,
-                                                    std::thread::id self) {
+                                                    ThreadKey self) {
   for (RowSlot<Pixel>& slot : server.slots) {
-    std::thread::id owner{};
+    ThreadKey owner{};
     if (slot.owner.compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
       slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(server.width)]);
       // Publishes the buffer also to a later thread that is given this
-      // thread's id once it has ended.
+      // thread's key once it has ended.
       slot.row.store(RowSlot<Pixel>::kNoRow, std::memory_order_release);
       return &slot;
     }
@@ -31,11 +31,11 @@ __attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server,
 // the search ends at the first free one.
 template <class Pixel>
 inline RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& server) {
-  const std::thread::id self = std::this_thread::get_id();
+  const ThreadKey self = ThisThreadKey();
   for (RowSlot<Pixel>& slot : server.slots) {
-    const std::thread::id owner = slot.owner.load(std::memory_order_acquire);
+    const ThreadKey owner = slot.owner.load(std::memory_order_acquire);
     if (owner == self) return &slot;
-    if (owner == std::thread::id()) break;
+    if (owner == ThreadKey{}) break;
   }
   return ClaimSlot(server, self);
 }

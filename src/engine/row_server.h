@@ -14,13 +14,23 @@
 
 #include "engine/iteration_plan.h"
 
+// Names the calling thread among the threads alive: its thread pointer
+// where the compiler can read it in one instruction, else its id.
+#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+using ThreadKey = const void*;
+inline ThreadKey ThisThreadKey() { return __builtin_thread_pointer(); }
+#else
+using ThreadKey = std::thread::id;
+inline ThreadKey ThisThreadKey() { return std::this_thread::get_id(); }
+#endif
+
 // One thread's row: claimed once by the thread, then read and written by it
 // alone.
 template <class Pixel>
 struct RowSlot {
   static constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
 
-  std::atomic<std::thread::id> owner{};
+  std::atomic<ThreadKey> owner{};  // ThreadKey{} while free
   // The row `pixels` holds (host y), stored with release after they are
   // written, and loaded with acquire before they are read.
   std::atomic<int64_t> row{kNoRow};

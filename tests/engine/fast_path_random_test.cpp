@@ -3,16 +3,20 @@
 // through the plain reference, compared bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/channel_sampler.h"
 #include "engine/iteration_plan.h"
 #include "engine/planned_sampler.h"
+#include "engine/row_server.h"
 #include "plain_reference.h"
 #include "split_controls.h"
 #include "standin/host.h"
@@ -224,7 +228,10 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
     }
     roads.onlyShifts += plan.onlyShifts;
 
-    standin::World output(Whole(random, 1, c.layerWidth + 12), Whole(random, 1, c.layerHeight + 12),
+    // Wide outputs too: rows are filled in runs of 64 pixels.
+    const A_long width =
+        Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
+    standin::World output(width, Whole(random, 1, c.layerHeight + 12),
                           depth, Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
     {
       standin::CallScope scope(host);
@@ -254,6 +261,82 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
                                                    ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
   EXPECT_GE(roads.onlyShifts, 30) << "cases that take ShiftedFillFunc";
+}
+
+// The orders in which a host might call the per-pixel function: the
+// iterate's (rows from their first pixel), rows backwards, columns first,
+// rows from their second pixel, and no order at all.
+std::vector<std::vector<std::pair<A_long, A_long>>> CallOrders(A_long width, A_long height,
+                                                               Random& random) {
+  std::vector<std::vector<std::pair<A_long, A_long>>> orders(5);
+  for (A_long y = 0; y < height; ++y) {
+    for (A_long x = 0; x < width; ++x) {
+      orders[0].push_back({x, y});
+      orders[1].push_back({width - 1 - x, y});
+      orders[3].push_back({(x + 1) % width, y});
+    }
+  }
+  for (A_long x = 0; x < width; ++x) {
+    for (A_long y = 0; y < height; ++y) orders[2].push_back({x, y});
+  }
+  orders[4] = orders[0];
+  std::shuffle(orders[4].begin(), orders[4].end(), random);
+  return orders;
+}
+
+// The row server gives every pixel the plain reference's bits whatever the
+// order of the calls: rows it fills at their first pixel, and pixels it
+// computes one by one.
+template <class Pixel>
+void CompareCallOrders() {
+  Random random(99 + sizeof(Pixel));
+  for (int n = 0; n < 60; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    // Wide outputs too: rows are filled in runs of 64 pixels.
+    const A_long width = Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
+    const A_long height = Whole(random, 1, c.layerHeight + 12);
+    int order = 0;
+    for (const auto& calls : CallOrders(width, height, random)) {
+      RowServer<Pixel> server{&plan, width, {}};
+      std::vector<Pixel> output(static_cast<size_t>(width) * height);
+      for (const auto& [x, y] : calls) {
+        RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
+      }
+      for (A_long y = 0; y < height; ++y) {
+        for (A_long x = 0; x < width; ++x) {
+          ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
+              << "case " << n << ", order " << order << ", pixel " << x << "," << y;
+        }
+      }
+      ++order;
+    }
+  }
+}
+
+TEST(FastPathRandom, RowServerMatchesThePlainReferenceInAnyCallOrder) {
+  CompareCallOrders<PF_Pixel>();
+  CompareCallOrders<PF_Pixel16>();
+  CompareCallOrders<PF_PixelFloat>();
+}
+
+// A row's later pixels come from the row filled at its first pixel: a
+// pixel planted in the thread's row after the fill is what the host gets.
+TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
+  Random random(5);
+  RandomCase<PF_Pixel> c(random);
+  const IterationPlan plan = MakeIterationPlan(c.info);
+  RowServer<PF_Pixel> server{&plan, 4, {}};
+  PF_Pixel first{}, last{};
+  RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
+  ASSERT_TRUE(server.slots[0].pixels);
+  const PF_Pixel planted{7, 8, 9, 10};
+  server.slots[0].pixels[3] = planted;
+  RowServedFillFunc<PF_Pixel>(&server, 3, 2, nullptr, &last);
+  EXPECT_TRUE(SameBits(last, planted));
+  // Another row, not started at its first pixel, is computed directly.
+  RowServedFillFunc<PF_Pixel>(&server, 3, 1, nullptr, &last);
+  EXPECT_TRUE(SameBits(last, plain::Render<PF_Pixel>(c.info, 3, 1)));
 }
 
 }  // namespace
