@@ -73,6 +73,25 @@ inline void ShiftedPixelFromTaps(const IterationPlan& plan, const Pixel* const (
              plan.opaqueColour[taps[2]->blue]};
       return;
     }
+  } else if (taps[0] && taps[1] && taps[2]) {
+    // Three taps of unit weighted alpha 1: each sum the compositor reads is
+    // 0 plus one product, the largest alpha is 1, and nothing is divided.
+    using Traits = PixelTraits<Pixel>;
+    const double wa[3] = {Traits::UnitWeightedAlpha(taps[0]->alpha),
+                          Traits::UnitWeightedAlpha(taps[1]->alpha),
+                          Traits::UnitWeightedAlpha(taps[2]->alpha)};
+    if (wa[0] == 1.0 && wa[1] == 1.0 && wa[2] == 1.0) {
+      double R = 0.0 + wa[0] * Traits::Component(taps[0]->red);
+      double G = 0.0 + wa[1] * Traits::Component(taps[1]->green);
+      double B = 0.0 + wa[2] * Traits::Component(taps[2]->blue);
+      if (plan.info->negative) {
+        R = 1.0 - (1.0 - R);
+        G = 1.0 - (1.0 - G);
+        B = 1.0 - (1.0 - B);
+      }
+      Traits::Store(1.0, R, G, B, out);
+      return;
+    }
   }
   const SplitInfo& info = *plan.info;
   ChannelSample samples[3];
