@@ -1,5 +1,6 @@
-// The per-pixel functions by direct calls on one thread: the plain FillFunc
-// against the planned one that IteratePixels hands the host.
+// The per-pixel functions by direct calls on one thread, row by row: the
+// plain FillFunc, the planned one computing each pixel, and the row server
+// that IteratePixels hands the host (rows filled at their first pixel).
 #include "per_pixel_bench.h"
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/fill_func.h"
 #include "engine/iteration_plan.h"
 #include "engine/planned_fill_func.h"
+#include "engine/row_server.h"
 #include "split_settings.h"
 
 namespace {
@@ -17,16 +19,23 @@ using standin::Depth;
 template <class Pixel>
 using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
 
+enum class Road { kPlain, kPlanned, kRows };
+
 template <class Pixel>
 void CallEveryPixel(benchmark::State& state, const standin::World* source, SplitSettings settings,
-                    bool planned) {
+                    Road road) {
   const A_long width = source->width(), height = source->height();
   SplitInfo info = PlanFor(settings, *source->def());
   IterationPlan plan = MakeIterationPlan(info);
-  void* refcon = planned ? static_cast<void*>(&plan) : static_cast<void*>(&info);
-  const PixelFunc<Pixel> fn = planned ? PlannedFunctionFor<Pixel>(plan) : FillFunc<Pixel>;
+  void* refcon = road == Road::kPlain ? static_cast<void*>(&info) : static_cast<void*>(&plan);
+  PixelFunc<Pixel> fn = road == Road::kPlain ? FillFunc<Pixel> : PlannedFunctionFor<Pixel>(plan);
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
+    RowServer<Pixel> rows{&plan, width, {}};  // a fresh one per frame, as per iterate
+    if (road == Road::kRows) {
+      refcon = &rows;
+      fn = RowServedFillFunc<Pixel>;
+    }
     Pixel* out = output.data();
     for (A_long y = 0; y < height; ++y) {
       for (A_long x = 0; x < width; ++x, ++out) fn(refcon, x, y, out, out);
@@ -57,11 +66,13 @@ void RegisterDepth(FrameStore& frames, Depth depth) {
                                {"GeneralHueShift", hueShifted}};
   const standin::World* source = &frames.Plate(kFrameSizes[0], depth);
   for (const NamedSettings& s : all) {
-    for (const bool planned : {false, true}) {
-      const std::string name = std::string("PerPixel/") + (planned ? "Planned/" : "Plain/") +
-                               DepthName(depth) + "/" + s.name;
-      benchmark::RegisterBenchmark(name.c_str(), CallEveryPixel<Pixel>, source, s.settings,
-                                   planned)
+    for (const Road road : {Road::kPlain, Road::kPlanned, Road::kRows}) {
+      const char* roadName = road == Road::kPlain     ? "Plain/"
+                             : road == Road::kPlanned ? "Planned/"
+                                                      : "Rows/";
+      const std::string name =
+          std::string("PerPixel/") + roadName + DepthName(depth) + "/" + s.name;
+      benchmark::RegisterBenchmark(name.c_str(), CallEveryPixel<Pixel>, source, s.settings, road)
           ->Unit(benchmark::kMillisecond);
     }
   }
