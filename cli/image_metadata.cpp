@@ -17,7 +17,9 @@ bool DescribesOldEncoding(std::string_view name) {
       "planarconfig",         "Exif:PixelXDimension",       "Exif:PixelYDimension",
       "openexr:chunkCount",   "openexr:lineOrder",          "openexr:dwaCompressionLevel",
   };
-  static constexpr std::array<std::string_view, 4> kPrefixes = {"oiio:", "tiff:", "jpeg:", "png:"};
+  // ICCProfile:* are the reader's readings of the profile, which travels whole.
+  static constexpr std::array<std::string_view, 5> kPrefixes = {"oiio:", "tiff:", "jpeg:", "png:",
+                                                                "ICCProfile:"};
   // OpenImageIO's own bookkeeping, except the animation's loop that GIF writers take.
   static constexpr std::array<std::string_view, 2> kKeptBookkeeping = {"oiio:LoopCount",
                                                                        "oiio:Movie"};
