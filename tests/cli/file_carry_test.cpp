@@ -358,12 +358,15 @@ TEST_F(FileCarryTest, EverySubimageIsRenderedAlike) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (int page = 0; page < 3; ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
+    // Names of their own: ImageBuf reads through a cache keyed by file name.
+    const std::string alonePath = Path("page" + std::to_string(page) + ".tif");
+    const std::string aloneOut = Path("page" + std::to_string(page) + "-out.tif");
     OIIO::ImageBuf alone(input, page, 0);
-    Save(alone, Path("page.tif"));
-    args = {"render", Path("page.tif"), "-o", Path("page-out.tif")};
+    Save(alone, alonePath);
+    args = {"render", alonePath, "-o", aloneOut};
     args.insert(args.end(), settings.begin(), settings.end());
     ASSERT_EQ(Run(args).exitCode, 0);
-    OIIO::ImageBuf expected(Path("page-out.tif"));
+    OIIO::ImageBuf expected(aloneOut);
     OIIO::ImageBuf got(Path("out.tif"), page, 0);
     OIIO::ImageBufAlgo::CompareResults compared =
         OIIO::ImageBufAlgo::compare(got, expected, 0.0f, 0.0f);
