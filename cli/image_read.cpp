@@ -65,17 +65,20 @@ double Channel(const Sample* pixel, int channel, double missing) {
   return channel < 0 ? missing : static_cast<double>(pixel[channel]);
 }
 
-// The stored samples and how to find an upright pixel among them.
+// A strip of stored rows and how to find an upright pixel in it.
 template <class Sample>
 struct StoredSamples {
   std::vector<Sample> samples;
   int channels = 0;
-  long long width = 0, height = 0;  // as stored
+  long long width = 0, height = 0;  // the whole picture as stored
   int orientation = 1;
+  long long firstRow = 0;  // of the strip
+  // The upright rows the strip fills: all of them when the picture is turned.
+  A_long firstUpright = 0, endUpright = 0;
 
   const Sample* Pixel(A_long x, A_long y) const {
     StoredPixel at = StoredPixelOf(orientation, x, y, width, height);
-    return &samples[(static_cast<size_t>(at.y) * static_cast<size_t>(width) +
+    return &samples[(static_cast<size_t>(at.y - firstRow) * static_cast<size_t>(width) +
                      static_cast<size_t>(at.x)) *
                     static_cast<size_t>(channels)];
   }
@@ -86,7 +89,7 @@ template <class Sample>
 void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, double full,
                   World& world) {
   const A_long width = world.width();
-  for (A_long y = 0; y < world.height(); ++y) {
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {
       const Sample* pixel = stored.Pixel(x, y);
       Argb value{Channel(pixel, plan.alpha, full), Channel(pixel, plan.red, 0.0),
@@ -108,7 +111,7 @@ void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, 
 void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& plan,
                          World& world) {
   const A_long width = world.width();
-  for (A_long y = 0; y < world.height(); ++y) {
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {
       const float* pixel = stored.Pixel(x, y);
       double alpha = Channel(pixel, plan.alpha, 1.0);
@@ -140,27 +143,50 @@ void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& 
   throw UsageError("cannot read input " + path + ": " + OneLine(reason));
 }
 
-// Reads the current subimage's samples. A decoder may hand back a picture
-// and only report the damage (a truncated JPEG comes back grey below the
-// cut); any report refuses the picture.
-template <class Sample>
-StoredSamples<Sample> ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels,
-                                  int orientation, const std::string& path) {
+// Rows read at a time: strips of about this many bytes keep the reader's
+// own buffer small beside the world, however large the picture.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+// Reads the current subimage's samples strip by strip and hands each to
+// `fill`. A turned picture, or a tiled file, is read in one strip. A decoder
+// may hand back rows and only report the damage (a truncated JPEG comes back
+// grey below the cut); any report refuses the picture.
+template <class Sample, class Fill>
+void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int orientation,
+                 const std::string& path, Fill fill) {
   const OIIO::ImageSpec& spec = input.spec();
   StoredSamples<Sample> stored;
   stored.channels = channels;
   stored.width = spec.width;
   stored.height = spec.height;
   stored.orientation = orientation;
-  stored.samples.resize(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+  const size_t rowBytes =
+      static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * sizeof(Sample);
+  const bool inStrips = orientation == 1 && spec.tile_width == 0;
+  const int stripRows =
+      inStrips ? static_cast<int>(std::clamp<size_t>(kStripBytes / rowBytes, 1, spec.height))
+               : spec.height;
+  stored.samples.resize(static_cast<size_t>(stripRows) * static_cast<size_t>(spec.width) *
                         static_cast<size_t>(channels));
-  const bool read = input.read_image(input.current_subimage(), 0, 0, channels, type,
-                                     stored.samples.data());
-  if (!read || input.has_error()) {
-    std::string reason = input.geterror();
-    CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
+  for (int first = 0; first < spec.height; first += stripRows) {
+    const int rows = std::min(stripRows, spec.height - first);
+    const bool read =
+        inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
+                                        spec.y + first + rows, 0, 0, channels, type,
+                                        stored.samples.data())
+                 : input.read_image(input.current_subimage(), 0, 0, channels, type,
+                                    stored.samples.data());
+    if (!read || input.has_error()) {
+      std::string reason = input.geterror();
+      CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
+    }
+    stored.firstRow = first;
+    stored.firstUpright = inStrips ? first : 0;
+    stored.endUpright = inStrips ? first + rows
+                                 : static_cast<A_long>(SwapsSides(orientation) ? spec.width
+                                                                               : spec.height);
+    fill(stored);
   }
-  return stored;
 }
 
 std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth> depth,
@@ -172,20 +198,23 @@ std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth
   const bool turned = SwapsSides(orientation);
   auto world = std::make_unique<World>(turned ? spec.height : spec.width,
                                        turned ? spec.width : spec.height, chosen);
+  World& into = *world;
   if (HoldsAssociatedAlpha(input, plan)) {
-    FillUnpremultiplied(
-        ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path), plan,
-        *world);
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into); });
   } else if (chosen == Depth::k8) {
-    FillStraight(ReadSamples<uint8_t>(input, OIIO::TypeDesc::UINT8, channels, orientation, path),
-                 plan, 255.0, *world);
+    ReadSamples<uint8_t>(input, OIIO::TypeDesc::UINT8, channels, orientation, path,
+                         [&](const StoredSamples<uint8_t>& s) {
+                           FillStraight(s, plan, 255.0, into);
+                         });
   } else if (chosen == Depth::k16) {
-    FillStraight(
-        ReadSamples<uint16_t>(input, OIIO::TypeDesc::UINT16, channels, orientation, path), plan,
-        65535.0, *world);
+    ReadSamples<uint16_t>(input, OIIO::TypeDesc::UINT16, channels, orientation, path,
+                          [&](const StoredSamples<uint16_t>& s) {
+                            FillStraight(s, plan, 65535.0, into);
+                          });
   } else {
-    FillStraight(ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path),
-                 plan, 1.0, *world);
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillStraight(s, plan, 1.0, into); });
   }
   return world;
 }

@@ -96,10 +96,10 @@ Sample ToSample(double value) {
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha.
 template <class Sample>
-std::vector<Sample> Samples(const World& image, int channels, bool premultiply) {
-  std::vector<Sample> samples(static_cast<size_t>(image.width()) * image.height() * channels);
+void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow,
+                 A_long endRow, std::vector<Sample>& samples) {
   size_t at = 0;
-  for (A_long y = 0; y < image.height(); ++y) {
+  for (A_long y = firstRow; y < endRow; ++y) {
     for (A_long x = 0; x < image.width(); ++x) {
       Argb pixel = image.Get(x, y);
       double values[4] = {pixel.red, pixel.green, pixel.blue, pixel.alpha};
@@ -114,7 +114,26 @@ std::vector<Sample> Samples(const World& image, int channels, bool premultiply) 
       for (int c = 0; c < channels; ++c) samples[at++] = ToSample<Sample>(values[c]);
     }
   }
-  return samples;
+}
+
+// Rows written at a time: strips of about this many bytes keep the writer's
+// own buffer small beside the image.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+template <class Sample>
+bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply,
+                   OIIO::TypeDesc type) {
+  const size_t rowSamples = static_cast<size_t>(image.width()) * static_cast<size_t>(channels);
+  const A_long stripRows = static_cast<A_long>(std::clamp<size_t>(
+      kStripBytes / (rowSamples * sizeof(Sample)), 1, static_cast<size_t>(image.height())));
+  std::vector<Sample> samples(rowSamples * static_cast<size_t>(stripRows));
+  const int top = writer.spec().y;  // scanlines count from the data window's origin
+  for (A_long first = 0; first < image.height(); first += stripRows) {
+    const A_long end = std::min(first + stripRows, image.height());
+    FillSamples(image, channels, premultiply, first, end, samples);
+    if (!writer.write_scanlines(top + first, top + end, 0, type, samples.data())) return false;
+  }
+  return true;
 }
 
 // The sample types a source keeps when the render runs at its own depth
@@ -184,14 +203,12 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file,
 
 bool WritePixels(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply) {
   if (premultiply || image.depth() == Depth::k32) {
-    return writer.write_image(OIIO::TypeDesc::FLOAT,
-                              Samples<float>(image, channels, premultiply).data());
+    return WriteInStrips<float>(writer, image, channels, premultiply, OIIO::TypeDesc::FLOAT);
   }
   if (image.depth() == Depth::k16) {
-    return writer.write_image(OIIO::TypeDesc::UINT16,
-                              Samples<uint16_t>(image, channels, false).data());
+    return WriteInStrips<uint16_t>(writer, image, channels, false, OIIO::TypeDesc::UINT16);
   }
-  return writer.write_image(OIIO::TypeDesc::UINT8, Samples<uint8_t>(image, channels, false).data());
+  return WriteInStrips<uint8_t>(writer, image, channels, false, OIIO::TypeDesc::UINT8);
 }
 
 bool HoldsSubimages(OIIO::ImageOutput& writer) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "cli_harness.h"
+#include "test_images.h"
 
 namespace cli_test {
 namespace {
@@ -374,6 +375,30 @@ TEST_F(FileCarryTest, EverySubimageIsRenderedAlike) {
     EXPECT_EQ(compared.nfail, 0u);
     EXPECT_FALSE(compared.error);
   }
+}
+
+// A picture taller than the strips the command reads and writes in, with a
+// data window away from 0,0: every row comes back where it was.
+TEST_F(FileCarryTest, StripsKeepEveryRowInPlace) {
+  const Image input = MakeInput(2048, 600, 4, TypeDesc::HALF, true);
+  OIIO::ImageSpec spec(input.width, input.height, 4, TypeDesc::HALF);
+  spec.x = 10, spec.y = 20, spec.full_width = 2100, spec.full_height = 700;
+  std::vector<float> samples(input.samples.begin(), input.samples.end());
+  auto out = OIIO::ImageOutput::create(Path("tall.exr"));
+  ASSERT_TRUE(out && out->open(Path("tall.exr"), spec));
+  ASSERT_TRUE(out->write_image(TypeDesc::FLOAT, samples.data()));
+  ASSERT_TRUE(out->close());
+
+  RunResult run = Run({"render", Path("tall.exr"), "-o", Path("out.exr"), "--set", "Distance=0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Layout layout = LayoutOf(Path("out.exr"));
+  EXPECT_EQ(std::vector<int>({layout.x, layout.y, layout.fullWidth, layout.fullHeight}),
+            std::vector<int>({10, 20, 2100, 700}));
+  auto in = OIIO::ImageInput::open(Path("out.exr"));
+  ASSERT_TRUE(in);
+  std::vector<float> back(samples.size());
+  ASSERT_TRUE(in->read_image(0, 0, 0, 4, TypeDesc::FLOAT, back.data()));
+  EXPECT_TRUE(back == samples);
 }
 
 }  // namespace
