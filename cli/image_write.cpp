@@ -163,13 +163,14 @@ bool FullyOpaque(const World& image) {
   return true;
 }
 
-// The spec of one picture of the output, and the notes about what the
-// format could not hold.
+// How one picture of the output is written.
 struct PlannedPicture {
   OIIO::ImageSpec spec;
   bool premultiply = false;
 };
 
+// Chooses channels and sample type for `output` in the writer's format and
+// adds to `notes` what the format could not hold.
 PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file,
                            const OutputImage& output, const std::string& target,
                            std::vector<std::string>& notes) {

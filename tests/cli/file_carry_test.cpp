@@ -263,17 +263,21 @@ TEST_F(FileCarryTest, RefusesWhatItCannotCarryOrDecode) {
     Fixture input;
     const char* output;
     const char* message;
+    std::vector<std::string> args;
   } rows[] = {
-      {Fixture::kPagesTiff, "out.png", "pages.tif holds 3 subimages"},
-      {Fixture::kAnimatedGif, "out.jpg", "anim.gif holds 2 subimages"},
-      {Fixture::kPartsExr, "out.png", "parts.exr holds 2 subimages"},
-      {Fixture::kCutJpeg, "out.png", "cut.jpg: JPEG error: Premature end of JPEG file"},
-      {Fixture::kCutPng, "out.png", "cut.png: Read error: hit end of file"},
+      {Fixture::kPagesTiff, "out.png", "pages.tif holds 3 subimages", {}},
+      {Fixture::kAnimatedGif, "out.jpg", "anim.gif holds 2 subimages", {}},
+      {Fixture::kAnimatedGif, "out.gif", "a frame of a sequence is one picture", {"--frames", "1"}},
+      {Fixture::kPartsExr, "out.png", "parts.exr holds 2 subimages", {}},
+      {Fixture::kCutJpeg, "out.png", "cut.jpg: JPEG error: Premature end of JPEG file", {}},
+      {Fixture::kCutPng, "out.png", "cut.png: Read error: hit end of file", {}},
   };
   for (const auto& row : rows) {
     const std::string input = MakeFixture(row.input, dir_);
     SCOPED_TRACE(input);
-    RunResult run = Run({"render", input, "-o", Path(row.output)});
+    std::vector<std::string> args{"render", input, "-o", Path(row.output)};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    RunResult run = Run(args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.find("prismdrifter: "), 0u) << run.err;
     EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
