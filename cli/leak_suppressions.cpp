@@ -6,4 +6,7 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:basic_string*_M_assign\n";
 }
+
+// Keeps stderr to the command's own line when a suppression was used.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
