@@ -8,6 +8,8 @@
 #include "errors.h"
 #include "image_file.h"
 #include "image_limits.h"
+#include "library_chatter.h"
+#include "orientation.h"
 
 namespace prismdrifter {
 namespace {
@@ -63,14 +65,33 @@ double Channel(const Sample* pixel, int channel, double missing) {
   return channel < 0 ? missing : static_cast<double>(pixel[channel]);
 }
 
+// A strip of stored rows and how to find an upright pixel in it.
+template <class Sample>
+struct StoredSamples {
+  std::vector<Sample> samples;
+  int channels = 0;
+  long long width = 0, height = 0;  // the whole picture as stored
+  int orientation = 1;
+  long long firstRow = 0;  // of the strip
+  // The upright rows the strip fills: all of them when the picture is turned.
+  A_long firstUpright = 0, endUpright = 0;
+
+  const Sample* Pixel(A_long x, A_long y) const {
+    StoredPixel at = StoredPixelOf(orientation, x, y, width, height);
+    return &samples[(static_cast<size_t>(at.y - firstRow) * static_cast<size_t>(width) +
+                     static_cast<size_t>(at.x)) *
+                    static_cast<size_t>(channels)];
+  }
+};
+
 // Straight files: read at the depth's own type and convert value by value.
 template <class Sample>
-void FillStraight(const std::vector<Sample>& samples, int channels, const ChannelPlan& plan,
-                  double full, World& world) {
+void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, double full,
+                  World& world) {
   const A_long width = world.width();
-  for (A_long y = 0; y < world.height(); ++y) {
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {
-      const Sample* pixel = &samples[(static_cast<size_t>(y) * width + x) * channels];
+      const Sample* pixel = stored.Pixel(x, y);
       Argb value{Channel(pixel, plan.alpha, full), Channel(pixel, plan.red, 0.0),
                  Channel(pixel, plan.green, 0.0), Channel(pixel, plan.blue, 0.0)};
       if (world.depth() == Depth::k16) {
@@ -87,12 +108,12 @@ void FillStraight(const std::vector<Sample>& samples, int channels, const Channe
 
 // Associated files: read as float, divide the colour by alpha, then bring the
 // straight values to the depth.
-void FillUnpremultiplied(const std::vector<float>& samples, int channels, const ChannelPlan& plan,
+void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& plan,
                          World& world) {
   const A_long width = world.width();
-  for (A_long y = 0; y < world.height(); ++y) {
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {
-      const float* pixel = &samples[(static_cast<size_t>(y) * width + x) * channels];
+      const float* pixel = stored.Pixel(x, y);
       double alpha = Channel(pixel, plan.alpha, 1.0);
       double colour[3] = {Channel(pixel, plan.red, 0.0), Channel(pixel, plan.green, 0.0),
                           Channel(pixel, plan.blue, 0.0)};
@@ -118,58 +139,141 @@ void FillUnpremultiplied(const std::vector<float>& samples, int channels, const 
   }
 }
 
-template <class Sample>
-std::vector<Sample> ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels,
-                                size_t count, const std::string& path) {
-  std::vector<Sample> samples(count);
-  if (!input.read_image(0, 0, 0, channels, type, samples.data())) {
-    throw UsageError("cannot read input " + path + ": " + input.geterror());
+[[noreturn]] void CannotRead(const std::string& path, const std::string& reason) {
+  throw UsageError("cannot read input " + path + ": " + OneLine(reason));
+}
+
+// Rows read at a time: strips of about this many bytes keep the reader's
+// own buffer small beside the world, however large the picture.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+// Reads the current subimage's samples strip by strip and hands each to
+// `fill`. A turned picture, or a tiled file, is read in one strip. A decoder
+// may hand back rows and only report the damage (a truncated JPEG comes back
+// grey below the cut); any report refuses the picture.
+template <class Sample, class Fill>
+void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int orientation,
+                 const std::string& path, Fill fill) {
+  const OIIO::ImageSpec& spec = input.spec();
+  StoredSamples<Sample> stored;
+  stored.channels = channels;
+  stored.width = spec.width;
+  stored.height = spec.height;
+  stored.orientation = orientation;
+  const size_t rowBytes =
+      static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * sizeof(Sample);
+  const bool inStrips = orientation == 1 && spec.tile_width == 0;
+  const int stripRows =
+      inStrips ? static_cast<int>(std::clamp<size_t>(kStripBytes / rowBytes, 1, spec.height))
+               : spec.height;
+  stored.samples.resize(static_cast<size_t>(stripRows) * static_cast<size_t>(spec.width) *
+                        static_cast<size_t>(channels));
+  for (int first = 0; first < spec.height; first += stripRows) {
+    const int rows = std::min(stripRows, spec.height - first);
+    const bool read =
+        inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
+                                        spec.y + first + rows, 0, 0, channels, type,
+                                        stored.samples.data())
+                 : input.read_image(input.current_subimage(), 0, 0, channels, type,
+                                    stored.samples.data());
+    if (!read || input.has_error()) {
+      std::string reason = input.geterror();
+      CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
+    }
+    stored.firstRow = first;
+    stored.firstUpright = inStrips ? first : 0;
+    stored.endUpright = inStrips ? first + rows
+                                 : static_cast<A_long>(SwapsSides(orientation) ? spec.width
+                                                                               : spec.height);
+    fill(stored);
   }
-  return samples;
+}
+
+std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth> depth,
+                                    int orientation, const std::string& path) {
+  const OIIO::ImageSpec& spec = input.spec();
+  const ChannelPlan plan = PlanChannels(spec);
+  const int channels = ChannelsToRead(plan);
+  const Depth chosen = depth ? *depth : DepthOfFormat(spec.format);
+  const bool turned = SwapsSides(orientation);
+  auto world = std::make_unique<World>(turned ? spec.height : spec.width,
+                                       turned ? spec.width : spec.height, chosen);
+  World& into = *world;
+  if (HoldsAssociatedAlpha(input, plan)) {
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into); });
+  } else if (chosen == Depth::k8) {
+    ReadSamples<uint8_t>(input, OIIO::TypeDesc::UINT8, channels, orientation, path,
+                         [&](const StoredSamples<uint8_t>& s) {
+                           FillStraight(s, plan, 255.0, into);
+                         });
+  } else if (chosen == Depth::k16) {
+    ReadSamples<uint16_t>(input, OIIO::TypeDesc::UINT16, channels, orientation, path,
+                          [&](const StoredSamples<uint16_t>& s) {
+                            FillStraight(s, plan, 65535.0, into);
+                          });
+  } else {
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillStraight(s, plan, 1.0, into); });
+  }
+  return world;
+}
+
+// Refuses a subimage this command cannot hold or that, alone or with those
+// before it, is larger than the limit: from its header, before allocating.
+void CheckSubimageSize(const OIIO::ImageSpec& spec, int subimage, int64_t& pixelsSoFar,
+                       int64_t maxPixels, const std::string& path) {
+  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1) {
+    CannotRead(path, std::to_string(spec.width) + "x" + std::to_string(spec.height) + " with " +
+                         std::to_string(spec.nchannels) +
+                         " channels is not a picture this command can hold");
+  }
+  CheckImageSize(path, spec.width, spec.height, ChannelsToRead(PlanChannels(spec)), maxPixels);
+  pixelsSoFar += static_cast<int64_t>(spec.width) * spec.height;
+  if (pixelsSoFar > maxPixels) {
+    CannotRead(path, "its first " + std::to_string(subimage + 1) + " subimages hold " +
+                         std::to_string(pixelsSoFar) + " pixels together, more than the limit of " +
+                         std::to_string(maxPixels) + " (--max-pixels)");
+  }
 }
 
 }  // namespace
 
-std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> depth,
-                                 int64_t maxPixels) {
+std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth> depth,
+                                    int64_t maxPixels) {
+  LibraryChatterSilenced quiet;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // leave straight alpha straight
   std::unique_ptr<OIIO::ImageInput> input = OIIO::ImageInput::open(path, &config);
   if (!input) {
     std::string reason = OIIO::geterror();
-    throw UsageError("cannot read input " + path + ": " +
-                     (reason.empty() ? "not an image file OpenImageIO can read" : reason));
+    CannotRead(path, reason.empty() ? "not an image file OpenImageIO can read" : reason);
   }
-  const OIIO::ImageSpec& spec = input->spec();
-  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1) {
-    throw UsageError("cannot read input " + path + ": " + std::to_string(spec.width) + "x" +
-                     std::to_string(spec.height) + " with " + std::to_string(spec.nchannels) +
-                     " channels is not a picture this command can hold");
+  const std::string formatName = input->format_name();
+  std::vector<SourceImage> images;
+  int64_t pixels = 0;
+  for (int subimage = 0; subimage == 0 || input->seek_subimage(subimage, 0); ++subimage) {
+    if (input->has_error()) CannotRead(path, input->geterror());
+    const OIIO::ImageSpec& spec = input->spec();
+    CheckSubimageSize(spec, subimage, pixels, maxPixels, path);
+    const int orientation = ValidOrientation(spec.get_int_attribute("Orientation", 1));
+    SourceImage image;
+    image.description = DescribeSource(spec, formatName, orientation);
+    image.world = ReadSubimage(*input, depth, orientation, path);
+    images.push_back(std::move(image));
   }
-  ChannelPlan plan = PlanChannels(spec);
-  const int channels = ChannelsToRead(plan);
-  // Only the header has been read so far: refuse before allocating anything.
-  CheckImageSize(path, spec.width, spec.height, channels, maxPixels);
+  input->geterror();  // what seeking past the last subimage leaves behind
+  return images;
+}
 
-  Depth chosen = depth ? *depth : DepthOfFormat(spec.format);
-  auto world = std::make_unique<World>(spec.width, spec.height, chosen);
-  const size_t count = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
-                       static_cast<size_t>(channels);
-
-  if (HoldsAssociatedAlpha(*input, plan)) {
-    FillUnpremultiplied(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, channels, count, path),
-                        channels, plan, *world);
-  } else if (chosen == Depth::k8) {
-    FillStraight(ReadSamples<uint8_t>(*input, OIIO::TypeDesc::UINT8, channels, count, path),
-                 channels, plan, 255.0, *world);
-  } else if (chosen == Depth::k16) {
-    FillStraight(ReadSamples<uint16_t>(*input, OIIO::TypeDesc::UINT16, channels, count, path),
-                 channels, plan, 65535.0, *world);
-  } else {
-    FillStraight(ReadSamples<float>(*input, OIIO::TypeDesc::FLOAT, channels, count, path),
-                 channels, plan, 1.0, *world);
+std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> depth,
+                                 int64_t maxPixels) {
+  std::vector<SourceImage> images = ReadImages(path, depth, maxPixels);
+  if (images.size() > 1) {
+    throw UsageError("cannot read input " + path + ": it holds " +
+                     std::to_string(images.size()) + " subimages where one picture is read");
   }
-  return world;
+  return std::move(images.front().world);
 }
 
 }  // namespace prismdrifter

@@ -1,12 +1,14 @@
 // Writing host pixel values to an image file.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
+#include "library_chatter.h"
 
 namespace prismdrifter {
 namespace {
@@ -32,7 +34,7 @@ std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& target) {
 }
 
 // The file types that hold a depth, nearest first.
-std::vector<OIIO::TypeDesc> Candidates(Depth depth) {
+std::vector<OIIO::TypeDesc> DepthCandidates(Depth depth) {
   using OIIO::TypeDesc;
   switch (depth) {
     case Depth::k8:
@@ -56,10 +58,11 @@ std::string TypeText(OIIO::TypeDesc type) {
 // A writer answers an unsupported type by picking its own, which only shows
 // once it is open; try each candidate on a one-pixel image in `file` (the
 // temporary file, rewritten afterwards) and keep the first it takes as is.
-OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file, Depth depth,
-                              int channels, const std::string& target) {
+OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file,
+                              const std::vector<OIIO::TypeDesc>& candidates, int channels,
+                              const std::string& target) {
   OIIO::TypeDesc fallback = OIIO::TypeDesc::UNKNOWN;
-  for (OIIO::TypeDesc candidate : Candidates(depth)) {
+  for (OIIO::TypeDesc candidate : candidates) {
     OIIO::ImageSpec probe(1, 1, channels, candidate);
     if (!writer.open(file, probe)) {
       writer.geterror();
@@ -93,10 +96,10 @@ Sample ToSample(double value) {
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha.
 template <class Sample>
-std::vector<Sample> Samples(const World& image, int channels, bool premultiply) {
-  std::vector<Sample> samples(static_cast<size_t>(image.width()) * image.height() * channels);
+void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow,
+                 A_long endRow, std::vector<Sample>& samples) {
   size_t at = 0;
-  for (A_long y = 0; y < image.height(); ++y) {
+  for (A_long y = firstRow; y < endRow; ++y) {
     for (A_long x = 0; x < image.width(); ++x) {
       Argb pixel = image.Get(x, y);
       double values[4] = {pixel.red, pixel.green, pixel.blue, pixel.alpha};
@@ -111,54 +114,155 @@ std::vector<Sample> Samples(const World& image, int channels, bool premultiply) 
       for (int c = 0; c < channels; ++c) samples[at++] = ToSample<Sample>(values[c]);
     }
   }
-  return samples;
+}
+
+// Rows written at a time: strips of about this many bytes keep the writer's
+// own buffer small beside the image.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+template <class Sample>
+bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply,
+                   OIIO::TypeDesc type) {
+  const size_t rowSamples = static_cast<size_t>(image.width()) * static_cast<size_t>(channels);
+  const A_long stripRows = static_cast<A_long>(std::clamp<size_t>(
+      kStripBytes / (rowSamples * sizeof(Sample)), 1, static_cast<size_t>(image.height())));
+  std::vector<Sample> samples(rowSamples * static_cast<size_t>(stripRows));
+  const int top = writer.spec().y;  // scanlines count from the data window's origin
+  for (A_long first = 0; first < image.height(); first += stripRows) {
+    const A_long end = std::min(first + stripRows, image.height());
+    FillSamples(image, channels, premultiply, first, end, samples);
+    if (!writer.write_scanlines(top + first, top + end, 0, type, samples.data())) return false;
+  }
+  return true;
+}
+
+// The sample types a source keeps when the render runs at its own depth
+// (the others were rendered at the depth nearest them).
+bool KeepsSampleType(OIIO::TypeDesc type) {
+  return type == OIIO::TypeDesc::UINT8 || type == OIIO::TypeDesc::UINT16 ||
+         type == OIIO::TypeDesc::HALF || type == OIIO::TypeDesc::FLOAT;
+}
+
+std::vector<OIIO::TypeDesc> Candidates(const World& image, const FileDescription* source) {
+  std::vector<OIIO::TypeDesc> candidates = DepthCandidates(image.depth());
+  if (source && KeepsSampleType(source->sampleType)) {
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), source->sampleType),
+                     candidates.end());
+    candidates.insert(candidates.begin(), source->sampleType);
+  }
+  return candidates;
+}
+
+bool FullyOpaque(const World& image) {
+  const double full = image.depth() == Depth::k8 ? 255.0 : image.depth() == Depth::k16 ? 32768.0 : 1.0;
+  for (A_long y = 0; y < image.height(); ++y) {
+    for (A_long x = 0; x < image.width(); ++x) {
+      if (!(image.Get(x, y).alpha == full)) return false;  // NaN is not opaque either
+    }
+  }
+  return true;
+}
+
+// How one picture of the output is written.
+struct PlannedPicture {
+  OIIO::ImageSpec spec;
+  bool premultiply = false;
+};
+
+// Chooses channels and sample type for `output` in the writer's format and
+// adds to `notes` what the format could not hold.
+PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file,
+                           const OutputImage& output, const std::string& target,
+                           std::vector<std::string>& notes) {
+  const World& image = *output.image;
+  const std::string format = writer.format_name();
+  const bool opaque = FullyOpaque(image);
+  const bool wantsAlpha = !output.source || output.source->hasAlpha || !opaque;
+  const bool withAlpha = wantsAlpha && writer.supports("alpha") != 0;
+  const int channels = withAlpha ? 4 : 3;
+
+  std::vector<OIIO::TypeDesc> candidates = Candidates(image, output.source);
+  OIIO::TypeDesc fileType = ChooseFileType(writer, file, candidates, channels, target);
+  if (fileType != candidates.front()) {
+    notes.push_back(format + " holds no " + TypeText(candidates.front()) + " samples; wrote " +
+                    TypeText(fileType) + " instead");
+  }
+  if (!withAlpha && !opaque) {
+    notes.push_back(format + " holds no alpha; wrote red, green and blue only");
+  }
+  PlannedPicture picture;
+  // OpenEXR's convention is associated alpha; every other file stays straight.
+  picture.premultiply = withAlpha && format == "openexr";
+  picture.spec = OIIO::ImageSpec(image.width(), image.height(), channels, fileType);
+  if (output.source) ApplyDescription(*output.source, image.width(), image.height(), picture.spec);
+  if (withAlpha) {
+    picture.spec.alpha_channel = 3;
+    if (!picture.premultiply) picture.spec.attribute("oiio:UnassociatedAlpha", 1);
+  }
+  return picture;
+}
+
+bool WritePixels(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply) {
+  if (premultiply || image.depth() == Depth::k32) {
+    return WriteInStrips<float>(writer, image, channels, premultiply, OIIO::TypeDesc::FLOAT);
+  }
+  if (image.depth() == Depth::k16) {
+    return WriteInStrips<uint16_t>(writer, image, channels, false, OIIO::TypeDesc::UINT16);
+  }
+  return WriteInStrips<uint8_t>(writer, image, channels, false, OIIO::TypeDesc::UINT8);
+}
+
+bool HoldsSubimages(OIIO::ImageOutput& writer) {
+  return writer.supports("multiimage") != 0;  // declared up front, then appended one by one
 }
 
 }  // namespace
 
 void CheckWritableFormat(const std::string& target) { CreateWriter(target); }
 
-std::vector<std::string> WriteImage(const World& image, const std::string& file,
-                                    const std::string& target) {
+void CheckHoldsSubimages(const std::string& target, size_t count, const std::string& input) {
+  if (count < 2) return;
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
-  const std::string format = writer->format_name();
-  const bool withAlpha = writer->supports("alpha") != 0;
-  const int channels = withAlpha ? 4 : 3;
-  // OpenEXR's convention is associated alpha; every other file stays straight.
-  const bool premultiply = withAlpha && format == "openexr";
+  if (HoldsSubimages(*writer)) return;
+  throw UsageError("cannot write " + target + ": " + input + " holds " + std::to_string(count) +
+                   " subimages (pages, frames or parts) and " + writer->format_name() +
+                   " holds one picture a file; name an output that holds several (.tif, .exr, "
+                   ".gif)");
+}
 
+std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
+                                     const std::string& file, const std::string& target) {
+  std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
   std::vector<std::string> notes;
-  OIIO::TypeDesc fileType = ChooseFileType(*writer, file, image.depth(), channels, target);
-  OIIO::TypeDesc wanted = Candidates(image.depth()).front();
-  if (fileType != wanted) {
-    notes.push_back(format + " holds no " + TypeText(wanted) + " samples; wrote " +
-                    TypeText(fileType) + " instead");
+  std::vector<PlannedPicture> pictures;
+  for (const OutputImage& output : images) {
+    PlannedPicture picture = PlanPicture(*writer, file, output, target, notes);
+    pictures.push_back(std::move(picture));
   }
-  if (!withAlpha) notes.push_back(format + " holds no alpha; wrote red, green and blue only");
+  std::sort(notes.begin(), notes.end());
+  notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
 
-  OIIO::ImageSpec spec(image.width(), image.height(), channels, fileType);
-  if (withAlpha) {
-    spec.alpha_channel = 3;
-    if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+  std::vector<OIIO::ImageSpec> specs;
+  for (const PlannedPicture& picture : pictures) specs.push_back(picture.spec);
+  const bool several = specs.size() > 1;
+  bool opened = several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
+                        : writer->open(file, specs.front());
+  for (size_t i = 0; opened && i < images.size(); ++i) {
+    if (i > 0 && !writer->open(file, specs[i], OIIO::ImageOutput::AppendSubimage)) {
+      opened = false;
+      break;
+    }
+    if (!WritePixels(*writer, *images[i].image, specs[i].nchannels, pictures[i].premultiply)) {
+      opened = false;
+    }
   }
-  if (!writer->open(file, spec)) {
-    throw UsageError("cannot write " + target + ": " + writer->geterror());
+  // Only a failed call counts: OpenImageIO 2.4 also leaves a message behind
+  // after writing a multi-page TIFF that is whole.
+  const bool closed = writer->close();
+  if (!opened || !closed) {
+    throw UsageError("cannot write " + target + ": " + OneLine(writer->geterror()));
   }
-  bool written = false;
-  if (premultiply || image.depth() == Depth::k32) {
-    written = writer->write_image(OIIO::TypeDesc::FLOAT,
-                                  Samples<float>(image, channels, premultiply).data());
-  } else if (image.depth() == Depth::k16) {
-    written = writer->write_image(OIIO::TypeDesc::UINT16,
-                                  Samples<uint16_t>(image, channels, false).data());
-  } else {
-    written =
-        writer->write_image(OIIO::TypeDesc::UINT8, Samples<uint8_t>(image, channels, false).data());
-  }
-  bool closed = writer->close();
-  if (!written || !closed) {
-    throw UsageError("cannot write " + target + ": " + writer->geterror());
-  }
+  writer->geterror();
   return notes;
 }
 

@@ -88,6 +88,16 @@ std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& fr
 
 }  // namespace
 
+FileDescription OutputDescription(const RenderOptions& options, const FileDescription& source) {
+  auto reduces = [](const PF_RationalScale& scale) {
+    return static_cast<long long>(scale.num) != static_cast<long long>(scale.den);
+  };
+  const bool downsampled = reduces(options.downsampleX) || reduces(options.downsampleY);
+  const PF_LRect region = options.region.value_or(PF_LRect{});
+  return DescribeOutput(source, std::max(region.left, 0), std::max(region.top, 0), downsampled,
+                        options.depth.has_value());
+}
+
 std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& frame,
                                    const standin::ParamValues& values, World& layer,
                                    const RenderOptions& options, const standin::ParamKeys& keys) {
@@ -108,38 +118,52 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
 
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
-  std::unique_ptr<World> full =
-      options.input ? ReadImage(*options.input, depth, options.maxPixels)
-                    : MakeTestPattern(depth.value_or(Depth::k8));
+  std::vector<SourceImage> sources;
+  if (options.input) {
+    sources = ReadImages(*options.input, depth, options.maxPixels);
+    CheckHoldsSubimages(options.output, sources.size(), *options.input);
+  } else {
+    sources.push_back(SourceImage{MakeTestPattern(depth.value_or(Depth::k8)), {}});
+  }
 
-  standin::Frame frame;
-  frame.fullWidth = full->width();
-  frame.fullHeight = full->height();
-  frame.downsampleX = options.downsampleX;
-  frame.downsampleY = options.downsampleY;
-  std::unique_ptr<World> layer =
-      ToRenderResolution(std::move(full), options.downsampleX, options.downsampleY);
+  // Every subimage goes through the same render with the same parameters.
+  std::vector<std::unique_ptr<World>> images;
+  std::vector<FileDescription> descriptions;
+  std::chrono::steady_clock::duration renderTime{};
+  long long pixels = 0;
+  for (SourceImage& source : sources) {
+    standin::Frame frame;
+    frame.fullWidth = source.world->width();
+    frame.fullHeight = source.world->height();
+    frame.downsampleX = options.downsampleX;
+    frame.downsampleY = options.downsampleY;
+    std::unique_ptr<World> layer =
+        ToRenderResolution(std::move(source.world), options.downsampleX, options.downsampleY);
 
-  standin::ParamValues values = host.DefaultValues(frame);
-  ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
+    standin::ParamValues values = host.DefaultValues(frame);
+    ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
 
-  ProgressDisplay progress(StderrIsTerminal());
-  host.settings.threads = options.threads;
-  host.settings.progress = progress.Reporter();
-  const auto renderStart = std::chrono::steady_clock::now();
-  std::unique_ptr<World> image = RenderLayer(host, frame, values, *layer, options);
-  const auto renderTime = std::chrono::steady_clock::now() - renderStart;
-  host.settings.progress = nullptr;
-  layer.reset();  // not needed for writing: the peak stays near input + output
+    ProgressDisplay progress(StderrIsTerminal());
+    host.settings.threads = options.threads;
+    host.settings.progress = progress.Reporter();
+    const auto renderStart = std::chrono::steady_clock::now();
+    images.push_back(RenderLayer(host, frame, values, *layer, options));
+    renderTime += std::chrono::steady_clock::now() - renderStart;
+    host.settings.progress = nullptr;
+    layer.reset();  // not needed for writing: the peak stays near input + output
+    pixels += static_cast<long long>(images.back()->width()) * images.back()->height();
+    descriptions.push_back(OutputDescription(options, source.description));
+  }
 
-  for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output)) {
+  std::vector<OutputImage> outputs;
+  for (size_t i = 0; i < images.size(); ++i) {
+    outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
+  }
+  for (const std::string& note : WriteImages(outputs, output.temporaryPath(), options.output)) {
     std::cerr << "prismdrifter: note: " << note << "\n";
   }
   output.Commit();
-  if (options.stats) {
-    const long long pixels = static_cast<long long>(image->width()) * image->height();
-    PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
-  }
+  if (options.stats) PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
   return kExitSuccess;
 }
 

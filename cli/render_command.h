@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "image_metadata.h"
 #include "standin/host.h"
 
 namespace prismdrifter {
@@ -20,6 +21,11 @@ std::unique_ptr<standin::World> RenderLayer(standin::Host& host, const standin::
                                             const standin::ParamValues& values,
                                             standin::World& layer, const RenderOptions& options,
                                             const standin::ParamKeys& keys = {});
+
+// The description of the render's output of `source` under `options`: the
+// region's place in the data window (windows dropped at reduced resolution),
+// the input's sample type unless --depth chose one.
+FileDescription OutputDescription(const RenderOptions& options, const FileDescription& source);
 
 // The whole command; returns the exit code or throws UsageError/ModuleError.
 int RunRender(const RenderOptions& options, const std::string& modulePath);

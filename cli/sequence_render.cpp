@@ -45,11 +45,13 @@ struct ReadFrame {
   size_t position = 0;  // in the plan
   standin::Frame frame;
   std::shared_ptr<World> layer;  // render resolution; one still may serve every frame
+  std::shared_ptr<const FileDescription> output;  // none for the test pattern
 };
 
 struct RenderedFrame {
   size_t position = 0;
   std::unique_ptr<World> image;
+  std::shared_ptr<const FileDescription> output;
 };
 
 // The failure of the earliest frame in the plan, whichever stage met it.
@@ -134,10 +136,21 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
       ReadFrame next;
       next.position = position;
       if (inputPerFrame || !still.layer) {
-        std::unique_ptr<World> full =
-            options.input ? ReadImage(PathOfFrame(*options.input, plan[position].number), depth,
-                                      options.maxPixels)
-                          : MakeTestPattern(depth.value_or(Depth::k8));
+        std::unique_ptr<World> full;
+        if (options.input) {
+          const std::string path = PathOfFrame(*options.input, plan[position].number);
+          std::vector<SourceImage> sources = ReadImages(path, depth, options.maxPixels);
+          if (sources.size() > 1) {
+            throw UsageError("cannot read input " + path + ": it holds " +
+                             std::to_string(sources.size()) +
+                             " subimages, and a frame of a sequence is one picture");
+          }
+          full = std::move(sources.front().world);
+          next.output = std::make_shared<const FileDescription>(
+              OutputDescription(options, sources.front().description));
+        } else {
+          full = MakeTestPattern(depth.value_or(Depth::k8));
+        }
         next.frame.fullWidth = full->width();
         next.frame.fullHeight = full->height();
         next.frame.downsampleX = options.downsampleX;
@@ -147,6 +160,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
       } else {
         next.frame = still.frame;
         next.layer = still.layer;
+        next.output = still.output;
       }
       if (!queue.Push(std::move(next))) return;
     } catch (...) {
@@ -167,7 +181,8 @@ void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame
     try {
       OutputFile output(planned.output);
       for (const std::string& note :
-           WriteImage(*rendered->image, output.temporaryPath(), planned.output)) {
+           WriteImage(*rendered->image, output.temporaryPath(), planned.output,
+                      rendered->output.get())) {
         if (notesShown.insert(note).second) std::cerr << "prismdrifter: note: " << note << "\n";
       }
       output.Commit();
@@ -206,7 +221,8 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
         const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
         RenderedFrame rendered{position,
                                RenderLayer(host, frame, params.values, *read->layer, options,
-                                           params.keys)};
+                                           params.keys),
+                               read->output};
         read.reset();  // the layer is not needed while the frame waits to be written
         if (!writeQueue.Push(std::move(rendered))) break;
       } catch (...) {

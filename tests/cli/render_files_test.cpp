@@ -63,7 +63,7 @@ TEST_F(RenderFilesTest, DepthsSurviveARoundTripThroughTheHost) {
        true,
        {},
        "out.exr",
-       TypeDesc::FLOAT},
+       TypeDesc::HALF},
       {"8-bit RGB PNG without alpha",
        "in.png",
        TypeDesc::UINT8,
@@ -84,15 +84,8 @@ TEST_F(RenderFilesTest, DepthsSurviveARoundTripThroughTheHost) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
-    Image expected = input;
+    Image expected = input;  // RGB stays RGB: the render is opaque
     expected.format = c.outputFormat;
-    if (c.channels == 3) {  // full alpha added
-      expected = MakeInput(23, 17, 4, c.format);
-      for (size_t i = 3; i < expected.samples.size(); i += 4) expected.samples[i] = 255;
-      for (size_t p = 0; p < input.samples.size() / 3; ++p) {
-        for (int k = 0; k < 3; ++k) expected.samples[p * 4 + k] = input.samples[p * 3 + k];
-      }
-    }
     Image output = ReadImage(Path(c.output));
     EXPECT_EQ(output.format, c.outputFormat);
     ExpectSameSamples(output, expected, c.name);
