@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_limits.h"
+#include "write_settings.h"
 #include "standin/world.h"
 
 namespace prismdrifter {
@@ -34,9 +35,11 @@ void CheckWritableFormat(const std::string& target);
 // Writes `image` to `file` in the format that `target`'s extension names, at
 // the image's depth or, when the format cannot hold it, the nearest it holds.
 //   16: host value h is written as floor(min(h, 32768) * 65535 / 32768 + 0.5)
-// OpenEXR is written premultiplied. Returns notes for the user about what the
+// OpenEXR is written premultiplied. `settings` (checked by CheckWriteSettings)
+// say how it is compressed. Returns notes for the user about what the
 // format could not hold. Throws UsageError when the file cannot be written.
 std::vector<std::string> WriteImage(const standin::World& image, const std::string& file,
-                                    const std::string& target);
+                                    const std::string& target,
+                                    const WriteSettings& settings = {});
 
 }  // namespace prismdrifter

@@ -7,6 +7,7 @@
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
+#include "write_attributes.h"
 
 namespace prismdrifter {
 namespace {
@@ -119,7 +120,7 @@ std::vector<Sample> Samples(const World& image, int channels, bool premultiply) 
 void CheckWritableFormat(const std::string& target) { CreateWriter(target); }
 
 std::vector<std::string> WriteImage(const World& image, const std::string& file,
-                                    const std::string& target) {
+                                    const std::string& target, const WriteSettings& settings) {
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
   const std::string format = writer->format_name();
   const bool withAlpha = writer->supports("alpha") != 0;
@@ -141,6 +142,7 @@ std::vector<std::string> WriteImage(const World& image, const std::string& file,
     spec.alpha_channel = 3;
     if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
   }
+  ApplyWriteSettings(spec, settings, format);
   if (!writer->open(file, spec)) {
     throw UsageError("cannot write " + target + ": " + writer->geterror());
   }

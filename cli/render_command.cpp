@@ -15,6 +15,7 @@
 #include "render_stats.h"
 #include "sequence_render.h"
 #include "test_pattern.h"
+#include "write_attributes.h"
 
 namespace prismdrifter {
 namespace {
@@ -102,6 +103,7 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   RefuseOverwritingInput(options.input, options.output, options.force);
   OutputFile output(options.output);
   CheckWritableFormat(options.output);
+  CheckWriteSettings(options.write, options.output);
 
   ModuleSetup setup = SetUpModule(modulePath);
   standin::Host& host = *setup.host;
@@ -132,7 +134,7 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   host.settings.progress = nullptr;
   layer.reset();  // not needed for writing: the peak stays near input + output
 
-  for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output)) {
+  for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output, options.write)) {
     std::cerr << "prismdrifter: note: " << note << "\n";
   }
   output.Commit();
