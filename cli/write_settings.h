@@ -11,7 +11,7 @@ struct WriteSettings {
   std::optional<int> quality;              // 1 to 100
 };
 
-// zlib level of PNG files when --compression does not say: about a sixth of
+// zlib level of PNG files when --compression does not say: about a fifth of
 // the time of zlib's usual level 6 for files about 5 % larger.
 constexpr int kDefaultPngLevel = 4;
 // JPEG quality when --quality does not say.

@@ -75,4 +75,5 @@ def main():
     print("load average after:", open("/proc/loadavg").read().split()[:3])
 
 
-main()
+if __name__ == "__main__":
+    main()
