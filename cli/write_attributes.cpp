@@ -1,7 +1,7 @@
 #include "write_attributes.h"
 
-#include <optional>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +18,7 @@ struct Method {
   int maxLevel = 0;
 };
 
-// What a writer honours. OpenImageIO passes an unknown method by silently
+// What each writer honours. OpenImageIO answers an unknown method by silently
 // writing its default, so every name is checked here first.
 struct FormatRules {
   std::string_view format;  // OpenImageIO's name
