@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "number_text.h"
+#include "write_options.h"
 
 namespace prismdrifter {
 namespace {
@@ -137,6 +138,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   addModuleOption(render);
   SequenceOptionTexts sequenceTexts;
   AddSequenceOptions(*render, sequenceTexts);
+  WriteOptionTexts writeTexts;
+  AddWriteOptions(*render, writeTexts);
 
   try {
     app.parse(argc, argv);
@@ -167,6 +170,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (threadsOption->count() > 0) options.threads = ParseThreads(threads);
     if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
     options.sequence = ReadSequenceOptions(*render, sequenceTexts);
+    options.write = ReadWriteOptions(*render, writeTexts);
   }
   return line;
 }

@@ -8,6 +8,7 @@
 #include "host/effect_api.h"
 #include "image_limits.h"
 #include "sequence_options.h"
+#include "write_settings.h"
 
 namespace prismdrifter {
 
@@ -33,6 +34,7 @@ struct RenderOptions {
   int64_t maxPixels = kDefaultMaxPixels;  // largest input image read
   bool force = false;                     // the output may replace the input
   SequenceOptions sequence;        // --frames and the options of frame ranges
+  WriteSettings write;             // --compression and --quality
 };
 
 struct CommandLine {

@@ -10,6 +10,7 @@
 
 #include "image_limits.h"
 #include "image_metadata.h"
+#include "write_settings.h"
 #include "standin/world.h"
 
 namespace prismdrifter {
@@ -66,14 +67,17 @@ struct OutputImage {
 // less than fully opaque, and for the test pattern. Windows and attributes of
 // the source go into the file as far as its format holds them. OpenEXR is
 // written premultiplied. Returns notes for the user about what the format
-// could not hold. Throws UsageError when the file cannot be written.
+// could not hold. `settings` (checked by CheckWriteSettings) say how it is
+// compressed. Throws UsageError when the file cannot be written.
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
-                                     const std::string& file, const std::string& target);
+                                     const std::string& file, const std::string& target,
+                                     const WriteSettings& settings = {});
 
 inline std::vector<std::string> WriteImage(const standin::World& image, const std::string& file,
                                            const std::string& target,
-                                           const FileDescription* source = nullptr) {
-  return WriteImages({OutputImage{&image, source}}, file, target);
+                                           const FileDescription* source = nullptr,
+                                           const WriteSettings& settings = {}) {
+  return WriteImages({OutputImage{&image, source}}, file, target, settings);
 }
 
 }  // namespace prismdrifter

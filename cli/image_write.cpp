@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "image_file.h"
 #include "library_chatter.h"
+#include "write_attributes.h"
 
 namespace prismdrifter {
 namespace {
@@ -231,12 +232,14 @@ void CheckHoldsSubimages(const std::string& target, size_t count, const std::str
 }
 
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
-                                     const std::string& file, const std::string& target) {
+                                     const std::string& file, const std::string& target,
+                                     const WriteSettings& settings) {
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
   std::vector<std::string> notes;
   std::vector<PlannedPicture> pictures;
   for (const OutputImage& output : images) {
     PlannedPicture picture = PlanPicture(*writer, file, output, target, notes);
+    ApplyWriteSettings(picture.spec, settings, writer->format_name());
     pictures.push_back(std::move(picture));
   }
   std::sort(notes.begin(), notes.end());

@@ -11,6 +11,8 @@ namespace prismdrifter {
 namespace {
 
 const char kModuleFileName[] = "QZ_Prismdrifter.so";
+// From the installed command's folder (bin) to the module's; see the install rules.
+const char kInstalledModuleFolder[] = "../lib/prismdrifter/";
 
 // A loader message may span lines; the command prints one.
 std::string OneLine(std::string text) {
@@ -67,7 +69,12 @@ std::string DefaultModulePath() {
   std::string executable(buffer.data(), static_cast<size_t>(length));
   size_t slash = executable.rfind('/');
   if (slash == std::string::npos) return kModuleFileName;
-  return executable.substr(0, slash + 1) + kModuleFileName;
+  const std::string folder = executable.substr(0, slash + 1);
+  const std::string beside = folder + kModuleFileName;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string installed = folder + kInstalledModuleFolder + kModuleFileName;
+  if (access(installed.c_str(), F_OK) == 0) return installed;
+  return beside;
 }
 
 ModuleSetup SetUpModule(const std::string& modulePath) {

@@ -10,7 +10,9 @@
 
 namespace prismdrifter {
 
-// The module that sits beside the running executable.
+// The module beside the running executable (a build folder) or, failing
+// that, where installing puts it: ../lib/prismdrifter/ from the executable's
+// folder. Neither there: the path beside, for the error to name.
 std::string DefaultModulePath();
 
 struct ModuleSetup {

@@ -15,6 +15,7 @@
 #include "render_stats.h"
 #include "sequence_render.h"
 #include "test_pattern.h"
+#include "write_attributes.h"
 
 namespace prismdrifter {
 namespace {
@@ -112,6 +113,7 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   RefuseOverwritingInput(options.input, options.output, options.force);
   OutputFile output(options.output);
   CheckWritableFormat(options.output);
+  CheckWriteSettings(options.write, options.output);
 
   ModuleSetup setup = SetUpModule(modulePath);
   standin::Host& host = *setup.host;
@@ -159,7 +161,8 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   for (size_t i = 0; i < images.size(); ++i) {
     outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
   }
-  for (const std::string& note : WriteImages(outputs, output.temporaryPath(), options.output)) {
+  for (const std::string& note : WriteImages(outputs, output.temporaryPath(), options.output,
+                                                   options.write)) {
     std::cerr << "prismdrifter: note: " << note << "\n";
   }
   output.Commit();

@@ -25,6 +25,7 @@
 #include "render_command.h"
 #include "sequence_progress.h"
 #include "test_pattern.h"
+#include "write_attributes.h"
 
 namespace prismdrifter {
 namespace {
@@ -174,7 +175,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
 // Writes each rendered frame through a temporary file renamed into place.
 void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame>& queue,
                  FrameQueue<ReadFrame>& readQueue, SequenceProgress& progress,
-                 FirstFailure& failure) {
+                 FirstFailure& failure, const WriteSettings& settings) {
   std::set<std::string> notesShown;
   while (std::optional<RenderedFrame> rendered = queue.Pop()) {
     const PlannedFrame& planned = plan[rendered->position];
@@ -182,7 +183,7 @@ void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame
       OutputFile output(planned.output);
       for (const std::string& note :
            WriteImage(*rendered->image, output.temporaryPath(), planned.output,
-                      rendered->output.get())) {
+                      rendered->output.get(), settings)) {
         if (notesShown.insert(note).second) std::cerr << "prismdrifter: note: " << note << "\n";
       }
       output.Commit();
@@ -209,7 +210,7 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
     std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
                        std::ref(readQueue), std::ref(failure));
     std::thread writer(WriteFrames, std::cref(plan), std::ref(writeQueue), std::ref(readQueue),
-                       std::ref(progress), std::ref(failure));
+                       std::ref(progress), std::ref(failure), std::cref(options.write));
     while (std::optional<ReadFrame> read = readQueue.Pop()) {
       const size_t position = read->position;
       const A_long number = plan[position].number;
@@ -279,6 +280,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     }
   }
   CheckWritableFormat(plan.front().output);
+  CheckWriteSettings(options.write, plan.front().output);
   { OutputFile probe(plan.front().output); }
 
   ModuleSetup setup = SetUpModule(modulePath);

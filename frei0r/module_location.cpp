@@ -25,6 +25,9 @@ std::string EffectModulePath() {
   if (access(beside.c_str(), R_OK) == 0) return beside;
   const std::string above = folder + "../" + kModuleFileName;
   if (access(above.c_str(), R_OK) == 0) return above;
+  // Installed: lib/frei0r-1/prismdrifter.so and lib/prismdrifter/QZ_Prismdrifter.so.
+  const std::string installed = folder + "../prismdrifter/" + kModuleFileName;
+  if (access(installed.c_str(), R_OK) == 0) return installed;
   return beside;
 }
 

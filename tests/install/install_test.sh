@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs what was installed from
+# there: the command must find the installed module (nothing of the build
+# folder is left on its way), and the frei0r filter must load it in ffmpeg.
+#   install_test.sh BUILD_DIR WITH_FFMPEG(0|1)
+set -euo pipefail
+build=$1
+with_ffmpeg=$2
+prefix=$(mktemp -d /tmp/prismdrifter-install-XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in bin/prismdrifter lib/prismdrifter/QZ_Prismdrifter.so share/doc/prismdrifter/README.md \
+    share/doc/prismdrifter/docs/prismdrifter-demo.png; do
+  [[ -f $prefix/$file ]] || { echo "not installed: $file"; exit 1; }
+done
+
+# Run from elsewhere, by a copy of the prefix at another path: the command
+# finds its module relative to itself, not by the path it was installed to.
+moved=$prefix/moved
+mkdir "$moved" && cp -a "$prefix/bin" "$prefix/lib" "$moved/"
+command=$moved/bin/prismdrifter
+cd "$prefix"
+"$command" describe | grep -q "QZ Prismdrifter" || { echo "describe did not name the effect"; exit 1; }
+"$command" render -o "$prefix/tiny.png" --downsample 1/8 --set Distance=12
+[[ -s $prefix/tiny.png ]] || { echo "no render"; exit 1; }
+
+if [[ -f $prefix/lib/frei0r-1/prismdrifter.so && $with_ffmpeg == 1 ]] && command -v ffmpeg >/dev/null; then
+  FREI0R_PATH=$moved/lib/frei0r-1 ffmpeg -v error -f lavfi -i testsrc2=size=64x48 -frames:v 1 \
+    -vf "format=rgba,frei0r=prismdrifter:0.5|0.5|0.02" -f null - ||
+    { echo "ffmpeg could not run the installed filter"; exit 1; }
+fi
+echo "installed and ran from $moved"
