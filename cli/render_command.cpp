@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "downsample.h"
 #include "errors.h"
@@ -11,9 +12,11 @@
 #include "module_setup.h"
 #include "output_file.h"
 #include "param_values.h"
+#include "phase_times.h"
 #include "progress_display.h"
 #include "render_stats.h"
 #include "sequence_render.h"
+#include "standard_streams.h"
 #include "test_pattern.h"
 
 namespace prismdrifter {
@@ -86,6 +89,30 @@ std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& fr
   return std::move(result.output);
 }
 
+// Reads the input; a spooled standard input is named as such in messages.
+std::unique_ptr<World> ReadNamed(const std::string& path, bool fromStdin,
+                                 std::optional<Depth> depth, int64_t maxPixels) {
+  if (!fromStdin) return ReadImage(path, depth, maxPixels);
+  try {
+    return ReadImage(path, depth, maxPixels);
+  } catch (const UsageError& e) {
+    std::string message = e.what();
+    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at)) {
+      message.replace(at, path.size(), kStandardInputName);
+    }
+    throw UsageError(message);
+  }
+}
+
+void CheckOutputFormat(const std::string& format) {
+  try {
+    CheckWritableFormat(std::string(kStandardOutputName) + "." + format);
+  } catch (const UsageError&) {
+    throw UsageError("--output-format " + format +
+                     " names no image format this command writes (png, tif, exr, jpg, ...)");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& frame,
@@ -98,19 +125,42 @@ std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& fr
 
 int RunRender(const RenderOptions& options, const std::string& modulePath) {
   if (UsesSequence(options)) return RunSequence(options, modulePath);
+  PhaseTimes times;
+  ProgressDisplay progress(StderrIsTerminal() && !options.quiet);
+  const bool fromStdin = options.input && *options.input == kStandardStream;
+  const bool toStdout = options.output == kStandardStream;
   // What the user can get wrong about the output is said before any work.
-  RefuseOverwritingInput(options.input, options.output, options.force);
-  OutputFile output(options.output);
-  CheckWritableFormat(options.output);
+  std::optional<OutputFile> output;
+  std::unique_ptr<SpooledFile> stdoutSpool;
+  if (toStdout) {
+    CheckOutputFormat(*options.outputFormat);
+    stdoutSpool = std::make_unique<SpooledFile>("stdout", *options.outputFormat);
+  } else {
+    const std::optional<std::string> input =
+        fromStdin ? std::optional<std::string>("/dev/stdin") : options.input;
+    RefuseOverwritingInput(input, options.output, options.force);
+    output.emplace(options.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
+    CheckWritableFormat(options.output);
+  }
+  const std::string writtenFile = toStdout ? stdoutSpool->path() : output->temporaryPath();
+  const std::string target =
+      toStdout ? std::string(kStandardOutputName) + "." + *options.outputFormat : options.output;
 
+  std::optional<PhaseTimer> timer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
   standin::Host& host = *setup.host;
 
+  timer.emplace(times.read);
+  progress.Phase("reading");
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
+  std::unique_ptr<SpooledFile> stdinSpool;
+  if (fromStdin) stdinSpool = SpoolStandardInput(options.inputFormat);
+  const std::string inputPath = fromStdin ? stdinSpool->path() : options.input.value_or("");
   std::unique_ptr<World> full =
-      options.input ? ReadImage(*options.input, depth, options.maxPixels)
+      options.input ? ReadNamed(inputPath, fromStdin, depth, options.maxPixels)
                     : MakeTestPattern(depth.value_or(Depth::k8));
+  stdinSpool.reset();
 
   standin::Frame frame;
   frame.fullWidth = full->width();
@@ -123,7 +173,8 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   standin::ParamValues values = host.DefaultValues(frame);
   ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
 
-  ProgressDisplay progress(StderrIsTerminal());
+  timer.emplace(times.render);
+  progress.Phase("rendering");
   host.settings.threads = options.threads;
   host.settings.progress = progress.Reporter();
   const auto renderStart = std::chrono::steady_clock::now();
@@ -132,14 +183,22 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   host.settings.progress = nullptr;
   layer.reset();  // not needed for writing: the peak stays near input + output
 
-  for (const std::string& note : WriteImage(*image, output.temporaryPath(), options.output)) {
-    std::cerr << "prismdrifter: note: " << note << "\n";
+  timer.emplace(times.write);
+  progress.Phase("writing");
+  for (const std::string& note : WriteImage(*image, writtenFile, target)) {
+    if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
   }
-  output.Commit();
+  if (toStdout) {
+    CopyToStandardOutput(writtenFile);
+  } else {
+    output->Commit();
+  }
+  timer.reset();
   if (options.stats) {
     const long long pixels = static_cast<long long>(image->width()) * image->height();
     PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
   }
+  if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }
 
