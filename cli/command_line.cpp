@@ -166,7 +166,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   render->add_option("-o,--output", line.render.output,
                      "Output image, format from its extension; - for standard output")
       ->required();
-  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name (keys: NAME=VALUE@FRAME,...)")
+  render
+      ->add_option("--set", assignments,
+                   "NAME=VALUE, a parameter by its declared name; units as params prints them "
+                   "may follow (Scale=50%, Direction=90deg); keys: NAME=VALUE@FRAME,...")
       ->allow_extra_args(false);
   CLI::Option* depthOption =
       render->add_option("--depth", depth, "8, 16 or 32 (default: the input's; pattern: 8)");
@@ -176,7 +179,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::Option* regionOption =
       render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
   CLI::Option* threadsOption =
-      render->add_option("--threads", threads, "Iteration threads (default: every core)");
+      render->add_option("--threads", threads, "Iteration threads, 1 to 1024 (default and 0: every core)");
   render->add_flag("--stats", line.render.stats,
                    "Print render time, megapixels per second, threads and peak memory on stderr");
   std::string maxPixels;

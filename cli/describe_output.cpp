@@ -228,7 +228,8 @@ std::string ParamsTable(const ModuleSetup& setup) {
   }
   text +=
       "\nSet a value with render --set NAME=VALUE (names match in any case; a popup takes\n"
-      "an item or its number, an angle degrees, a point X,Y in full-resolution pixels).\n";
+      "an item or its number, an angle degrees, a point X,Y in full-resolution pixels or\n"
+      "X%,Y% of the layer; a % after a percent value and deg after an angle may be typed).\n";
   return text;
 }
 
