@@ -26,17 +26,20 @@ ProgressDisplay::ProgressDisplay(bool enabled)
   if (enabled_) redrawer_ = std::thread([this] { Redraw(); });
 }
 
-ProgressDisplay::~ProgressDisplay() {
-  if (!enabled_) return;
+ProgressDisplay::~ProgressDisplay() { Finish(); }
+
+void ProgressDisplay::Finish() {
+  if (!enabled_ || finished_) return;
+  finished_ = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_one();
   redrawer_.join();
-  // Cleared rather than ended with a newline: what follows (a note, an
-  // error, the shell prompt) starts on a clean line.
   if (!shown_.empty()) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_.size()), "");
+  std::fflush(stderr);
+  shown_.clear();
 }
 
 void ProgressDisplay::Phase(const std::string& name) {

@@ -25,7 +25,10 @@ class ProgressDisplay {
  public:
   // Shows nothing unless `enabled` (stderr is a terminal and not --quiet).
   explicit ProgressDisplay(bool enabled);
-  ~ProgressDisplay();  // clears the progress line if one was shown
+  ~ProgressDisplay();  // Finish()
+  // Stops showing progress and clears the line, so what follows (a note, a
+  // message, the shell's prompt) starts on a clean line.
+  void Finish();
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
@@ -44,6 +47,7 @@ class ProgressDisplay {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool finished_ = false;
   std::string phase_;
   std::optional<double> fraction_;
   std::string shown_;  // the text on the line now; empty: nothing shown

@@ -185,15 +185,17 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
 
   timer.emplace(times.write);
   progress.Phase("writing");
-  for (const std::string& note : WriteImage(*image, writtenFile, target)) {
-    if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
-  }
+  const std::vector<std::string> notes = WriteImage(*image, writtenFile, target);
   if (toStdout) {
     CopyToStandardOutput(writtenFile);
   } else {
     output->Commit();
   }
   timer.reset();
+  progress.Finish();
+  for (const std::string& note : notes) {
+    if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
+  }
   if (options.stats) {
     const long long pixels = static_cast<long long>(image->width()) * image->height();
     PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
