@@ -92,7 +92,7 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
   };
   write("empty", "");
   write("text", "not an image at all");
-  write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+  write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8) + " but nothing after the signature");
   const struct {
     const char* input;
     std::vector<std::string> extra;
