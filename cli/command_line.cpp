@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "number_text.h"
 #include "write_options.h"
+#include "usage_messages.h"
 
 namespace prismdrifter {
 namespace {
@@ -25,6 +26,36 @@ PF_RationalScale ParseRatio(std::string_view text, const std::string& whole) {
     throw UsageError(std::string(kDownsampleForm) + ", not '" + whole + "'");
   }
   return PF_RationalScale{static_cast<A_long>(*num), static_cast<A_u_long>(*den)};
+}
+
+// The options that only mean something with "-" as INPUT or OUTPUT, and the
+// options that cannot go together.
+void ReadStreamOptions(const CLI::Option* inputFormatOption, const std::string& inputFormat,
+                       const CLI::Option* outputFormatOption, const std::string& outputFormat,
+                       RenderOptions& options) {
+  const bool fromStdin = options.input && *options.input == kStandardStream;
+  const bool toStdout = options.output == kStandardStream;
+  if (inputFormatOption->count() > 0) {
+    if (!fromStdin) {
+      throw UsageError("--input-format is for reading standard input (INPUT -); a file's format is "
+                       "told from the file");
+    }
+    options.inputFormat = ParseFormat("--input-format", inputFormat);
+  }
+  if (outputFormatOption->count() > 0) {
+    if (!toStdout) {
+      throw UsageError("--output-format is for writing standard output (-o -); a file's format "
+                       "comes from its extension");
+    }
+    options.outputFormat = ParseFormat("--output-format", outputFormat);
+  }
+  if (toStdout && !options.outputFormat) {
+    throw UsageError("-o - writes standard output and needs --output-format to name the format "
+                     "(png, tif, exr, jpg, ...)");
+  }
+  if (options.quiet && options.verbose) {
+    throw UsageError("-q/--quiet and -v/--verbose cannot go together; choose one");
+  }
 }
 
 }  // namespace
@@ -84,16 +115,34 @@ PF_LRect ParseRegion(const std::string& text) {
 
 int ParseThreads(const std::string& text) {
   std::optional<int64_t> threads = ReadWholeNumber(text);
-  if (!threads || *threads < 1 || *threads > 1024) {
-    throw UsageError("--threads takes a whole number from 1 to 1024, not '" + text + "'");
+  if (!threads || *threads < 0 || *threads > 1024) {
+    throw UsageError("--threads takes a whole number from 1 to 1024, or 0 for every core, not '" +
+                     text + "'");
   }
   return static_cast<int>(*threads);
+}
+
+std::string ParseFormat(const std::string& option, const std::string& text) {
+  std::string format = !text.empty() && text[0] == '.' ? text.substr(1) : text;
+  for (char& c : format) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const bool plain = !format.empty() && format.size() <= 16 &&
+                     format.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") ==
+                         std::string::npos;
+  if (!plain) {
+    throw UsageError(option + " takes a file extension naming an image format (png, tif, exr, " +
+                     "jpg, ...), not '" + text + "'");
+  }
+  return format;
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App app{"QZ Prismdrifter: moves, scales and turns red, green and blue apart.",
                "prismdrifter"};
   app.require_subcommand(1);
+  bool versionWanted = false;
+  app.add_flag("--version", versionWanted, "Print the version of this command and of the module");
 
   CommandLine line;
   std::string depth, path, downsample, region, threads;
@@ -114,10 +163,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   CLI::App* render = app.add_subcommand("render", "Render an image file (or the test pattern)");
   render->add_option("input", line.render.input.emplace(),
-                     "Input image (default: the built-in test pattern)");
-  render->add_option("-o,--output", line.render.output, "Output image; format from extension")
+                     "Input image, - for standard input (default: the built-in test pattern)");
+  render->add_option("-o,--output", line.render.output,
+                     "Output image, format from its extension; - for standard output")
       ->required();
-  render->add_option("--set", assignments, "NAME=VALUE, a parameter by its declared name (keys: NAME=VALUE@FRAME,...)")
+  render
+      ->add_option("--set", assignments,
+                   "NAME=VALUE, a parameter by its declared name; units as params prints them "
+                   "may follow (Scale=50%, Direction=90deg); keys: NAME=VALUE@FRAME,...")
       ->allow_extra_args(false);
   CLI::Option* depthOption =
       render->add_option("--depth", depth, "8, 16 or 32 (default: the input's; pattern: 8)");
@@ -127,7 +180,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::Option* regionOption =
       render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
   CLI::Option* threadsOption =
-      render->add_option("--threads", threads, "Iteration threads (default: every core)");
+      render->add_option("--threads", threads, "Iteration threads, 1 to 1024 (default and 0: every core)");
   render->add_flag("--stats", line.render.stats,
                    "Print render time, megapixels per second, threads and peak memory on stderr");
   std::string maxPixels;
@@ -135,23 +188,40 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       "--max-pixels", maxPixels,
       "Refuse inputs with more pixels (default " + std::to_string(kDefaultMaxPixels) + ")");
   render->add_flag("--force", line.render.force, "Let the output replace the input file");
+  render->add_flag("-n,--no-clobber", line.render.noClobber,
+                   "Never replace an existing output file: stop with an error (exit 2) instead");
+  std::string inputFormat, outputFormat;
+  CLI::Option* inputFormatOption = render->add_option(
+      "--input-format", inputFormat,
+      "Format of standard input (png, tif, exr, jpg, ...; default: told from its first bytes)");
+  CLI::Option* outputFormatOption = render->add_option(
+      "--output-format", outputFormat, "Format written to standard output with -o - (png, exr, ...)");
+  render->add_flag("-q,--quiet", line.render.quiet, "No notes and no progress; errors still shown");
+  render->add_flag("-v,--verbose", line.render.verbose,
+                   "Print the time of each phase (load, read, render, write) on stderr");
   addModuleOption(render);
   SequenceOptionTexts sequenceTexts;
   AddSequenceOptions(*render, sequenceTexts);
   WriteOptionTexts writeTexts;
   AddWriteOptions(*render, writeTexts);
 
+  CheckCommandWord(argc, argv, {"describe", "params", "render"});
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     line.helpShown = true;
     return line;
+  } catch (const CLI::RequiredError& e) {
+    // --version needs no command; the parser checks for one first.
+    if (!versionWanted) throw UsageError(UsageMessage(e, app));
   } catch (const CLI::ParseError& e) {
-    throw UsageError(std::string(e.what()) + " (see prismdrifter --help)");
+    throw UsageError(UsageMessage(e, app));
   }
 
-  if (describe->parsed()) {
+  if (versionWanted) {
+    line.command = Command::kVersion;
+  } else if (describe->parsed()) {
     line.command = Command::kDescribe;
   } else if (params->parsed()) {
     line.command = Command::kParams;
@@ -171,6 +241,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
     options.sequence = ReadSequenceOptions(*render, sequenceTexts);
     options.write = ReadWriteOptions(*render, writeTexts);
+    ReadStreamOptions(inputFormatOption, inputFormat, outputFormatOption, outputFormat, options);
   }
   return line;
 }

@@ -12,7 +12,7 @@
 
 namespace prismdrifter {
 
-enum class Command { kDescribe, kParams, kRender };
+enum class Command { kDescribe, kParams, kRender, kVersion };
 enum class RenderPath { kSmart, kPlain };
 
 struct ParamAssignment {
@@ -35,7 +35,15 @@ struct RenderOptions {
   bool force = false;                     // the output may replace the input
   SequenceOptions sequence;        // --frames and the options of frame ranges
   WriteSettings write;             // --compression and --quality
+  bool noClobber = false;          // -n: never replace an existing output file
+  std::optional<std::string> inputFormat;   // input "-": the format of standard input
+  std::optional<std::string> outputFormat;  // output "-": the format to write to standard output
+  bool quiet = false;    // -q: no notes, no progress; errors still shown
+  bool verbose = false;  // -v: the time of each phase on stderr
 };
+
+// "-" as INPUT or OUTPUT: standard input or output.
+constexpr const char* kStandardStream = "-";
 
 struct CommandLine {
   Command command = Command::kDescribe;
@@ -55,5 +63,7 @@ RenderPath ParseRenderPath(const std::string& text);
 void ParseDownsample(const std::string& text, PF_RationalScale& x, PF_RationalScale& y);
 PF_LRect ParseRegion(const std::string& text);
 int ParseThreads(const std::string& text);
+// "png", ".png" or "PNG": the extension naming an image format, as "png".
+std::string ParseFormat(const std::string& option, const std::string& text);
 
 }  // namespace prismdrifter

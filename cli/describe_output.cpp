@@ -2,93 +2,77 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "json_text.h"
 #include "number_text.h"
 
 namespace prismdrifter {
 namespace {
 
-std::string JsonNumber(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
-std::string JsonNumber(float value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
+using Json = nlohmann::ordered_json;  // keys in the order written
 
-// "key": value pairs written in order, comma separated.
-class JsonObject {
- public:
-  JsonObject& Raw(const char* key, const std::string& value) {
-    text_ += (text_.empty() ? "{" : ", ") + JsonString(key) + ": " + value;
-    return *this;
-  }
-  JsonObject& Int(const char* key, long long value) { return Raw(key, std::to_string(value)); }
-  JsonObject& Text(const char* key, std::string_view value) { return Raw(key, JsonString(value)); }
-  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
-
- private:
-  std::string text_;
-};
-
-std::string RegistrationJson(const standin::Registration& r) {
-  return JsonObject()
-      .Text("name", r.name)
-      .Text("match_name", r.matchName)
-      .Text("category", r.category)
-      .Text("entry_point", r.entryPoint)
-      .Int("kind", r.kind)
-      .Int("api_major", r.apiMajor)
-      .Int("api_minor", r.apiMinor)
-      .Int("reserved", r.reserved)
-      .Text("support", r.support)
-      .Close();
+// A float limit as the decimal it shows as ("0.1", not 0.10000000149011612).
+double ShownValue(float value) {
+  if (!std::isfinite(value)) return value;
+  return std::strtod(ShortestText(value).c_str(), nullptr);
 }
 
-std::string ParamJson(int index, const standin::AddedParam& param) {
+Json RegistrationJson(const standin::Registration& r) {
+  return Json{{"name", r.name},
+              {"match_name", r.matchName},
+              {"category", r.category},
+              {"entry_point", r.entryPoint},
+              {"kind", r.kind},
+              {"api_major", r.apiMajor},
+              {"api_minor", r.apiMinor},
+              {"reserved", r.reserved},
+              {"support", r.support}};
+}
+
+Json ParamJson(int index, const standin::AddedParam& param) {
   const PF_ParamDef& def = param.def;
-  JsonObject json;
-  json.Int("index", index)
-      .Int("id", def.uu.id)
-      .Int("type", def.param_type)
-      .Text("name", ParamName(def))
-      .Int("flags", def.flags);
+  Json json{{"index", index},
+            {"id", def.uu.id},
+            {"type", def.param_type},
+            {"name", ParamName(def)},
+            {"flags", def.flags}};
   switch (def.param_type) {
     case PF_Param_FLOAT_SLIDER: {
       const PF_FloatSliderDef& fs = def.u.fs_d;
-      json.Raw("value", JsonNumber(fs.value))
-          .Raw("valid_min", JsonNumber(fs.valid_min))
-          .Raw("valid_max", JsonNumber(fs.valid_max))
-          .Raw("slider_min", JsonNumber(fs.slider_min))
-          .Raw("slider_max", JsonNumber(fs.slider_max))
-          .Raw("default", JsonNumber(fs.dephault))
-          .Int("precision", fs.precision)
-          .Int("display_flags", fs.display_flags);
+      json["value"] = fs.value;  // NaN and infinities are written as null
+      json["valid_min"] = ShownValue(fs.valid_min);
+      json["valid_max"] = ShownValue(fs.valid_max);
+      json["slider_min"] = ShownValue(fs.slider_min);
+      json["slider_max"] = ShownValue(fs.slider_max);
+      json["default"] = ShownValue(fs.dephault);
+      json["precision"] = fs.precision;
+      json["display_flags"] = fs.display_flags;
       break;
     }
     case PF_Param_ANGLE:
-      json.Int("value", def.u.ad.value).Int("default", def.u.ad.dephault);
+      json["value"] = def.u.ad.value;
+      json["default"] = def.u.ad.dephault;
       break;
     case PF_Param_POINT:
-      json.Int("x_value", def.u.td.x_value)
-          .Int("y_value", def.u.td.y_value)
-          .Int("x_default", def.u.td.x_dephault)
-          .Int("y_default", def.u.td.y_dephault)
-          .Int("restrict_bounds", def.u.td.restrict_bounds);
+      json["x_value"] = def.u.td.x_value;
+      json["y_value"] = def.u.td.y_value;
+      json["x_default"] = def.u.td.x_dephault;
+      json["y_default"] = def.u.td.y_dephault;
+      json["restrict_bounds"] = def.u.td.restrict_bounds;
       break;
-    case PF_Param_POPUP: {
-      std::string items = "[";
-      for (const std::string& item : PopupItems(param)) {
-        items += (items.size() > 1 ? ", " : "") + JsonString(item);
-      }
-      json.Int("value", def.u.pd.value)
-          .Int("default", def.u.pd.dephault)
-          .Int("num_choices", def.u.pd.num_choices)
-          .Raw("items", items + "]");
+    case PF_Param_POPUP:
+      json["value"] = def.u.pd.value;
+      json["default"] = def.u.pd.dephault;
+      json["num_choices"] = def.u.pd.num_choices;
+      json["items"] = PopupItems(param);
       break;
-    }
     default:  // group brackets and anything else: the common keys only
       break;
   }
-  return json.Close();
+  return json;
 }
 
 std::string Hex(unsigned long value) {
@@ -184,20 +168,21 @@ std::string TypeName(PF_ParamType type) {
 }
 
 std::string DescribeJson(const ModuleSetup& setup) {
-  const std::vector<standin::AddedParam>& params = setup.host->AddedParams();
-  std::string text = "{\n";
-  text += "  \"registration\": " + RegistrationJson(setup.host->registration()) + ",\n";
-  text += "  \"about\": " + JsonString(setup.about) + ",\n";
-  text += "  \"my_version\": " + std::to_string(setup.myVersion) + ",\n";
-  text += "  \"out_flags\": " + std::to_string(setup.outFlags) + ",\n";
-  text += "  \"out_flags2\": " + std::to_string(setup.outFlags2) + ",\n";
-  text += "  \"num_params\": " + std::to_string(setup.numParams) + ",\n";
-  text += "  \"params\": [";
-  for (size_t i = 0; i < params.size(); ++i) {
-    text += (i == 0 ? "\n    " : ",\n    ") + ParamJson(static_cast<int>(i + 1), params[i]);
+  Json params = Json::array();
+  int index = 1;
+  for (const standin::AddedParam& param : setup.host->AddedParams()) {
+    params.push_back(ParamJson(index++, param));
   }
-  text += params.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return text;
+  const Json json{{"registration", RegistrationJson(setup.host->registration())},
+                  {"about", setup.about},
+                  {"my_version", setup.myVersion},
+                  {"out_flags", setup.outFlags},
+                  {"out_flags2", setup.outFlags2},
+                  {"num_params", setup.numParams},
+                  {"params", params}};
+  // Texts that are not UTF-8 (a module may write any bytes) get U+FFFD for
+  // each bad byte rather than making the output invalid.
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string DescribeText(const ModuleSetup& setup) {
@@ -243,7 +228,8 @@ std::string ParamsTable(const ModuleSetup& setup) {
   }
   text +=
       "\nSet a value with render --set NAME=VALUE (names match in any case; a popup takes\n"
-      "an item or its number, an angle degrees, a point X,Y in full-resolution pixels).\n";
+      "an item or its number, an angle degrees, a point X,Y in full-resolution pixels or\n"
+      "X%,Y% of the layer; a % after a percent value and deg after an angle may be typed).\n";
   return text;
 }
 

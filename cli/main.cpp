@@ -1,13 +1,17 @@
 // prismdrifter: describes the QZ Prismdrifter module and renders images with
 // it through the stand-in host.
+#include <signal.h>
+
 #include <iostream>
 #include <new>
 
 #include "command_line.h"
 #include "describe_output.h"
 #include "errors.h"
+#include "interrupt_cleanup.h"
 #include "module_setup.h"
 #include "render_command.h"
+#include "version_text.h"
 
 namespace {
 
@@ -17,6 +21,10 @@ int Run(int argc, char** argv) {
   if (line.helpShown) return kExitSuccess;
   std::string modulePath = line.modulePath.empty() ? DefaultModulePath() : line.modulePath;
   switch (line.command) {
+    case Command::kVersion:
+      std::cout << CommandVersionLine() << "\n" << std::flush;
+      std::cout << ModuleVersionLine(SetUpModule(modulePath), modulePath) << "\n";
+      return kExitSuccess;
     case Command::kDescribe: {
       ModuleSetup setup = SetUpModule(modulePath);
       std::cout << (line.json ? DescribeJson(setup) : DescribeText(setup));
@@ -34,6 +42,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any thread exists: the interrupted command removes its
+  // temporary files.
+  prismdrifter::HandleInterruptions();
+  // A closed pipe on standard output is a write error reported like any
+  // other, not a silent death that would leave temporary files.
+  signal(SIGPIPE, SIG_IGN);
   try {
     return Run(argc, argv);
   } catch (const prismdrifter::UsageError& e) {

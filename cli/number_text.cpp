@@ -44,6 +44,15 @@ std::optional<double> ReadDecimal(std::string_view text) {
   return value;
 }
 
+std::optional<std::string_view> WithoutUnit(std::string_view text, std::string_view unit) {
+  if (text.size() < unit.size() || text.substr(text.size() - unit.size()) != unit) {
+    return std::nullopt;
+  }
+  text.remove_suffix(unit.size());
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
   for (;;) {

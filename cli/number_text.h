@@ -20,6 +20,10 @@ std::optional<int32_t> ReadFrameNumber(std::string_view text);
 // A finite decimal number ("12", "-3.5", "1e3"); "nan" and "inf" are refused.
 std::optional<double> ReadDecimal(std::string_view text);
 
+// `text` without a trailing `unit` and the spaces before it ("50 %" -> "50");
+// none when it does not end in the unit.
+std::optional<std::string_view> WithoutUnit(std::string_view text, std::string_view unit);
+
 // The pieces of `text` between separators (an empty text gives one piece).
 std::vector<std::string_view> SplitAt(std::string_view text, char separator);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "describe_output.h"
@@ -36,13 +37,26 @@ std::optional<PF_Fixed> ToFixed(double product) {
   return static_cast<PF_Fixed>(std::llround(product));
 }
 
+// A number, with the unit `params` shows after it ("50%", "90 deg") or without.
+std::optional<double> ReadWithUnits(std::string_view text,
+                                    std::initializer_list<std::string_view> units) {
+  for (std::string_view unit : units) {
+    if (std::optional<std::string_view> number = WithoutUnit(text, unit)) {
+      return ReadDecimal(*number);
+    }
+  }
+  return ReadDecimal(text);
+}
+
 void SetFloatSlider(const std::string& origin, const std::string& name, const std::string& value,
                     PF_ParamDef& target, const PF_FloatSliderDef& declared) {
   double low = declared.valid_min;
   double high = declared.valid_max;
+  const bool percent = declared.display_flags == PF_ValueDisplayFlag_PERCENT;
   std::string allowed = "a number from " + ShortestText(declared.valid_min) + " to " +
-                        ShortestText(declared.valid_max);
-  std::optional<double> number = ReadDecimal(value);
+                        ShortestText(declared.valid_max) +
+                        (percent ? " (percent; the % sign is optional)" : "");
+  std::optional<double> number = percent ? ReadWithUnits(value, {"%"}) : ReadDecimal(value);
   if (!number || *number < low || *number > high) Refuse(origin, name, allowed);
   target.u.fs_d.value = *number;
 }
@@ -50,11 +64,13 @@ void SetFloatSlider(const std::string& origin, const std::string& name, const st
 void SetAngle(const std::string& origin, const std::string& name, const std::string& value,
               PF_ParamDef& target, const PF_AngleDef& declared) {
   bool ranged = declared.valid_min < declared.valid_max;
-  double low = ranged ? declared.valid_min / kFixedOne : -32768.0;
-  double high = ranged ? declared.valid_max / kFixedOne : 2147483647.0 / kFixedOne;
+  // Without a range, any degrees whose 16.16 value fits: said in whole
+  // degrees, not as the largest fixed-point value.
   std::string allowed =
-      "an angle in degrees from " + ShortestText(low) + " to " + ShortestText(high);
-  std::optional<double> degrees = ReadDecimal(value);
+      ranged ? "an angle in degrees from " + ShortestText(declared.valid_min / kFixedOne) +
+                   " to " + ShortestText(declared.valid_max / kFixedOne)
+             : std::string("an angle in degrees, at least -32768 and below 32768");
+  std::optional<double> degrees = ReadWithUnits(value, {"deg", "\u00b0"});
   std::optional<PF_Fixed> fixed;
   if (degrees) fixed = ToFixed(*degrees * kFixedOne);
   if (!fixed || (ranged && (*fixed < declared.valid_min || *fixed > declared.valid_max))) {
@@ -88,19 +104,30 @@ void SetPopup(const std::string& origin, const std::string& name, const std::str
 
 void SetPoint(const std::string& origin, const std::string& name, const std::string& value,
               PF_ParamDef& target, const standin::Frame& frame) {
-  // The full-resolution positions whose render-pixel 16.16 value still fits.
-  auto limit = [](double fixedEdge, const PF_RationalScale& scale) {
-    return fixedEdge / kFixedOne * static_cast<double>(scale.den) / scale.num;
+  // The full-resolution positions whose render-pixel 16.16 value still fits:
+  // render pixels from -32768 to below 32768, said in full-resolution pixels.
+  auto span = [](const char* axis, const PF_RationalScale& scale) {
+    const double edge = 32768.0 * static_cast<double>(scale.den) / scale.num;
+    return std::string(axis) + " at least " + ShortestText(-edge) + " and below " +
+           ShortestText(edge);
   };
-  std::string allowed = "X,Y in full-resolution pixels, X from " +
-                        ShortestText(limit(-2147483648.0, frame.downsampleX)) + " to " +
-                        ShortestText(limit(2147483647.0, frame.downsampleX)) + ", Y from " +
-                        ShortestText(limit(-2147483648.0, frame.downsampleY)) + " to " +
-                        ShortestText(limit(2147483647.0, frame.downsampleY));
+  std::string allowed =
+      "X,Y in full-resolution pixels (or percent of the layer, as 50%,50%), " +
+      span("X", frame.downsampleX) + ", " + span("Y", frame.downsampleY);
   std::vector<std::string_view> parts = SplitAt(value, ',');
   if (parts.size() != 2) Refuse(origin, name, allowed);
-  std::optional<double> x = ReadDecimal(parts[0]);
-  std::optional<double> y = ReadDecimal(parts[1]);
+  // A percentage of the layer's side, in full-resolution pixels, as the host
+  // places a point's default.
+  auto position = [](std::string_view text, A_long fullSize) -> std::optional<double> {
+    if (std::optional<std::string_view> number = WithoutUnit(text, "%")) {
+      std::optional<double> percent = ReadDecimal(*number);
+      if (!percent) return std::nullopt;
+      return *percent / 100 * fullSize;
+    }
+    return ReadDecimal(text);
+  };
+  std::optional<double> x = position(parts[0], frame.fullWidth);
+  std::optional<double> y = position(parts[1], frame.fullHeight);
   if (!x || !y) Refuse(origin, name, allowed);
   auto toRender = [](double full, const PF_RationalScale& scale) {
     return ToFixed(full * scale.num / static_cast<double>(scale.den) * kFixedOne);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "downsample.h"
 #include "errors.h"
@@ -11,9 +12,11 @@
 #include "module_setup.h"
 #include "output_file.h"
 #include "param_values.h"
+#include "phase_times.h"
 #include "progress_display.h"
 #include "render_stats.h"
 #include "sequence_render.h"
+#include "standard_streams.h"
 #include "test_pattern.h"
 #include "write_attributes.h"
 
@@ -87,6 +90,30 @@ std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& fr
   return std::move(result.output);
 }
 
+// Reads the input; a spooled standard input is named as such in messages.
+std::vector<SourceImage> ReadNamed(const std::string& path, bool fromStdin,
+                                   std::optional<Depth> depth, int64_t maxPixels) {
+  if (!fromStdin) return ReadImages(path, depth, maxPixels);
+  try {
+    return ReadImages(path, depth, maxPixels);
+  } catch (const UsageError& e) {
+    std::string message = e.what();
+    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at)) {
+      message.replace(at, path.size(), kStandardInputName);
+    }
+    throw UsageError(message);
+  }
+}
+
+void CheckOutputFormat(const std::string& format) {
+  try {
+    CheckWritableFormat(std::string(kStandardOutputName) + "." + format);
+  } catch (const UsageError&) {
+    throw UsageError("--output-format " + format +
+                     " names no image format this command writes (png, tif, exr, jpg, ...)");
+  }
+}
+
 }  // namespace
 
 FileDescription OutputDescription(const RenderOptions& options, const FileDescription& source) {
@@ -109,24 +136,48 @@ std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& fr
 
 int RunRender(const RenderOptions& options, const std::string& modulePath) {
   if (UsesSequence(options)) return RunSequence(options, modulePath);
+  PhaseTimes times;
+  ProgressDisplay progress(StderrIsTerminal() && !options.quiet);
+  const bool fromStdin = options.input && *options.input == kStandardStream;
+  const bool toStdout = options.output == kStandardStream;
   // What the user can get wrong about the output is said before any work.
-  RefuseOverwritingInput(options.input, options.output, options.force);
-  OutputFile output(options.output);
-  CheckWritableFormat(options.output);
-  CheckWriteSettings(options.write, options.output);
+  std::optional<OutputFile> output;
+  std::unique_ptr<SpooledFile> stdoutSpool;
+  if (toStdout) {
+    CheckOutputFormat(*options.outputFormat);
+    CheckWriteSettings(options.write, std::string(kStandardOutputName) + "." + *options.outputFormat);
+    stdoutSpool = std::make_unique<SpooledFile>("stdout", *options.outputFormat);
+  } else {
+    const std::optional<std::string> input =
+        fromStdin ? std::optional<std::string>("/dev/stdin") : options.input;
+    RefuseOverwritingInput(input, options.output, options.force);
+    output.emplace(options.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
+    CheckWritableFormat(options.output);
+    CheckWriteSettings(options.write, options.output);
+  }
+  const std::string writtenFile = toStdout ? stdoutSpool->path() : output->temporaryPath();
+  const std::string target =
+      toStdout ? std::string(kStandardOutputName) + "." + *options.outputFormat : options.output;
 
+  std::optional<PhaseTimer> timer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
   standin::Host& host = *setup.host;
 
+  timer.emplace(times.read);
+  progress.Phase("reading");
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
+  std::unique_ptr<SpooledFile> stdinSpool;
+  if (fromStdin) stdinSpool = SpoolStandardInput(options.inputFormat);
   std::vector<SourceImage> sources;
   if (options.input) {
-    sources = ReadImages(*options.input, depth, options.maxPixels);
-    CheckHoldsSubimages(options.output, sources.size(), *options.input);
+    const std::string inputPath = fromStdin ? stdinSpool->path() : *options.input;
+    sources = ReadNamed(inputPath, fromStdin, depth, options.maxPixels);
+    CheckHoldsSubimages(target, sources.size(), fromStdin ? kStandardInputName : *options.input);
   } else {
     sources.push_back(SourceImage{MakeTestPattern(depth.value_or(Depth::k8)), {}});
   }
+  stdinSpool.reset();
 
   // Every subimage goes through the same render with the same parameters.
   std::vector<std::unique_ptr<World>> images;
@@ -145,7 +196,8 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
     standin::ParamValues values = host.DefaultValues(frame);
     ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
 
-    ProgressDisplay progress(StderrIsTerminal());
+    timer.emplace(times.render);
+    progress.Phase("rendering");
     host.settings.threads = options.threads;
     host.settings.progress = progress.Reporter();
     const auto renderStart = std::chrono::steady_clock::now();
@@ -157,16 +209,25 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
     descriptions.push_back(OutputDescription(options, source.description));
   }
 
+  timer.emplace(times.write);
+  progress.Phase("writing");
   std::vector<OutputImage> outputs;
   for (size_t i = 0; i < images.size(); ++i) {
     outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
   }
-  for (const std::string& note : WriteImages(outputs, output.temporaryPath(), options.output,
-                                                   options.write)) {
-    std::cerr << "prismdrifter: note: " << note << "\n";
+  const std::vector<std::string> notes = WriteImages(outputs, writtenFile, target, options.write);
+  if (toStdout) {
+    CopyToStandardOutput(writtenFile);
+  } else {
+    output->Commit();
   }
-  output.Commit();
+  timer.reset();
+  progress.Finish();
+  for (const std::string& note : notes) {
+    if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
+  }
   if (options.stats) PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
+  if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }
 

@@ -21,6 +21,7 @@
 #include "module_setup.h"
 #include "output_file.h"
 #include "param_keys.h"
+#include "phase_times.h"
 #include "progress_display.h"
 #include "render_command.h"
 #include "sequence_progress.h"
@@ -128,7 +129,8 @@ std::vector<PlannedFrame> Plan(const RenderOptions& options, const FrameRange& r
 // Reads each planned frame's input (a still or the test pattern once) at the
 // render's resolution.
 void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
-                bool inputPerFrame, FrameQueue<ReadFrame>& queue, FirstFailure& failure) {
+                bool inputPerFrame, FrameQueue<ReadFrame>& queue, FirstFailure& failure,
+                Clock::duration& readTime) {
   std::optional<Depth> depth;
   if (options.depth) depth = static_cast<Depth>(*options.depth);
   ReadFrame still;
@@ -137,6 +139,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
       ReadFrame next;
       next.position = position;
       if (inputPerFrame || !still.layer) {
+        PhaseTimer timer(readTime);
         std::unique_ptr<World> full;
         if (options.input) {
           const std::string path = PathOfFrame(*options.input, plan[position].number);
@@ -173,18 +176,22 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
 }
 
 // Writes each rendered frame through a temporary file renamed into place.
-void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame>& queue,
-                 FrameQueue<ReadFrame>& readQueue, SequenceProgress& progress,
-                 FirstFailure& failure, const WriteSettings& settings) {
+void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
+                 FrameQueue<RenderedFrame>& queue, FrameQueue<ReadFrame>& readQueue,
+                 SequenceProgress& progress, FirstFailure& failure, Clock::duration& writeTime) {
   std::set<std::string> notesShown;
   while (std::optional<RenderedFrame> rendered = queue.Pop()) {
     const PlannedFrame& planned = plan[rendered->position];
     try {
-      OutputFile output(planned.output);
+      PhaseTimer timer(writeTime);
+      OutputFile output(planned.output,
+                        options.noClobber ? Existing::kKeep : Existing::kReplace);
       for (const std::string& note :
            WriteImage(*rendered->image, output.temporaryPath(), planned.output,
-                      rendered->output.get(), settings)) {
-        if (notesShown.insert(note).second) std::cerr << "prismdrifter: note: " << note << "\n";
+                      rendered->output.get(), options.write)) {
+        if (!options.quiet && notesShown.insert(note).second) {
+          std::cerr << "prismdrifter: note: " << note << "\n";
+        }
       }
       output.Commit();
       progress.FrameDone();
@@ -201,16 +208,18 @@ void WriteFrames(const std::vector<PlannedFrame>& plan, FrameQueue<RenderedFrame
 // first frame's failure.
 void RenderFrames(standin::Host& host, const RenderOptions& options,
                   const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
-                  bool inputPerFrame) {
+                  bool inputPerFrame, PhaseTimes& times) {
   FirstFailure failure;
   FrameQueue<ReadFrame> readQueue(kFramesWaiting);
   FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
   {
-    SequenceProgress progress(StderrIsTerminal(), static_cast<long>(plan.size()));
+    SequenceProgress progress(StderrIsTerminal() && !options.quiet,
+                              static_cast<long>(plan.size()));
     std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
-                       std::ref(readQueue), std::ref(failure));
-    std::thread writer(WriteFrames, std::cref(plan), std::ref(writeQueue), std::ref(readQueue),
-                       std::ref(progress), std::ref(failure), std::cref(options.write));
+                       std::ref(readQueue), std::ref(failure), std::ref(times.read));
+    std::thread writer(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
+                       std::ref(readQueue), std::ref(progress), std::ref(failure),
+                       std::ref(times.write));
     while (std::optional<ReadFrame> read = readQueue.Pop()) {
       const size_t position = read->position;
       const A_long number = plan[position].number;
@@ -220,10 +229,12 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
         frame.timeStep = options.sequence.rate.timeStep;
         frame.timeScale = options.sequence.rate.timeScale;
         const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
+        std::optional<PhaseTimer> timer(times.render);
         RenderedFrame rendered{position,
                                RenderLayer(host, frame, params.values, *read->layer, options,
                                            params.keys),
                                read->output};
+        timer.reset();
         read.reset();  // the layer is not needed while the frame waits to be written
         if (!writeQueue.Push(std::move(rendered))) break;
       } catch (...) {
@@ -255,6 +266,10 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     throw UsageError(std::string(what) +
                      " needs --frames to say which frames to render (one still: --frames N)");
   }
+  if ((options.input && *options.input == kStandardStream) || options.output == kStandardStream) {
+    throw UsageError("- (standard input or output) carries one still image; --frames, keys, "
+                     "--params and --skip-existing need file names");
+  }
   const FrameRange& range = *sequence.frames;
   const bool outputPerFrame = HasFramePattern(options.output, "-o");
   const bool inputPerFrame = options.input && HasFramePattern(*options.input, "input");
@@ -266,7 +281,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
   const std::vector<ParamSetting> settings = Settings(options);
 
   const std::vector<PlannedFrame> plan = Plan(options, range);
-  if (plan.size() < static_cast<size_t>(range.Count())) {
+  if (plan.size() < static_cast<size_t>(range.Count()) && !options.quiet) {
     std::cerr << "prismdrifter: " << range.Count() - plan.size() << " of " << range.Count()
               << " frames already written; leaving them\n";
   }
@@ -279,11 +294,20 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
       RefuseOverwritingInput(input, frame.output, options.force);
     }
   }
+  if (options.noClobber) {
+    for (const PlannedFrame& frame : plan) {
+      if (FileExists(frame.output)) throw UsageError(KeptOutputMessage(frame.output));
+    }
+  }
   CheckWritableFormat(plan.front().output);
   CheckWriteSettings(options.write, plan.front().output);
   { OutputFile probe(plan.front().output); }
 
+  PhaseTimes times;
+  times.frames = static_cast<long>(plan.size());
+  std::optional<PhaseTimer> loadTimer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
+  loadTimer.reset();
   standin::Host& host = *setup.host;
   host.settings.threads = options.threads;
   {
@@ -295,7 +319,8 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     ResolveParams(host, settings, sample, sequence.rate);
   }
 
-  RenderFrames(host, options, settings, plan, inputPerFrame);
+  RenderFrames(host, options, settings, plan, inputPerFrame, times);
+  if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }
 

@@ -30,7 +30,7 @@ TEST_F(BadInputTest, EachMistakeExitsTwoWithAMessageAndNoOutput) {
        {"Distance", "-30000 to 30000"}},
       {"slider below its range", {in, "-o", out, "--set", "scale=9.99"}, {"Scale", "10 to 1000"}},
       {"malformed number",
-       {in, "-o", out, "--set", "Weight Red=50%"},
+       {in, "-o", out, "--set", "Weight Red=50%%"},
        {"Weight Red", "-1000 to 1000"}},
       {"bad popup item",
        {in, "-o", out, "--set", "Tiling=Wrap"},

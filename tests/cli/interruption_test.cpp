@@ -1,0 +1,172 @@
+// Ctrl-C and kill: the command removes its temporary files (the `.partial-`
+// output and a spooled standard input) and ends by the signal; and what a
+// terminal shows while a slow input is read.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cli_harness.h"
+#include "spawned_command.h"
+#include "test_images.h"
+
+namespace cli_test {
+namespace {
+
+// Generous: the sanitizer builds start slowly on a loaded machine.
+constexpr std::chrono::seconds kPatience{60};
+
+// A PNG's signature and the start of its header: enough to tell the format.
+const std::string kPngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+
+bool WaitFor(const std::function<bool()>& ready) {
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  return names;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
+  for (const std::string& name : names) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+class InterruptionTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    tmp_ = Path("tmp");
+    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    for (const std::string& name : Names(tmp_)) std::remove((tmp_ + "/" + name).c_str());
+    rmdir(tmp_.c_str());
+    CliTest::TearDown();
+  }
+  std::string tmp_;
+};
+
+// Standard input that sends the start of a PNG and then nothing: the command
+// waits in its reading phase with both temporary files made, for as long as
+// the test likes.
+TEST_F(InterruptionTest, SignalWhileReadingRemovesTemporaryFiles) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(write(input[1], kPngStart.data(), kPngStart.size()), 16);
+    SpawnedCommand command =
+        Spawn({"render", "-", "-o", Path("out.png")}, input[0], {"TMPDIR=" + tmp_});
+    close(input[0]);
+    ASSERT_GT(command.pid, 0);
+    const bool waiting = WaitFor([&] {
+      return AnyStartsWith(Files(), ".out.png.partial-") &&
+             AnyStartsWith(Names(tmp_), "prismdrifter-stdin-");
+    });
+    EXPECT_TRUE(waiting) << "the temporary files never appeared";
+    kill(command.pid, signal);
+    RunResult run = Finish(command);
+    close(input[1]);
+    EXPECT_EQ(run.exitCode, 128 + signal) << run.err;  // 130 and 143, as shells report
+    EXPECT_EQ(Files(), std::vector<std::string>{"tmp"});
+    EXPECT_EQ(Names(tmp_), std::vector<std::string>{});
+  }
+}
+
+// A long frame range stopped after some frames: the frames written are
+// whole, and no temporary file of the frames in flight is left.
+TEST_F(InterruptionTest, SignalDuringFramesKeepsWholeFramesOnly) {
+  WriteImage(Path("in.png"), MakeInput(160, 120, 4, OIIO::TypeDesc::UINT8));
+  int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  SpawnedCommand command = Spawn(
+      {"render", Path("in.png"), "-o", Path("out.%d.png"), "--frames", "1-100000"}, input, {});
+  close(input);
+  ASSERT_GT(command.pid, 0);
+  EXPECT_TRUE(WaitFor([&] { return AnyStartsWith(Files(), "out.2.png"); }));
+  kill(command.pid, SIGINT);
+  RunResult run = Finish(command);
+  EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.err;
+  const Image first = ReadImage(Path("out.1.png"));
+  for (const std::string& name : Files()) {
+    EXPECT_EQ(name.find("partial"), std::string::npos) << name;
+    if (name.rfind("out.", 0) != 0) continue;
+    const Image frame = ReadImage(Path(name));  // fails the test if cut short
+    EXPECT_EQ(frame.samples, first.samples) << name;
+  }
+}
+
+// On a terminal, a slow read shows its phase once the command has run about
+// a second, and the line is cleared at the end.
+TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
+  WriteImage(Path("in.png"), MakeInput(16, 12, 4, OIIO::TypeDesc::UINT8));
+  const std::string bytes = FileBytes(Path("in.png"));
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int stderrSide = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(stderrSide, 0);
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(write(input[1], bytes.data(), 8), 8);
+  SpawnedCommand command = Spawn({"render", "-", "-o", Path("out.png")}, input[0],
+                                 {"TMPDIR=" + tmp_}, stderrSide);
+  close(input[0]);
+  close(stderrSide);
+  ASSERT_GT(command.pid, 0);
+
+  std::string shown;
+  auto readTerminal = [&](int milliseconds) {
+    pollfd ready{terminal, POLLIN, 0};
+    char buffer[256];
+    while (poll(&ready, 1, milliseconds) > 0 && (ready.revents & POLLIN)) {
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<size_t>(got));
+    }
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    readTerminal(0);
+    return shown.find("reading") != std::string::npos;
+  })) << shown;
+  EXPECT_EQ(shown, "\rreading");
+  ASSERT_EQ(write(input[1], bytes.data() + 8, bytes.size() - 8),
+            static_cast<ssize_t>(bytes.size() - 8));
+  close(input[1]);
+  RunResult run = Finish(command);
+  readTerminal(100);
+  close(terminal);
+  EXPECT_EQ(run.exitCode, 0);
+  // Whatever phases followed, the line ends cleared: carriage return, spaces,
+  // carriage return.
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back(), '\r');
+  const size_t start = shown.find_last_of('\r', shown.size() - 2);
+  EXPECT_EQ(shown.find_first_not_of(' ', start + 1), shown.size() - 1) << shown;
+  EXPECT_TRUE(ReadImage(Path("out.png")).samples.size() > 0);
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,32 @@
+// Runs the built `prismdrifter` with a chosen standard input and extra
+// environment, and lets a test act while it runs (send it a signal).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace cli_test {
+
+struct SpawnedCommand {
+  pid_t pid = -1;
+  std::string outPath, errPath;  // where its stdout and stderr go
+};
+
+// Starts the command with `stdinFd` as its standard input and `environment`
+// ("NAME=value") added to the test's own; stderr goes to `stderrFd` when one
+// is given (a terminal), else to a file.
+SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
+                     const std::vector<std::string>& environment, int stderrFd = -1);
+
+// Waits for it; exitCode is 128 + the signal when a signal ended it.
+RunResult Finish(SpawnedCommand& command);
+
+// Runs to the end with standard input read from `stdinPath`.
+RunResult RunWithInput(const std::vector<std::string>& args, const std::string& stdinPath,
+                       const std::vector<std::string>& environment);
+
+}  // namespace cli_test

@@ -1,0 +1,128 @@
+// "-" as INPUT and OUTPUT: the same image as through files, nothing but the
+// image on stdout, clear refusals, and no spooled file left in $TMPDIR.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli_harness.h"
+#include "spawned_command.h"
+#include "test_images.h"
+
+namespace cli_test {
+namespace {
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.channels == b.channels &&
+         a.format == b.format && a.samples == b.samples && !a.samples.empty();
+}
+
+class StandardStreamsTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    tmp_ = Path("tmp");
+    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    rmdir(tmp_.c_str());
+    CliTest::TearDown();
+  }
+  std::vector<std::string> Environment() const { return {"TMPDIR=" + tmp_}; }
+  bool TmpIsEmpty() const {
+    DIR* dir = opendir(tmp_.c_str());
+    int entries = 0;
+    while (dir && readdir(dir)) ++entries;
+    if (dir) closedir(dir);
+    return entries == 2;  // . and ..
+  }
+  std::string tmp_;
+};
+
+TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
+  const struct {
+    const char* name;
+    Image image;
+  } inputs[] = {
+      {"in.png", MakeInput(9, 7, 4, OIIO::TypeDesc::UINT8)},
+      {"in.tif", MakeInput(9, 7, 3, OIIO::TypeDesc::UINT16)},
+      {"in.exr", MakeInput(9, 7, 4, OIIO::TypeDesc::HALF, true)},
+      {"in.jpg", MakeInput(9, 7, 3, OIIO::TypeDesc::UINT8)},
+  };
+  const std::vector<std::string> settings{"--set", "Distance=3", "--set", "Hue Shift=40"};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.name);
+    WriteImage(Path(input.name), input.image);
+    const std::string inputName = input.name;
+    auto render = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "render");
+      args.insert(args.end(), settings.begin(), settings.end());
+      return RunWithInput(args, Path(input.name), Environment());
+    };
+    RunResult fromFile = render({Path(input.name), "-o", Path("file.exr")});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    const Image expected = ReadImage(Path("file.exr"));
+
+    RunResult fromStdin = render({"-", "-o", Path("stdin.exr")});  // format from the bytes
+    EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
+    EXPECT_TRUE(SameImage(ReadImage(Path("stdin.exr")), expected));
+    EXPECT_TRUE(TmpIsEmpty());
+
+    for (const char* input : {"file", "-"}) {
+      SCOPED_TRACE(input);
+      RunResult toStdout = render({input == std::string("-") ? input : Path(inputName),
+                                   "-o", "-", "--output-format", ".EXR"});
+      EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+      std::FILE* copy = std::fopen(Path("stdout.exr").c_str(), "wb");
+      std::fwrite(toStdout.out.data(), 1, toStdout.out.size(), copy);
+      std::fclose(copy);
+      EXPECT_TRUE(SameImage(ReadImage(Path("stdout.exr")), expected));  // only the image
+      EXPECT_TRUE(TmpIsEmpty());
+    }
+    for (const char* name : {"file.exr", "stdin.exr", "stdout.exr", input.name}) std::remove(Path(name).c_str());
+  }
+}
+
+TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing) {
+  auto write = [this](const char* name, const std::string& bytes) {
+    std::FILE* file = std::fopen(Path(name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  };
+  write("empty", "");
+  write("text", "not an image at all");
+  write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8) + " but nothing after the signature");
+  const struct {
+    const char* input;
+    std::vector<std::string> extra;
+    const char* message;
+  } cases[] = {
+      {"empty", {}, "prismdrifter: standard input is empty: no image to read\n"},
+      {"text", {}, "prismdrifter: cannot tell the image format of standard input from its first "
+                   "bytes; name it with --input-format (png, tif, exr, jpg, ...)\n"},
+      {"text", {"--input-format", "png"}, nullptr},
+      {"cut.png", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<std::string> args{"render", "-", "-o", Path("out.png")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult run = RunWithInput(args, Path(c.input), Environment());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    if (c.message) {
+      EXPECT_EQ(run.err, c.message);
+    } else {
+      // The reader's complaint names standard input, not the spooled file.
+      EXPECT_NE(run.err.find("prismdrifter: cannot read input standard input"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("prismdrifter-stdin"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(TmpIsEmpty());
+    EXPECT_NE(access(Path("out.png").c_str(), F_OK), 0);
+  }
+}
+
+}  // namespace
+}  // namespace cli_test
