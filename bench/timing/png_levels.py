@@ -13,17 +13,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from split_timing import one_run  # noqa: E402
+from split_timing import one_run, parse_args  # noqa: E402
 
 
 def main():
-    args = sys.argv[1:]
-    extra = []
-    if "--" in args:
-        extra = args[args.index("--") + 1:]
-        args = args[:args.index("--")]
-    command, source = args[0], os.path.abspath(args[1])
-    reps = int(args[2]) if len(args) > 2 else 3
+    command, source, reps, extra = parse_args(sys.argv)
     levels = range(0, 10)
     writes = {level: [] for level in levels}
     sizes = {}

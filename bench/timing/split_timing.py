@@ -53,14 +53,20 @@ def one_run(command, source, extra, folder):
             "total": renamed - start, "size": os.path.getsize(output)}
 
 
-def main():
-    args = sys.argv[1:]
+def parse_args(argv):
+    """COMMAND SOURCE [REPS] [-- EXTRA RENDER ARGUMENTS]"""
+    args = argv[1:]
     extra = []
     if "--" in args:
         extra = args[args.index("--") + 1:]
         args = args[:args.index("--")]
     command, source = args[0], os.path.abspath(args[1])
     reps = int(args[2]) if len(args) > 2 else 3
+    return command, source, reps, extra
+
+
+def main():
+    command, source, reps, extra = parse_args(sys.argv)
     phases = ["load", "read", "render", "write", "total"]
     print("load average before:", open("/proc/loadavg").read().split()[:3])
     runs = []
