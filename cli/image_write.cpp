@@ -8,6 +8,7 @@
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
+#include "interrupt_cleanup.h"
 #include "library_chatter.h"
 #include "write_attributes.h"
 
@@ -65,7 +66,7 @@ OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file
   OIIO::TypeDesc fallback = OIIO::TypeDesc::UNKNOWN;
   for (OIIO::TypeDesc candidate : candidates) {
     OIIO::ImageSpec probe(1, 1, channels, candidate);
-    if (!writer.open(file, probe)) {
+    if (!CreateUnlessInterrupted([&] { return writer.open(file, probe); })) {
       writer.geterror();
       continue;
     }
@@ -248,8 +249,10 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   std::vector<OIIO::ImageSpec> specs;
   for (const PlannedPicture& picture : pictures) specs.push_back(picture.spec);
   const bool several = specs.size() > 1;
-  bool opened = several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
-                        : writer->open(file, specs.front());
+  bool opened = CreateUnlessInterrupted([&] {
+    return several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
+                   : writer->open(file, specs.front());
+  });
   for (size_t i = 0; opened && i < images.size(); ++i) {
     if (i > 0 && !writer->open(file, specs[i], OIIO::ImageOutput::AppendSubimage)) {
       opened = false;
