@@ -8,7 +8,6 @@
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
-#include "interrupt_cleanup.h"
 #include "library_chatter.h"
 #include "write_attributes.h"
 
@@ -66,7 +65,7 @@ OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file
   OIIO::TypeDesc fallback = OIIO::TypeDesc::UNKNOWN;
   for (OIIO::TypeDesc candidate : candidates) {
     OIIO::ImageSpec probe(1, 1, channels, candidate);
-    if (!CreateUnlessInterrupted([&] { return writer.open(file, probe); })) {
+    if (!writer.open(file, probe)) {
       writer.geterror();
       continue;
     }
@@ -249,10 +248,8 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   std::vector<OIIO::ImageSpec> specs;
   for (const PlannedPicture& picture : pictures) specs.push_back(picture.spec);
   const bool several = specs.size() > 1;
-  bool opened = CreateUnlessInterrupted([&] {
-    return several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
-                   : writer->open(file, specs.front());
-  });
+  bool opened = several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
+                        : writer->open(file, specs.front());
   for (size_t i = 0; opened && i < images.size(); ++i) {
     if (i > 0 && !writer->open(file, specs[i], OIIO::ImageOutput::AppendSubimage)) {
       opened = false;

@@ -85,12 +85,6 @@ int CreateRemovedOnInterruption(std::string& pathTemplate, int suffixLength) {
   return descriptor;
 }
 
-bool CreateUnlessInterrupted(const std::function<bool()>& create) {
-  PendingFiles& pending = Pending();
-  std::lock_guard<std::mutex> lock(pending.mutex);
-  return create();
-}
-
 void KeepOnInterruption(const std::string& path) {
   PendingFiles& pending = Pending();
   std::lock_guard<std::mutex> lock(pending.mutex);

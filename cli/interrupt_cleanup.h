@@ -6,7 +6,6 @@
 // sigwait, so the cleanup runs as ordinary code, not in a signal handler.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace prismdrifter {
@@ -23,12 +22,6 @@ void HandleInterruptions();
 // Returns the open descriptor, or -1 with errno set. Works whether or not
 // HandleInterruptions ran (tests make files directly).
 int CreateRemovedOnInterruption(std::string& pathTemplate, int suffixLength);
-
-// Runs `create`, which opens a registered file again by its name (an image
-// writer does), while no cleanup can run. Once the cleanup has removed the
-// files it never lets go, so a thread still writing in the moment before the
-// process ends cannot bring a removed file back.
-bool CreateUnlessInterrupted(const std::function<bool()>& create);
 
 // Forgets a file made above (it was renamed into place or removed).
 void KeepOnInterruption(const std::string& path);
