@@ -86,6 +86,12 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   for (const ChannelPlan& channel : plan.channel) {
     if (channel.route == ChannelRoute::kAffine) plan.onlyShifts = false;
   }
-  if (plan.onlyShifts) FillOpaqueColours(info, plan.opaqueColour);
+  if (plan.onlyShifts) {
+    FillOpaqueColours(info, plan.opaqueColour);
+    plan.opaqueColourIsIdentity = true;
+    for (int value = 0; value < 256; ++value) {
+      if (plan.opaqueColour[value] != value) plan.opaqueColourIsIdentity = false;
+    }
+  }
   return plan;
 }

@@ -46,6 +46,8 @@ struct IterationPlan {
   // onlyShifts at 8 bits with all three taps opaque: the stored colour byte
   // of each source colour byte, worked out by the compositor itself.
   A_u_char opaqueColour[256];
+  // opaqueColour gives back every byte unchanged (it does for both blends).
+  bool opaqueColourIsIdentity;
 };
 
 // The plan for `info`, which must not change while the plan is in use.

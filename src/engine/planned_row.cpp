@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/planned_pixel.h"
@@ -140,14 +141,80 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
   }
 }
 
-// A plan of whole shifts: where every channel's tap column lies in the
-// readable columns, no tap needs tiling or a column test, and each is read
-// at a fixed offset along its channel's source row (tiled once per row).
+// Whole shifts at 8 bits whose opaque colours come back unchanged, over
+// output columns [x, end) of a row that starts at firstX: channel k's tap
+// of column x is rows[k][x + offsets[k]]. An opaque pixel takes its three
+// bytes straight, four pixels at a time; a block holding a tap that is not
+// opaque is done pixel by pixel. Returns where it stopped.
+inline int64_t MergeOpaqueBytes(const IterationPlan& plan, const PF_Pixel* const (&rows)[3],
+                                const int64_t (&offsets)[3], int64_t x, int64_t end,
+                                int64_t firstX, PF_Pixel* pixels) {
+  // Four pixels as little-endian words: alpha, red, green, blue bytes.
+  using Words = uint32_t __attribute__((vector_size(16)));
+  static_assert(sizeof(PF_Pixel) == 4 && offsetof(PF_Pixel, alpha) == 0 &&
+                offsetof(PF_Pixel, red) == 1 && offsetof(PF_Pixel, green) == 2 &&
+                offsetof(PF_Pixel, blue) == 3);
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  auto load = [](const PF_Pixel* pixels) {
+    Words words;
+    std::memcpy(&words, pixels, sizeof words);
+    return words;
+  };
+  constexpr int64_t kBlock = 4;
+  for (; end - x >= kBlock; x += kBlock) {
+    const PF_Pixel* red = &rows[0][x + offsets[0]];
+    const PF_Pixel* green = &rows[1][x + offsets[1]];
+    const PF_Pixel* blue = &rows[2][x + offsets[2]];
+    PF_Pixel* out = &pixels[x - firstX];
+    const Words r = load(red), g = load(green), b = load(blue);
+    const Words alphas = r & g & b & 0xFFu;
+    if (alphas[0] == 0xFFu && alphas[1] == 0xFFu && alphas[2] == 0xFFu && alphas[3] == 0xFFu) {
+      const Words merged = 0xFFu | (r & 0xFF00u) | (g & 0xFF0000u) | (b & 0xFF000000u);
+      std::memcpy(out, &merged, sizeof merged);
+    } else {
+      for (int64_t i = 0; i < kBlock; ++i) {
+        const PF_Pixel* taps[3] = {&red[i], &green[i], &blue[i]};
+        ShiftedPixelFromTaps<PF_Pixel>(plan, taps, out[i]);
+      }
+    }
+  }
+  return x;
+}
+
+// Channel `channel`'s tap for output column x along `sourceRow`, the
+// source row ShiftedSourceRow gave it (null: the row's taps are dropped):
+// the column tiled and bounds-tested as ShiftedTap does it.
+template <class Pixel>
+inline const Pixel* TapAlongRow(const IterationPlan& plan, const ChannelPlan& channel,
+                                const Pixel* sourceRow, int64_t x) {
+  if (!sourceRow) return nullptr;
+  const SplitInfo& info = *plan.info;
+  int64_t column = x + channel.shiftX;
+  if (column < plan.readable.left || column >= plan.readable.right) {
+    const int64_t limit = kTapCoordinateLimit;
+    column = TileCoordinate(static_cast<A_long>(std::clamp(column, -limit, limit)),
+                            info.layerWidth, info.tiling);
+    if (column == kTapDropped) return nullptr;
+    const int64_t u = column - info.sourceOrigin.x;
+    if (u < 0 || u >= info.sourceExtent.x) return nullptr;
+  }
+  return &sourceRow[column - info.sourceOrigin.x];
+}
+
+// A plan of whole shifts. Each channel's source row is tiled once for the
+// row. Where every channel's tap column lies in the readable columns, no
+// tap needs tiling or a column test, and each is read at a fixed offset
+// along its row; elsewhere each tap column is tiled.
 template <class Pixel>
 void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
   const SplitInfo& info = *plan.info;
   const int64_t end = firstX + count;
+  if (plan.readable.right <= plan.readable.left) {
+    // Nothing readable: there may be no source world to find rows in.
+    for (int64_t x = firstX; x < end; ++x) ShiftedPixel(plan, x, y, pixels[x - firstX]);
+    return;
+  }
   int64_t directFirst = firstX, directEnd = end;
   for (const ChannelPlan& channel : plan.channel) {
     if (channel.route == ChannelRoute::kCopy) continue;
@@ -156,48 +223,40 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   }
   if (directFirst >= directEnd) directFirst = directEnd = end;
 
-  for (int64_t x = firstX; x < directFirst; ++x) ShiftedPixel(plan, x, y, pixels[x - firstX]);
-  if (directFirst < directEnd) {
-    const Pixel* sourceRow[3] = {};
-    int64_t columnOffset[3] = {};  // the tap's index in sourceRow is x + columnOffset
-    for (int k = 0; k < 3; ++k) {
-      const ChannelPlan& channel = plan.channel[k];
-      if (channel.route == ChannelRoute::kCopy) {
-        sourceRow[k] = sourceRow[info.channel[k].sameAs];
-        columnOffset[k] = columnOffset[info.channel[k].sameAs];
-      } else {
-        sourceRow[k] = ShiftedSourceRow<Pixel>(plan, y + channel.shiftY);
-        columnOffset[k] = channel.shiftX - info.sourceOrigin.x;
-      }
-    }
-    int64_t x = directFirst;
-    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-      // Opaque taps: the compositor's bytes, worked out by the plan.
-      if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
-        const PF_Pixel* red = sourceRow[0];
-        const PF_Pixel* green = sourceRow[1];
-        const PF_Pixel* blue = sourceRow[2];
-        for (; x < directEnd; ++x) {
-          const PF_Pixel& r = red[x + columnOffset[0]];
-          const PF_Pixel& g = green[x + columnOffset[1]];
-          const PF_Pixel& b = blue[x + columnOffset[2]];
-          if ((r.alpha & g.alpha & b.alpha) != 255) {
-            const Pixel* taps[3] = {&r, &g, &b};
-            ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
-          } else {
-            pixels[x - firstX] = {255, plan.opaqueColour[r.red], plan.opaqueColour[g.green],
-                                  plan.opaqueColour[b.blue]};
-          }
-        }
-      }
-    }
-    for (; x < directEnd; ++x) {
-      const Pixel* taps[3];
-      for (int k = 0; k < 3; ++k) taps[k] = sourceRow[k] ? sourceRow[k] + (x + columnOffset[k]) : nullptr;
-      ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
+  const Pixel* sourceRow[3] = {};
+  const ChannelPlan* tapChannel[3] = {};  // the channel whose tap each one shows
+  int64_t columnOffset[3] = {};  // in the direct run, the tap's index in sourceRow is x + columnOffset
+  for (int k = 0; k < 3; ++k) {
+    const int original = plan.channel[k].route == ChannelRoute::kCopy ? info.channel[k].sameAs : k;
+    if (original != k) {
+      sourceRow[k] = sourceRow[original];
+      tapChannel[k] = tapChannel[original];
+      columnOffset[k] = columnOffset[original];
+    } else {
+      sourceRow[k] = ShiftedSourceRow<Pixel>(plan, y + plan.channel[k].shiftY);
+      tapChannel[k] = &plan.channel[k];
+      columnOffset[k] = plan.channel[k].shiftX - info.sourceOrigin.x;
     }
   }
-  for (int64_t x = directEnd; x < end; ++x) ShiftedPixel(plan, x, y, pixels[x - firstX]);
+  auto tiledPixel = [&](int64_t x) {
+    const Pixel* taps[3];
+    for (int k = 0; k < 3; ++k) taps[k] = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x);
+    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
+  };
+
+  for (int64_t x = firstX; x < directFirst; ++x) tiledPixel(x);
+  int64_t x = directFirst;
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    if (sourceRow[0] && sourceRow[1] && sourceRow[2] && plan.opaqueColourIsIdentity) {
+      x = MergeOpaqueBytes(plan, sourceRow, columnOffset, x, directEnd, firstX, pixels);
+    }
+  }
+  for (; x < directEnd; ++x) {
+    const Pixel* taps[3];
+    for (int k = 0; k < 3; ++k) taps[k] = sourceRow[k] ? &sourceRow[k][x + columnOffset[k]] : nullptr;
+    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
+  }
+  for (x = directEnd; x < end; ++x) tiledPixel(x);
 }
 
 }  // namespace

@@ -63,19 +63,40 @@ __attribute__((noinline)) void FillRowOrPixel(const RowServer<Pixel>& server, Ro
   }
 }
 
+// Everything off the short road, entered by a tail call so that the short
+// road saves no registers.
+template <class Pixel>
+__attribute__((noinline)) PF_Err ServeSlowly(RowServer<Pixel>& server, A_long x, A_long y,
+                                             Pixel& out) {
+  RowSlot<Pixel>* slot = SlotOfThisThread(server);
+  if (slot && slot->row.load(std::memory_order_acquire) == y && x >= 0 && x < server.width) {
+    out = slot->pixels[x];
+  } else {
+    FillRowOrPixel(server, slot, x, y, out);
+  }
+  return PF_Err_NONE;
+}
+
 }  // namespace
 
 template <class Pixel>
 PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
-  RowSlot<Pixel>* slot = SlotOfThisThread(server);
-  if (slot && slot->row.load(std::memory_order_acquire) == y && x >= 0 && x < server.width) {
-    *out = slot->pixels[x];
-  } else {
-    FillRowOrPixel(server, slot, x, y, *out);
+  // The short road: the calling thread holds the first slot or the second
+  // (one or two threads) and its row is the kept one.
+  const ThreadKey self = ThisThreadKey();
+  for (int s = 0; s < 2; ++s) {
+    const RowSlot<Pixel>& slot = server.slots[s];
+    if (slot.owner.load(std::memory_order_relaxed) != self) continue;
+    if (slot.row.load(std::memory_order_acquire) != y ||
+        static_cast<uint32_t>(x) >= static_cast<uint32_t>(server.width)) {
+      break;
+    }
+    *out = slot.pixels[static_cast<uint32_t>(x)];
+    return PF_Err_NONE;
   }
-  return PF_Err_NONE;
+  return ServeSlowly(server, x, y, *out);
 }
 
 template PF_Err RowServedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
