@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
+#include "engine/opaque_merge.h"
 #include "engine/planned_pixel.h"
 
 namespace {
@@ -141,44 +141,32 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
   }
 }
 
-// Whole shifts at 8 bits whose opaque colours come back unchanged, over
-// output columns [x, end) of a row that starts at firstX: channel k's tap
-// of column x is rows[k][x + offsets[k]]. An opaque pixel takes its three
-// bytes straight, four pixels at a time; a block holding a tap that is not
-// opaque is done pixel by pixel. Returns where it stopped.
-inline int64_t MergeOpaqueBytes(const IterationPlan& plan, const PF_Pixel* const (&rows)[3],
-                                const int64_t (&offsets)[3], int64_t x, int64_t end,
-                                int64_t firstX, PF_Pixel* pixels) {
-  // Four pixels as little-endian words: alpha, red, green, blue bytes.
-  using Words = uint32_t __attribute__((vector_size(16)));
-  static_assert(sizeof(PF_Pixel) == 4 && offsetof(PF_Pixel, alpha) == 0 &&
-                offsetof(PF_Pixel, red) == 1 && offsetof(PF_Pixel, green) == 2 &&
-                offsetof(PF_Pixel, blue) == 3);
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-  auto load = [](const PF_Pixel* pixels) {
-    Words words;
-    std::memcpy(&words, pixels, sizeof words);
-    return words;
-  };
-  constexpr int64_t kBlock = 4;
-  for (; end - x >= kBlock; x += kBlock) {
-    const PF_Pixel* red = &rows[0][x + offsets[0]];
-    const PF_Pixel* green = &rows[1][x + offsets[1]];
-    const PF_Pixel* blue = &rows[2][x + offsets[2]];
-    PF_Pixel* out = &pixels[x - firstX];
-    const Words r = load(red), g = load(green), b = load(blue);
-    const Words alphas = r & g & b & 0xFFu;
-    if (alphas[0] == 0xFFu && alphas[1] == 0xFFu && alphas[2] == 0xFFu && alphas[3] == 0xFFu) {
-      const Words merged = 0xFFu | (r & 0xFF00u) | (g & 0xFF0000u) | (b & 0xFF000000u);
-      std::memcpy(out, &merged, sizeof merged);
-    } else {
-      for (int64_t i = 0; i < kBlock; ++i) {
-        const PF_Pixel* taps[3] = {&red[i], &green[i], &blue[i]};
-        ShiftedPixelFromTaps<PF_Pixel>(plan, taps, out[i]);
-      }
+// The direct run of whole shifts, over output columns [x, end) of a row
+// that starts at firstX: channel k's tap of column x is
+// rows[k][x + offsets[k]], none null. Blocks whose taps are all opaque are
+// merged at once; any other block is done pixel by pixel.
+template <class Pixel>
+void FillDirectRun(const IterationPlan& plan, const Pixel* const (&rows)[3],
+                   const int64_t (&offsets)[3], int64_t x, int64_t end, int64_t firstX,
+                   Pixel* pixels) {
+  constexpr int64_t kBlock = OpaqueMerge<Pixel>::kPixels;
+  bool merge = true;
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = plan.opaqueColourIsIdentity;
+  const bool negative = plan.info->negative;
+  for (; x < end; x += kBlock) {
+    const int64_t block = std::min(kBlock, end - x);
+    const Pixel* red = &rows[0][x + offsets[0]];
+    const Pixel* green = &rows[1][x + offsets[1]];
+    const Pixel* blue = &rows[2][x + offsets[2]];
+    Pixel* out = &pixels[x - firstX];
+    if (merge && block == kBlock && OpaqueMerge<Pixel>::Merge(red, green, blue, negative, out)) {
+      continue;
+    }
+    for (int64_t i = 0; i < block; ++i) {
+      const Pixel* taps[3] = {&red[i], &green[i], &blue[i]};
+      ShiftedPixelFromTaps<Pixel>(plan, taps, out[i]);
     }
   }
-  return x;
 }
 
 // Channel `channel`'s tap for output column x along `sourceRow`, the
@@ -245,18 +233,18 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   };
 
   for (int64_t x = firstX; x < directFirst; ++x) tiledPixel(x);
-  int64_t x = directFirst;
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-    if (sourceRow[0] && sourceRow[1] && sourceRow[2] && plan.opaqueColourIsIdentity) {
-      x = MergeOpaqueBytes(plan, sourceRow, columnOffset, x, directEnd, firstX, pixels);
+  if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
+    FillDirectRun(plan, sourceRow, columnOffset, directFirst, directEnd, firstX, pixels);
+  } else {
+    for (int64_t x = directFirst; x < directEnd; ++x) {
+      const Pixel* taps[3];
+      for (int k = 0; k < 3; ++k) {
+        taps[k] = sourceRow[k] ? &sourceRow[k][x + columnOffset[k]] : nullptr;
+      }
+      ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
     }
   }
-  for (; x < directEnd; ++x) {
-    const Pixel* taps[3];
-    for (int k = 0; k < 3; ++k) taps[k] = sourceRow[k] ? &sourceRow[k][x + columnOffset[k]] : nullptr;
-    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
-  }
-  for (x = directEnd; x < end; ++x) tiledPixel(x);
+  for (int64_t x = directEnd; x < end; ++x) tiledPixel(x);
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
   return c;
 }
 
-// Transparent, partly transparent and opaque pixels; floats also outside
-// 0..1, with NaN and infinities.
+// Transparent, partly transparent, nearly opaque and opaque pixels; floats
+// also outside 0..1, tiny, negative zero, NaN and infinities.
 template <class Pixel>
 void FillSource(TestWorld<Pixel>& world, Random& random) {
   const bool opaque = Chance(random, 0.3);
@@ -85,9 +85,14 @@ void FillSource(TestWorld<Pixel>& world, Random& random) {
       Pixel& p = world.At(x, y);
       const int kind = opaque ? 5 : Whole(random, 0, 9);
       if constexpr (sizeof(Pixel) == 16) {
-        p = {kind < 2 ? 0.0f : kind < 6 ? 1.0f : float(Uniform(random, -0.2, 1.3)),
+        p = {kind < 2   ? 0.0f
+             : kind < 6 ? 1.0f
+             : kind < 7 ? std::nextafter(1.0f, 0.0f)
+                        : float(Uniform(random, -0.2, 1.3)),
              float(Uniform(random, -0.2, 1.3)), float(Uniform(random, 0, 1)),
              float(Uniform(random, 0, 2))};
+        if (Chance(random, 0.05)) p.green = float(Uniform(random, -1e-12, 1e-12));
+        if (Chance(random, 0.03)) p.blue = -0.0f;
         if (Chance(random, 0.03)) p.red = std::numeric_limits<float>::infinity();
         if (Chance(random, 0.03)) p.green = std::numeric_limits<float>::quiet_NaN();
         if (Chance(random, 0.02)) p.alpha = -std::numeric_limits<float>::infinity();
@@ -95,7 +100,8 @@ void FillSource(TestWorld<Pixel>& world, Random& random) {
         using C = decltype(p.alpha);
         const int full = sizeof(Pixel) == 8 ? 32768 : 255;
         const int top = sizeof(Pixel) == 8 ? 65535 : 255;
-        p = {C(kind < 2 ? 0 : kind < 6 ? full : Whole(random, 0, top)), C(Whole(random, 0, top)),
+        p = {C(kind < 2 ? 0 : kind < 6 ? full : kind < 7 ? full - 1 : Whole(random, 0, top)),
+             C(Whole(random, 0, top)),
              C(Whole(random, 0, top)), C(Whole(random, 0, top))};
       }
     }
