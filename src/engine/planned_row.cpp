@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/opaque_merge.h"
+#include "engine/pair_sampler.h"
 #include "engine/planned_pixel.h"
 
 namespace {
@@ -78,27 +79,41 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     const std::ptrdiff_t rowBytes = anyInside ? info.source->rowbytes : 0;
     const int64_t originX = info.sourceOrigin.x;
     const int64_t originY = info.sourceOrigin.y;
-    for (int64_t i = 0; i < count; ++i) {
+    // Tap (column, row) of the source, which must hold it.
+    auto tapAt = [&](int64_t column, int64_t row) {
+      return reinterpret_cast<const Pixel*>(data + rowBytes * (row - originY)) + (column - originX);
+    };
+    auto samplePixel = [&](int64_t i) {
       const double X = static_cast<double>(firstX + i) + 0.5;
       const double sx = ((map.m00 * X + m01Y) + map.tx) - 0.5;
       const double sy = ((map.m10 * X + m11Y) + map.ty) - 0.5;
       ChannelSample sample{0.0, 0.0, 0.0, 0.0};
       if (!(sx >= left && sx < lastLeft && sy >= top && sy < lastTop)) {
-        SampleAt<Pixel>(info, {sx, sy}, sample);
-        samples[i][k] = sample;
-        continue;
+        SampleTiled<Pixel, kComponent>(info, {sx, sy}, sample);
+      } else {
+        const int64_t column = static_cast<int64_t>(sx);
+        const int64_t row = static_cast<int64_t>(sy);
+        const double floorX = static_cast<double>(column);
+        const double floorY = static_cast<double>(row);
+        AddFourTaps<Pixel, kComponent>(tapAt(column, row), tapAt(column, row + 1), sx - floorX,
+                                       sy - floorY, sample);
       }
-      const int64_t column = static_cast<int64_t>(sx);
-      const int64_t row = static_cast<int64_t>(sy);
-      const double floorX = static_cast<double>(column);
-      const double floorY = static_cast<double>(row);
-      const Pixel* upper =
-          reinterpret_cast<const Pixel*>(data + rowBytes * (row - originY)) + (column - originX);
-      const Pixel* lower =
-          reinterpret_cast<const Pixel*>(data + rowBytes * (row + 1 - originY)) + (column - originX);
-      AddFourTaps<Pixel, kComponent>(upper, lower, sx - floorX, sy - floorY, sample);
       samples[i][k] = sample;
+    };
+    int64_t i = 0;
+    if constexpr (kComponent != kAllComponents && !std::is_same_v<Pixel, PF_PixelFloat>) {
+      // Two pixels at a time where both have all four taps inside.
+      const AffineRow row{map.m00, m01Y, map.tx, map.m10, m11Y, map.ty,
+                          left,    lastLeft, top, lastTop};
+      for (; i + 1 < count; i += 2) {
+        if (!AddFourTapsOfPair<Pixel, kComponent>(row, firstX + i, tapAt, samples[i][k],
+                                                  samples[i + 1][k])) {
+          samplePixel(i);
+          samplePixel(i + 1);
+        }
+      }
     }
+    for (; i < count; ++i) samplePixel(i);
   }
 }
 

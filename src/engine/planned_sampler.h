@@ -80,6 +80,39 @@ inline void AddFourTaps(const Pixel* upper, const Pixel* lower, double fx, doubl
   }
 }
 
+// SampleAt with each axis tiled once: the taps' two columns and two rows
+// are tiled up front (tiling reads nothing), then each tap is weight-tested,
+// dropped and bounds-tested in AddTap's order. Gathers the colour sum
+// kComponent (or all of them).
+template <class Pixel, int kComponent>
+inline void SampleTiled(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
+  const double floorX = std::floor(p.sx);
+  const double floorY = std::floor(p.sy);
+  const A_long ix = TapCoordinate(floorX);
+  const A_long iy = TapCoordinate(floorY);
+  const double fx = p.sx - floorX;
+  const double fy = p.sy - floorY;
+  const double gx = 1.0 - fx;
+  const double gy = 1.0 - fy;
+  const double weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
+  const A_long columns[2] = {TileCoordinate(ix, info.layerWidth, info.tiling),
+                             TileCoordinate(ix + 1, info.layerWidth, info.tiling)};
+  const A_long rows[2] = {TileCoordinate(iy, info.layerHeight, info.tiling),
+                          TileCoordinate(iy + 1, info.layerHeight, info.tiling)};
+  for (int t = 0; t < 4; ++t) {
+    if (weights[t] <= 0.0) continue;
+    const A_long column = columns[t & 1];
+    const A_long row = rows[t >> 1];
+    if (column == kTapDropped || row == kTapDropped) continue;
+    const int64_t u = int64_t{column} - info.sourceOrigin.x;
+    const int64_t v = int64_t{row} - info.sourceOrigin.y;
+    if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) continue;
+    const Pixel& pixel = SourcePixel<Pixel>(*info.source, u, v);
+    AddWeightedPixel<Pixel, kComponent>(
+        pixel, PixelTraits<Pixel>::WeightedAlpha(weights[t], pixel.alpha), sample);
+  }
+}
+
 // Any map: when all four taps lie in the readable area, tiling and the
 // bounds test change nothing and are left out.
 template <class Pixel, int kComponent>
@@ -90,7 +123,7 @@ inline void SampleMapped(const IterationPlan& plan, const ChannelMap& map, doubl
   const double floorX = std::floor(p.sx);
   const double floorY = std::floor(p.sy);
   if (!plan.readable.HoldsFourTaps(floorX, floorY)) {
-    SampleAt<Pixel>(info, p, sample);
+    SampleTiled<Pixel, kComponent>(info, p, sample);
     return;
   }
   const int64_t u = static_cast<int64_t>(floorX) - info.sourceOrigin.x;

@@ -22,12 +22,17 @@ inline A_long TileCoordinate(A_long c, A_long period, A_long mode) {
     case kTilingSlide:
       return c < 0 ? 0 : period - 1;
     case kTilingMirror: {
+      // Within one period of the layer, no remainder is needed.
+      if (c < 0 && c >= -n) return static_cast<A_long>(-1 - int64_t{c});
+      if (c >= n && c < 2 * n) return static_cast<A_long>(2 * n - 1 - c);
       const int64_t twice = 2 * n;
       int64_t m = int64_t{c} % twice;
       if (m < 0) m += twice;
       return static_cast<A_long>(m < n ? m : twice - 1 - m);
     }
     case kTilingRepeat: {
+      if (c < 0 && c >= -n) return static_cast<A_long>(c + n);
+      if (c >= n && c < 2 * n) return static_cast<A_long>(c - n);
       int64_t m = int64_t{c} % n;
       if (m < 0) m += n;
       return static_cast<A_long>(m);
