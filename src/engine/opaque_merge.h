@@ -74,7 +74,7 @@ struct OpaqueMerge<PF_Pixel16> {
 };
 
 // Alpha 1.0 is a weighted alpha of exactly 1: each colour is 0 plus the
-// component, Negative Add takes 1 - (1 - that), all in doubles, and the
+// component and Negative Add takes 1 - (1 - that), in doubles, and the
 // results are stored as floats, as the compositor does it.
 template <>
 struct OpaqueMerge<PF_PixelFloat> {
@@ -92,9 +92,15 @@ struct OpaqueMerge<PF_PixelFloat> {
     // Lane 0 alpha (1.0 from the red tap), lanes 1-3 the channels' own colours.
     const Lanes pick = {0, 1, 2, 3};
     const Floats own = pick == 2 ? g : pick == 3 ? b : r;
-    Doubles sums = 0.0 + __builtin_convertvector(own, Doubles);
-    if (negative) sums = 1.0 - (1.0 - sums);
-    const Floats stored = __builtin_convertvector(sums, Floats);
+    Floats stored;
+    if (!negative) {
+      // A float widened, added to 0 and narrowed again is the float added
+      // to 0: the same bits (negative zero becomes zero, NaN stays NaN).
+      stored = 0.0f + own;
+    } else {
+      const Doubles sums = 0.0 + __builtin_convertvector(own, Doubles);
+      stored = __builtin_convertvector(1.0 - (1.0 - sums), Floats);
+    }
     std::memcpy(out, &stored, sizeof stored);
     return true;
   }
