@@ -9,6 +9,15 @@
 
 namespace {
 
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 // Whole translations up to this size keep X + tx exact for every output
 // position a 32-bit origin allows.
 constexpr double kLargestWholeShift = kTapCoordinateLimit;
@@ -59,6 +68,7 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   IterationPlan plan{};
   plan.info = &info;
   plan.readable = MakeReadableArea(info);
+  plan.wideVectors = ProcessorHasAvx2();
 
   // Without the hue mix the compositor reads one colour of each sample: the
   // channel's own. A sample copied by later channels serves theirs too.

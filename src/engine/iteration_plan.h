@@ -48,6 +48,8 @@ struct IterationPlan {
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
+  // The processor has AVX2: affine runs sample four pixels at a time, not two.
+  bool wideVectors;
 };
 
 // The plan for `info`, which must not change while the plan is in use.

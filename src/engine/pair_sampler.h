@@ -1,9 +1,10 @@
-// Two neighbouring output pixels of one channel sampled side by side: each
-// lane of a two-double vector takes exactly the scalar road's operations,
-// so each sample keeps its bits. For 8 and 16 bits, one colour sum.
+// Neighbouring output pixels of one channel sampled side by side: each lane
+// of a vector of doubles takes exactly the scalar road's operations, so each
+// sample keeps its bits. One colour sum.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/channel_sample.h"
 #include "engine/pixel_traits.h"
@@ -16,7 +17,17 @@ struct AffineRow {
   double left, lastLeft, top, lastTop;
 };
 
-using DoublePair = double __attribute__((vector_size(16)));
+// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one.
+template <int kLanes>
+struct LaneVectors;
+template <>
+struct LaneVectors<2> {
+  using Doubles = double __attribute__((vector_size(16)));
+};
+template <>
+struct LaneVectors<4> {
+  using Doubles = double __attribute__((vector_size(32)));
+};
 
 template <int kComponent, class Pixel>
 inline auto ColourOf(const Pixel& pixel) {
@@ -26,68 +37,84 @@ inline auto ColourOf(const Pixel& pixel) {
   if constexpr (kComponent == 2) return pixel.blue;
 }
 
-// WeightedAlpha, lane by lane.
-inline DoublePair WeightedAlphas(DoublePair weight, DoublePair alpha, const PF_Pixel*) {
-  return (weight * alpha) / 255.0;
-}
-inline DoublePair WeightedAlphas(DoublePair weight, DoublePair alpha, const PF_Pixel16*) {
-  return (weight * alpha) * 0x1p-15;
-}
-
-// Samples output pixels x and x + 1 (render pixels) into `first` and
-// `second` when all eight taps lie in the readable area; otherwise returns
-// false and leaves them alone. tapAt(column, row) is the source pixel there.
+// Samples output pixels x .. x + kLanes - 1 (render pixels) into
+// samples[0][k] .. samples[kLanes - 1][k] when all their taps lie in the readable
+// area; otherwise returns false and leaves them alone. tapAt(column, row)
+// is the source pixel there.
 //
-// Every weight, weighted alpha and component is zero or more at these
-// depths, so a tap of weight zero adds zero to sums that are zero or more:
+// At 8 and 16 bits every weight, weighted alpha and component is zero or
+// more, so a tap of weight zero adds zero to sums that are zero or more:
 // adding it changes no bit, and the weight test is left out.
-template <class Pixel, int kComponent, class TapAt>
-inline bool AddFourTapsOfPair(const AffineRow& row, int64_t x, const TapAt& tapAt,
-                              ChannelSample& first, ChannelSample& second) {
+template <int kLanes, class Pixel, int kComponent, class TapAt>
+__attribute__((always_inline)) inline bool AddFourTapsOfLanes(const AffineRow& row, int64_t x,
+                                                              const TapAt& tapAt,
+                                                              ChannelSample (*samples)[3],
+                                                              int k) {
   using Traits = PixelTraits<Pixel>;
-  const DoublePair X = {static_cast<double>(x) + 0.5, static_cast<double>(x + 1) + 0.5};
-  const DoublePair sx = ((row.m00 * X + row.m01Y) + row.tx) - 0.5;
-  const DoublePair sy = ((row.m10 * X + row.m11Y) + row.ty) - 0.5;
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  Doubles X;
+  for (int lane = 0; lane < kLanes; ++lane) X[lane] = static_cast<double>(x + lane) + 0.5;
+  const Doubles sx = ((row.m00 * X + row.m01Y) + row.tx) - 0.5;
+  const Doubles sy = ((row.m10 * X + row.m11Y) + row.ty) - 0.5;
   const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
-  if (!(inside[0] && inside[1])) return false;
-
-  // Inside, the coordinates are whole numbers of at most 2^30 and not
-  // negative: truncation is floor.
-  const int64_t column[2] = {static_cast<int64_t>(sx[0]), static_cast<int64_t>(sx[1])};
-  const int64_t line[2] = {static_cast<int64_t>(sy[0]), static_cast<int64_t>(sy[1])};
-  const DoublePair floorX = {static_cast<double>(column[0]), static_cast<double>(column[1])};
-  const DoublePair floorY = {static_cast<double>(line[0]), static_cast<double>(line[1])};
-  const DoublePair fx = sx - floorX;
-  const DoublePair fy = sy - floorY;
-  const DoublePair gx = 1.0 - fx;
-  const DoublePair gy = 1.0 - fy;
-  const DoublePair weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
-
-  const Pixel* upper[2] = {tapAt(column[0], line[0]), tapAt(column[1], line[1])};
-  const Pixel* lower[2] = {tapAt(column[0], line[0] + 1), tapAt(column[1], line[1] + 1)};
-  const Pixel* taps[4][2] = {{&upper[0][0], &upper[1][0]},
-                             {&upper[0][1], &upper[1][1]},
-                             {&lower[0][0], &lower[1][0]},
-                             {&lower[0][1], &lower[1][1]}};
-  DoublePair colour = {0.0, 0.0};
-  DoublePair alpha = {0.0, 0.0};
-  for (int t = 0; t < 4; ++t) {
-    const Pixel& a = *taps[t][0];
-    const Pixel& b = *taps[t][1];
-    const DoublePair tapAlpha = {static_cast<double>(a.alpha), static_cast<double>(b.alpha)};
-    const DoublePair wa = WeightedAlphas(weights[t], tapAlpha, &a);
-    const DoublePair component = {Traits::Component(ColourOf<kComponent>(a)),
-                                  Traits::Component(ColourOf<kComponent>(b))};
-    colour += wa * component;
-    alpha += wa;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (!inside[lane]) return false;
   }
-  auto store = [](double sum, double alphaSum, ChannelSample& sample) {
-    sample = {0.0, 0.0, 0.0, alphaSum};
-    if constexpr (kComponent == 0) sample.red = sum;
-    if constexpr (kComponent == 1) sample.green = sum;
-    if constexpr (kComponent == 2) sample.blue = sum;
-  };
-  store(colour[0], alpha[0], first);
-  store(colour[1], alpha[1], second);
+
+  // Inside, the coordinates are at most 2^30 and not negative: truncation
+  // is floor.
+  const Pixel* upper[kLanes];
+  const Pixel* lower[kLanes];
+  Doubles floorX, floorY;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const int64_t column = static_cast<int64_t>(sx[lane]);
+    const int64_t line = static_cast<int64_t>(sy[lane]);
+    floorX[lane] = static_cast<double>(column);
+    floorY[lane] = static_cast<double>(line);
+    upper[lane] = tapAt(column, line);
+    lower[lane] = tapAt(column, line + 1);
+  }
+  const Doubles fx = sx - floorX;
+  const Doubles fy = sy - floorY;
+  const Doubles gx = 1.0 - fx;
+  const Doubles gy = 1.0 - fy;
+  const Doubles weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
+
+  Doubles colour = {};
+  Doubles alpha = {};
+  for (int t = 0; t < 4; ++t) {
+    Doubles tapAlpha, component;
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const Pixel& tap = (t < 2 ? upper[lane] : lower[lane])[t & 1];
+      tapAlpha[lane] = static_cast<double>(tap.alpha);
+      component[lane] = Traits::Component(ColourOf<kComponent>(tap));
+    }
+    // WeightedAlpha, lane by lane.
+    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+      const Doubles wa = (weights[t] * tapAlpha) / 255.0;
+      colour += wa * component;
+      alpha += wa;
+    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+      const Doubles wa = (weights[t] * tapAlpha) * 0x1p-15;
+      colour += wa * component;
+      alpha += wa;
+    } else {
+      // Floats may be negative, infinite or NaN: a tap of weight zero is
+      // left out as AddTap leaves it out. Its lane adds zero instead, which
+      // changes no sum (a sum that starts at zero is never negative zero).
+      const Doubles wa = weights[t] * tapAlpha;
+      const auto weighed = weights[t] > 0.0;
+      const Doubles none = {};
+      colour += weighed ? wa * component : none;
+      alpha += weighed ? wa : none;
+    }
+  }
+  for (int lane = 0; lane < kLanes; ++lane) {
+    ChannelSample& sample = samples[lane][k];
+    sample = {0.0, 0.0, 0.0, alpha[lane]};
+    if constexpr (kComponent == 0) sample.red = colour[lane];
+    if constexpr (kComponent == 1) sample.green = colour[lane];
+    if constexpr (kComponent == 2) sample.blue = colour[lane];
+  }
   return true;
 }

@@ -13,9 +13,9 @@ namespace {
 // Pixels sampled channel by channel in runs of this many: each channel's
 // route and colour are settled once per run instead of once per pixel, and
 // the samples stay in the first-level cache.
-constexpr int64_t kRun = 64;
+constexpr int64_t kRun = kPlannedRun;
 
-using RunSamples = ChannelSample[kRun][3];
+using RunSamples = PlannedRunSamples;
 
 // The source row a whole shift reads for layer row `row`, tiled and
 // bounds-tested as ShiftedTap does it; null when the row's taps are dropped.
@@ -32,6 +32,33 @@ const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
     if (v < 0 || v >= info.sourceExtent.y) return nullptr;
   }
   return &SourcePixel<Pixel>(*info.source, 0, row - info.sourceOrigin.y);
+}
+
+// Pixels [0, count) of a run, kLanes at a time from the first on, into
+// samples[i][k]; a group with a tap outside the readable area is sampled
+// pixel by pixel. Returns where the groups ended.
+template <int kLanes, class Pixel, int kComponent, class TapAt, class SamplePixel>
+__attribute__((always_inline)) inline int64_t SampleLanes(const AffineRow& row, int64_t firstX,
+                                                          int64_t count, const TapAt& tapAt,
+                                                          const SamplePixel& samplePixel,
+                                                          RunSamples& samples, int k) {
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    if (!AddFourTapsOfLanes<kLanes, Pixel, kComponent>(row, firstX + i, tapAt, &samples[i], k)) {
+      for (int lane = 0; lane < kLanes; ++lane) samplePixel(i + lane);
+    }
+  }
+  return i;
+}
+
+// The same, four pixels at a time in AVX registers; only called where the
+// processor has AVX2 (IterationPlan::wideVectors).
+template <class Pixel, int kComponent, class TapAt, class SamplePixel>
+__attribute__((target("avx2"))) int64_t SampleLanesWide(const AffineRow& row, int64_t firstX,
+                                                        int64_t count, const TapAt& tapAt,
+                                                        const SamplePixel& samplePixel,
+                                                        RunSamples& samples, int k) {
+  return SampleLanes<4, Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
 }
 
 // Channel k's samples of a run, each gathered exactly as the per-pixel
@@ -101,16 +128,14 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       samples[i][k] = sample;
     };
     int64_t i = 0;
-    if constexpr (kComponent != kAllComponents && !std::is_same_v<Pixel, PF_PixelFloat>) {
-      // Two pixels at a time where both have all four taps inside.
+    if constexpr (kComponent != kAllComponents) {
+      // Several pixels at a time where all have their four taps inside.
       const AffineRow row{map.m00, m01Y, map.tx, map.m10, m11Y, map.ty,
                           left,    lastLeft, top, lastTop};
-      for (; i + 1 < count; i += 2) {
-        if (!AddFourTapsOfPair<Pixel, kComponent>(row, firstX + i, tapAt, samples[i][k],
-                                                  samples[i + 1][k])) {
-          samplePixel(i);
-          samplePixel(i + 1);
-        }
+      if (plan.wideVectors) {
+        i = SampleLanesWide<Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
+      } else {
+        i = SampleLanes<2, Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
       }
     }
     for (; i < count; ++i) samplePixel(i);
@@ -276,6 +301,23 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
     FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), samples, pixels + done);
   }
 }
+
+template <class Pixel>
+void SamplePlannedRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
+                      PlannedRunSamples& samples) {
+  if (plan.channel[k].route == ChannelRoute::kWholeShift) {
+    SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, samples);
+  } else {
+    SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, samples);
+  }
+}
+
+template void SamplePlannedRun<PF_Pixel>(const IterationPlan&, int, int64_t, int64_t, int64_t,
+                                         PlannedRunSamples&);
+template void SamplePlannedRun<PF_Pixel16>(const IterationPlan&, int, int64_t, int64_t, int64_t,
+                                           PlannedRunSamples&);
+template void SamplePlannedRun<PF_PixelFloat>(const IterationPlan&, int, int64_t, int64_t, int64_t,
+                                              PlannedRunSamples&);
 
 template void FillPlannedRow<PF_Pixel>(const IterationPlan&, int64_t, int64_t, int64_t, PF_Pixel*);
 template void FillPlannedRow<PF_Pixel16>(const IterationPlan&, int64_t, int64_t, int64_t,

@@ -15,6 +15,7 @@
 
 #include "engine/channel_sampler.h"
 #include "engine/iteration_plan.h"
+#include "engine/planned_row.h"
 #include "engine/planned_sampler.h"
 #include "engine/row_server.h"
 #include "plain_reference.h"
@@ -214,10 +215,48 @@ void CompareRandomSamples() {
   }
 }
 
+// The same for the row filler's runs of samples, on both vector widths.
+template <class Pixel>
+void CompareRandomRunSamples() {
+  Random random(11 + sizeof(Pixel));
+  for (int n = 0; n < 200; ++n) {
+    RandomCase<Pixel> c(random);
+    IterationPlan plan = MakeIterationPlan(c.info);
+    if (n % 2 == 1) plan.wideVectors = false;
+    for (int k = 0; k < 3; ++k) {
+      const ChannelPlan& channel = plan.channel[k];
+      if (channel.route == ChannelRoute::kCopy) continue;
+      const int comp = channel.component;
+      for (int64_t py = -6; py < c.layerHeight + 6; ++py) {
+        for (int64_t firstX = -6; firstX < c.layerWidth + 6; firstX += kPlannedRun) {
+          const int64_t count = std::min<int64_t>(kPlannedRun, c.layerWidth + 6 - firstX);
+          PlannedRunSamples run;
+          SamplePlannedRun<Pixel>(plan, k, firstX, py, count, run);
+          for (int64_t i = 0; i < count; ++i) {
+            ChannelSample expected{};
+            SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
+            const ChannelSample& got = run[i][k];
+            const bool same =
+                SameDouble(got.alpha, expected.alpha) &&
+                ((comp != kAllComponents && comp != 0) || SameDouble(got.red, expected.red)) &&
+                ((comp != kAllComponents && comp != 1) || SameDouble(got.green, expected.green)) &&
+                ((comp != kAllComponents && comp != 2) || SameDouble(got.blue, expected.blue));
+            ASSERT_TRUE(same) << "case " << n << ", channel " << k << ", at " << firstX + i << ","
+                              << py << (plan.wideVectors ? ", wide" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FastPathRandom, PlannedSamplesMatchThePlainSamplerToTheBit) {
   CompareRandomSamples<PF_Pixel>();
   CompareRandomSamples<PF_Pixel16>();
   CompareRandomSamples<PF_PixelFloat>();
+  CompareRandomRunSamples<PF_Pixel>();
+  CompareRandomRunSamples<PF_Pixel16>();
+  CompareRandomRunSamples<PF_PixelFloat>();
 }
 
 template <class Pixel>
@@ -298,7 +337,10 @@ void CompareCallOrders() {
   Random random(99 + sizeof(Pixel));
   for (int n = 0; n < 60; ++n) {
     RandomCase<Pixel> c(random);
-    const IterationPlan plan = MakeIterationPlan(c.info);
+    IterationPlan plan = MakeIterationPlan(c.info);
+    // Half the cases on the two-lane road, which a processor with AVX2
+    // would not take otherwise.
+    if (n % 2 == 1) plan.wideVectors = false;
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width = Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
     const A_long height = Whole(random, 1, c.layerHeight + 12);
