@@ -31,7 +31,7 @@ void CallEveryPixel(benchmark::State& state, const standin::World* source, Split
   PixelFunc<Pixel> fn = road == Road::kPlain ? FillFunc<Pixel> : PlannedFunctionFor<Pixel>(plan);
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
-    RowServer<Pixel> rows{&plan, width, {}};  // a fresh one per frame, as per iterate
+    RowServer<Pixel> rows{&plan, width, kRowStretch<Pixel>, {}};  // a fresh one per frame, as per iterate
     if (road == Road::kRows) {
       refcon = &rows;
       fn = RowServedFillFunc<Pixel>;

@@ -1,11 +1,17 @@
 #include "engine/row_server.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/planned_pixel.h"
 #include "engine/planned_row.h"
 
 namespace {
+
+template <class Pixel>
+int64_t StretchOf(const RowServer<Pixel>& server) {
+  return std::max<int64_t>(1, std::min<int64_t>(server.stretch, server.width));
+}
 
 // Claims a free slot for thread `self`; null when every slot belongs to
 // another thread.
@@ -15,7 +21,7 @@ __attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server,
   for (RowSlot<Pixel>& slot : server.slots) {
     ThreadKey owner{};
     if (slot.owner.compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
-      slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(server.width)]);
+      slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(StretchOf(server))]);
       // Publishes the buffer also to a later thread that is given this
       // thread's key once it has ended.
       slot.row.store(RowSlot<Pixel>::kNoRow, std::memory_order_release);
@@ -40,18 +46,28 @@ inline RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& server) {
   return ClaimSlot(server, self);
 }
 
-// Everything but serving a pixel of the kept row, out of the way of that
-// short road: filling a row at its first pixel, or computing one pixel.
+// Everything but serving a kept pixel, out of the way of that short road:
+// filling a stretch at a row's first pixel or at the pixel after the kept
+// stretch, or computing one pixel.
 template <class Pixel>
 __attribute__((noinline)) void FillRowOrPixel(const RowServer<Pixel>& server, RowSlot<Pixel>* slot,
                                               A_long x, A_long y, Pixel& out) {
   const IterationPlan& plan = *server.plan;
   const IntPair origin = plan.info->outputOrigin;
-  if (slot && x == 0 && server.width > 0 && slot->pixels) {
-    FillPlannedRow(plan, origin.x, int64_t{y} + origin.y, server.width, slot->pixels.get());
-    slot->row.store(y, std::memory_order_release);
-    out = slot->pixels[0];
-    return;
+  if (slot && slot->pixels && x >= 0 && x < server.width) {
+    const bool rowStart = x == 0;
+    const bool nextStretch = slot->row.load(std::memory_order_relaxed) == y &&
+                             int64_t{x} == slot->first + slot->count;
+    if (rowStart || nextStretch) {
+      const int64_t count = std::min<int64_t>(StretchOf(server), int64_t{server.width} - x);
+      FillPlannedRow(plan, int64_t{x} + origin.x, int64_t{y} + origin.y, count,
+                     slot->pixels.get());
+      slot->first = x;
+      slot->count = count;
+      slot->row.store(y, std::memory_order_release);
+      out = slot->pixels[0];
+      return;
+    }
   }
   // Widened as in FillFunc.
   const int64_t px = int64_t{x} + origin.x;
@@ -69,8 +85,9 @@ template <class Pixel>
 __attribute__((noinline)) PF_Err ServeSlowly(RowServer<Pixel>& server, A_long x, A_long y,
                                              Pixel& out) {
   RowSlot<Pixel>* slot = SlotOfThisThread(server);
-  if (slot && slot->row.load(std::memory_order_acquire) == y && x >= 0 && x < server.width) {
-    out = slot->pixels[x];
+  if (slot && slot->row.load(std::memory_order_acquire) == y &&
+      static_cast<uint64_t>(int64_t{x} - slot->first) < static_cast<uint64_t>(slot->count)) {
+    out = slot->pixels[int64_t{x} - slot->first];
   } else {
     FillRowOrPixel(server, slot, x, y, out);
   }
@@ -84,16 +101,17 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel*
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
   // The short road: the calling thread holds the first slot or the second
-  // (one or two threads) and its row is the kept one.
+  // (one or two threads) and keeps the pixel.
   const ThreadKey self = ThisThreadKey();
   for (int s = 0; s < 2; ++s) {
     const RowSlot<Pixel>& slot = server.slots[s];
     if (slot.owner.load(std::memory_order_relaxed) != self) continue;
+    const uint64_t index = static_cast<uint64_t>(int64_t{x} - slot.first);
     if (slot.row.load(std::memory_order_acquire) != y ||
-        static_cast<uint32_t>(x) >= static_cast<uint32_t>(server.width)) {
+        index >= static_cast<uint64_t>(slot.count)) {
       break;
     }
-    *out = slot.pixels[static_cast<uint32_t>(x)];
+    *out = slot.pixels[index];
     return PF_Err_NONE;
   }
   return ServeSlowly(server, x, y, *out);

@@ -1,9 +1,11 @@
 // The per-pixel function IteratePixels hands the host. The host calls it
 // one pixel at a time, but hands each row to one thread from its first pixel
-// to its last: so at a row's first pixel the thread fills the whole row into
-// a buffer of its own, and serves the row's other pixels from it. Calls in
-// any other order are computed one by one. Either way each pixel has the
-// planned per-pixel function's bits.
+// to its last: so at a row's first pixel the thread fills a stretch of the
+// row into a buffer of its own, serves the next pixels from it, and fills the
+// next stretch at the pixel after it. A stretch, not the whole row, so that
+// the buffer stays in the first-level cache. Calls in any other order are
+// computed one by one. Either way each pixel has the planned per-pixel
+// function's bits.
 #pragma once
 
 #include <atomic>
@@ -34,8 +36,14 @@ struct RowSlot {
   // The row `pixels` holds (host y), stored with release after they are
   // written, and loaded with acquire before they are read.
   std::atomic<int64_t> row{kNoRow};
-  std::unique_ptr<Pixel[]> pixels;  // the output row's width; null if it could not be had
+  int64_t first = 0;  // the host x of pixels[0]
+  int64_t count = 0;  // pixels held
+  std::unique_ptr<Pixel[]> pixels;  // room for a stretch; null if it could not be had
 };
+
+// Pixels filled at once: 16 KiB, half a common first-level data cache.
+template <class Pixel>
+constexpr A_long kRowStretch = static_cast<A_long>(16384 / sizeof(Pixel));
 
 // More threads than this compute their pixels one by one.
 constexpr int kRowSlots = 64;
@@ -45,7 +53,8 @@ constexpr int kRowSlots = 64;
 template <class Pixel>
 struct RowServer {
   const IterationPlan* plan;
-  A_long width;  // of the output world: the row filled from its first pixel
+  A_long width;    // of the output world
+  A_long stretch;  // pixels filled at once, at least 1 (kRowStretch<Pixel>)
   RowSlot<Pixel> slots[kRowSlots];
 };
 

@@ -344,9 +344,11 @@ void CompareCallOrders() {
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width = Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
     const A_long height = Whole(random, 1, c.layerHeight + 12);
+    // Rows filled in stretches of any length too.
+    const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     int order = 0;
     for (const auto& calls : CallOrders(width, height, random)) {
-      RowServer<Pixel> server{&plan, width, {}};
+      RowServer<Pixel> server{&plan, width, stretch, {}};
       std::vector<Pixel> output(static_cast<size_t>(width) * height);
       for (const auto& [x, y] : calls) {
         RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
@@ -374,7 +376,7 @@ TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   Random random(5);
   RandomCase<PF_Pixel> c(random);
   const IterationPlan plan = MakeIterationPlan(c.info);
-  RowServer<PF_Pixel> server{&plan, 4, {}};
+  RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}};
   PF_Pixel first{}, last{};
   RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
   ASSERT_TRUE(server.slots[0].pixels);
