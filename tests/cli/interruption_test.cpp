@@ -1,11 +1,9 @@
 // Ctrl-C and kill: the command removes its temporary files (the `.partial-`
 // output and a spooled standard input) and ends by the signal; and what a
 // terminal shows while a slow input is read.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,18 +32,6 @@ bool WaitFor(const std::function<bool()>& ready) {
   return ready();
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-  }
-  return names;
-}
-
 bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
   for (const std::string& name : names) {
     if (name.rfind(prefix, 0) == 0) return true;
@@ -53,20 +39,7 @@ bool AnyStartsWith(const std::vector<std::string>& names, const std::string& pre
   return false;
 }
 
-class InterruptionTest : public CliTest {
- protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    tmp_ = Path("tmp");
-    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    for (const std::string& name : Names(tmp_)) std::remove((tmp_ + "/" + name).c_str());
-    rmdir(tmp_.c_str());
-    CliTest::TearDown();
-  }
-  std::string tmp_;
-};
+class InterruptionTest : public CliTestWithTmpdir {};
 
 // Standard input that sends the start of a PNG and then nothing: the command
 // waits in its reading phase with both temporary files made, for as long as
@@ -78,12 +51,12 @@ TEST_F(InterruptionTest, SignalWhileReadingRemovesTemporaryFiles) {
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     ASSERT_EQ(write(input[1], kPngStart.data(), kPngStart.size()), 16);
     SpawnedCommand command =
-        Spawn({"render", "-", "-o", Path("out.png")}, input[0], {"TMPDIR=" + tmp_});
+        Spawn({"render", "-", "-o", Path("out.png")}, input[0], TmpEnvironment());
     close(input[0]);
     ASSERT_GT(command.pid, 0);
     const bool waiting = WaitFor([&] {
       return AnyStartsWith(Files(), ".out.png.partial-") &&
-             AnyStartsWith(Names(tmp_), "prismdrifter-stdin-");
+             AnyStartsWith(TmpNames(), "prismdrifter-stdin-");
     });
     EXPECT_TRUE(waiting) << "the temporary files never appeared";
     kill(command.pid, signal);
@@ -91,7 +64,7 @@ TEST_F(InterruptionTest, SignalWhileReadingRemovesTemporaryFiles) {
     close(input[1]);
     EXPECT_EQ(run.exitCode, 128 + signal) << run.err;  // 130 and 143, as shells report
     EXPECT_EQ(Files(), std::vector<std::string>{"tmp"});
-    EXPECT_EQ(Names(tmp_), std::vector<std::string>{});
+    EXPECT_EQ(TmpNames(), std::vector<std::string>{});
   }
 }
 
@@ -132,7 +105,7 @@ TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
   ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
   ASSERT_EQ(write(input[1], bytes.data(), 8), 8);
   SpawnedCommand command = Spawn({"render", "-", "-o", Path("out.png")}, input[0],
-                                 {"TMPDIR=" + tmp_}, stderrSide);
+                                 TmpEnvironment(), stderrSide);
   close(input[0]);
   close(stderrSide);
   ASSERT_GT(command.pid, 0);
