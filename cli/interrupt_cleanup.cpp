@@ -1,10 +1,12 @@
 #include "interrupt_cleanup.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -14,18 +16,44 @@
 namespace prismdrifter {
 namespace {
 
-// The one piece of process-wide mutable state: the files to remove when a
-// signal arrives. It must be global because temporary files are made deep in
-// the call tree and on several threads, and the signal thread must find them
-// all. Never destroyed, so a signal during exit still finds a live record.
-struct PendingFiles {
+// The one piece of process-wide mutable state: the directories to remove
+// when a signal arrives. It must be global because temporary files are made
+// deep in the call tree and on several threads, and the signal thread must
+// find them all. Never destroyed, so a signal during exit still finds a live
+// record.
+struct PendingDirectories {
   std::mutex mutex;
   std::set<std::string> paths;
 };
 
-PendingFiles& Pending() {
-  static PendingFiles* pending = new PendingFiles;
+PendingDirectories& Pending() {
+  static PendingDirectories* pending = new PendingDirectories;
   return *pending;
+}
+
+// Unlinks every entry of `directory`; false when one stays (not a file).
+bool UnlinkEntries(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) return errno == ENOENT;
+  bool all = true;
+  while (dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (unlinkat(dirfd(listing), name.c_str(), 0) != 0 && errno != ENOENT) all = false;
+  }
+  closedir(listing);
+  return all;
+}
+
+// Empties and removes `directory`. A writer in another thread may create its
+// file again between the unlinking and the rmdir; then the rmdir fails and the
+// round repeats. Once the directory is gone nothing can be created in it.
+void RemoveDirectory(const std::string& directory) {
+  for (;;) {
+    const bool emptied = UnlinkEntries(directory);
+    if (rmdir(directory.c_str()) == 0 || errno == ENOENT) return;
+    if (!emptied || (errno != ENOTEMPTY && errno != EEXIST)) return;  // beyond our reach
+  }
 }
 
 sigset_t InterruptSignals() {
@@ -38,11 +66,11 @@ sigset_t InterruptSignals() {
 
 [[noreturn]] void RemoveFilesAndDie(int signal) {
   {
-    PendingFiles& pending = Pending();
-    // Held until the process ends: no file can be registered or renamed into
-    // place half way through the removal.
+    PendingDirectories& pending = Pending();
+    // Held until the process ends: no directory can be registered or
+    // forgotten half way through the removal.
     pending.mutex.lock();
-    for (const std::string& path : pending.paths) std::remove(path.c_str());
+    for (const std::string& directory : pending.paths) RemoveDirectory(directory);
   }
   // End by the signal itself, so a calling shell or script sees an
   // interrupted command (status 128 + signal) and stops too.
@@ -73,22 +101,34 @@ void HandleInterruptions() {
   std::thread(WaitForSignal, signals).detach();
 }
 
-int CreateRemovedOnInterruption(std::string& pathTemplate, int suffixLength) {
-  std::vector<char> path(pathTemplate.begin(), pathTemplate.end());
-  path.push_back('\0');
-  PendingFiles& pending = Pending();
+int CreateRemovedOnInterruption(const std::string& directoryTemplate, const std::string& name,
+                                TemporaryFile& made) {
+  std::vector<char> directory(directoryTemplate.begin(), directoryTemplate.end());
+  directory.push_back('\0');
+  PendingDirectories& pending = Pending();
   std::lock_guard<std::mutex> lock(pending.mutex);
-  const int descriptor = mkstemps(path.data(), suffixLength);
-  if (descriptor < 0) return -1;
-  pathTemplate = path.data();
-  pending.paths.insert(pathTemplate);
+  if (!mkdtemp(directory.data())) return -1;
+  const std::string path = std::string(directory.data()) + "/" + name;
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    const int error = errno;
+    rmdir(directory.data());
+    errno = error;
+    return -1;
+  }
+  made.directory = directory.data();
+  made.path = path;
+  pending.paths.insert(made.directory);
   return descriptor;
 }
 
-void KeepOnInterruption(const std::string& path) {
-  PendingFiles& pending = Pending();
+void RemoveTemporaryFile(const TemporaryFile& file) {
+  PendingDirectories& pending = Pending();
+  // Under the lock, so the name cannot be made again and registered by
+  // another thread between the removal and the forgetting.
   std::lock_guard<std::mutex> lock(pending.mutex);
-  pending.paths.erase(path);
+  RemoveDirectory(file.directory);
+  pending.paths.erase(file.directory);
 }
 
 }  // namespace prismdrifter

@@ -90,6 +90,47 @@ TEST_F(InterruptionTest, SignalDuringFramesKeepsWholeFramesOnly) {
   }
 }
 
+// Signals that land anywhere in the writing of frames, including while an
+// image writer opens a frame's temporary file again, leave no temporary file
+// or directory behind, and the frames that were written are whole. Small
+// frames keep the writer opening files most of the time; the varying delays
+// land the signal at different moments of that cycle.
+TEST_F(InterruptionTest, SignalsAnywhereInWritingLeaveNothingPartial) {
+  WriteImage(Path("in.png"), MakeInput(24, 16, 4, OIIO::TypeDesc::UINT8));
+  const struct {
+    const char* extension;
+    int signal;
+    int delayMilliseconds;
+  } rounds[] = {
+      {"png", SIGINT, 0},  {"tif", SIGTERM, 3}, {"exr", SIGINT, 7},
+      {"png", SIGTERM, 17}, {"tif", SIGINT, 41}, {"exr", SIGTERM, 97},
+  };
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(std::string(round.extension) + " after " +
+                 std::to_string(round.delayMilliseconds) + " ms");
+    const std::string pattern = std::string("out.%d.") + round.extension;
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    SpawnedCommand command = Spawn(
+        {"render", Path("in.png"), "-o", Path(pattern), "--frames", "1-100000"}, input, {});
+    close(input);
+    ASSERT_GT(command.pid, 0);
+    const std::string firstName = "out.1." + std::string(round.extension);
+    EXPECT_TRUE(WaitFor([&] { return AnyStartsWith(Files(), firstName); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round.delayMilliseconds));
+    kill(command.pid, round.signal);
+    RunResult run = Finish(command);
+    EXPECT_EQ(run.exitCode, 128 + round.signal) << run.err;
+    const Image first = ReadImage(Path(firstName));
+    for (const std::string& name : Files()) {
+      if (name == "in.png" || name == "tmp") continue;
+      EXPECT_EQ(name.rfind("out.", 0), 0u) << name;  // no temporary file or directory
+      const Image frame = ReadImage(Path(name));
+      EXPECT_EQ(frame.samples, first.samples) << name;
+      std::remove(Path(name).c_str());
+    }
+  }
+}
+
 // On a terminal, a slow read shows its phase once the command has run about
 // a second, and the line is cleared at the end.
 TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
