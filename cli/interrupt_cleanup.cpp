@@ -1,6 +1,5 @@
 #include "interrupt_cleanup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -8,51 +7,40 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
 namespace prismdrifter {
 namespace {
 
-// The one piece of process-wide mutable state: the directories to remove
-// when a signal arrives. It must be global because temporary files are made
-// deep in the call tree and on several threads, and the signal thread must
-// find them all. Never destroyed, so a signal during exit still finds a live
-// record.
-struct PendingDirectories {
+// The one piece of process-wide mutable state: the temporary files to remove
+// when a signal arrives, by their directories. It must be global because
+// temporary files are made deep in the call tree and on several threads, and
+// the signal thread must find them all. Never destroyed, so a signal during
+// exit still finds a live record.
+struct PendingFiles {
   std::mutex mutex;
-  std::set<std::string> paths;
+  std::map<std::string, std::string> pathByDirectory;
 };
 
-PendingDirectories& Pending() {
-  static PendingDirectories* pending = new PendingDirectories;
+PendingFiles& Pending() {
+  static PendingFiles* pending = new PendingFiles;
   return *pending;
 }
 
-// Unlinks every entry of `directory`; false when one stays (not a file).
-bool UnlinkEntries(const std::string& directory) {
-  DIR* listing = opendir(directory.c_str());
-  if (!listing) return errno == ENOENT;
-  bool all = true;
-  while (dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (unlinkat(dirfd(listing), name.c_str(), 0) != 0 && errno != ENOENT) all = false;
-  }
-  closedir(listing);
-  return all;
-}
-
-// Empties and removes `directory`. A writer in another thread may create its
-// file again between the unlinking and the rmdir; then the rmdir fails and the
-// round repeats. Once the directory is gone nothing can be created in it.
-void RemoveDirectory(const std::string& directory) {
+// Removes the file and its directory. A writer in another thread may create
+// the file again between the unlink and the rmdir; then the rmdir fails and
+// the round repeats. Once the directory is gone nothing can be created in it.
+// The file is removed by its name, not by listing the directory: the signal
+// thread opens no descriptor, so it cannot meet a writer's descriptors.
+void RemoveFileAndDirectory(const std::string& directory, const std::string& path) {
   for (;;) {
-    const bool emptied = UnlinkEntries(directory);
+    const bool removed = unlink(path.c_str()) == 0;
     if (rmdir(directory.c_str()) == 0 || errno == ENOENT) return;
-    if (!emptied || (errno != ENOTEMPTY && errno != EEXIST)) return;  // beyond our reach
+    // Not empty without our file in it: what holds it is not ours to remove.
+    if (!removed || (errno != ENOTEMPTY && errno != EEXIST)) return;
   }
 }
 
@@ -66,11 +54,13 @@ sigset_t InterruptSignals() {
 
 [[noreturn]] void RemoveFilesAndDie(int signal) {
   {
-    PendingDirectories& pending = Pending();
-    // Held until the process ends: no directory can be registered or
-    // forgotten half way through the removal.
+    PendingFiles& pending = Pending();
+    // Held until the process ends: no file can be registered or forgotten
+    // half way through the removal.
     pending.mutex.lock();
-    for (const std::string& directory : pending.paths) RemoveDirectory(directory);
+    for (const auto& [directory, path] : pending.pathByDirectory) {
+      RemoveFileAndDirectory(directory, path);
+    }
   }
   // End by the signal itself, so a calling shell or script sees an
   // interrupted command (status 128 + signal) and stops too.
@@ -105,7 +95,7 @@ int CreateRemovedOnInterruption(const std::string& directoryTemplate, const std:
                                 TemporaryFile& made) {
   std::vector<char> directory(directoryTemplate.begin(), directoryTemplate.end());
   directory.push_back('\0');
-  PendingDirectories& pending = Pending();
+  PendingFiles& pending = Pending();
   std::lock_guard<std::mutex> lock(pending.mutex);
   if (!mkdtemp(directory.data())) return -1;
   const std::string path = std::string(directory.data()) + "/" + name;
@@ -118,17 +108,17 @@ int CreateRemovedOnInterruption(const std::string& directoryTemplate, const std:
   }
   made.directory = directory.data();
   made.path = path;
-  pending.paths.insert(made.directory);
+  pending.pathByDirectory[made.directory] = made.path;
   return descriptor;
 }
 
 void RemoveTemporaryFile(const TemporaryFile& file) {
-  PendingDirectories& pending = Pending();
+  PendingFiles& pending = Pending();
   // Under the lock, so the name cannot be made again and registered by
   // another thread between the removal and the forgetting.
   std::lock_guard<std::mutex> lock(pending.mutex);
-  RemoveDirectory(file.directory);
-  pending.paths.erase(file.directory);
+  RemoveFileAndDirectory(file.directory, file.path);
+  pending.pathByDirectory.erase(file.directory);
 }
 
 }  // namespace prismdrifter

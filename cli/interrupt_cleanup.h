@@ -3,10 +3,10 @@
 // standard input behind.
 //
 // Each temporary file lives alone in a private directory made for it, and the
-// directory is what gets registered and removed: an image writer still running
-// in another thread may open the file by its name again after the cleanup
-// unlinked it, but once the directory is gone that open fails instead of
-// bringing the file back.
+// directory is removed with it: an image writer still running in another
+// thread may open the file by its name again after the cleanup unlinked it,
+// but once the directory is gone that open fails instead of bringing the file
+// back.
 //
 // The signals are blocked in every thread and taken by one thread with
 // sigwait, so the cleanup runs as ordinary code, not in a signal handler.
@@ -18,9 +18,9 @@ namespace prismdrifter {
 
 // Blocks SIGINT and SIGTERM and starts the thread that waits for them. Call
 // once, first thing in main, before any other thread exists (threads inherit
-// the blocked set). On a signal the thread removes every registered directory
-// with its contents and ends the process by that signal (exit status 130 or
-// 143 in a shell).
+// the blocked set). On a signal the thread removes every registered file with
+// its directory and ends the process by that signal (exit status 130 or 143
+// in a shell).
 void HandleInterruptions();
 
 // A temporary file and the private directory that holds it.
@@ -37,8 +37,8 @@ struct TemporaryFile {
 int CreateRemovedOnInterruption(const std::string& directoryTemplate, const std::string& name,
                                 TemporaryFile& made);
 
-// Removes the directory with whatever is in it (the file, or nothing once the
-// file was renamed out) and forgets it.
+// Removes the file, unless it was renamed out, and its directory, and forgets
+// them.
 void RemoveTemporaryFile(const TemporaryFile& file);
 
 }  // namespace prismdrifter

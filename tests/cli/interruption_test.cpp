@@ -121,7 +121,8 @@ TEST_F(InterruptionTest, SignalsAnywhereInWritingLeaveNothingPartial) {
     std::this_thread::sleep_for(std::chrono::milliseconds(round.delayMilliseconds));
     kill(command.pid, round.signal);
     RunResult run = Finish(command);
-    EXPECT_EQ(run.exitCode, 128 + round.signal) << run.err;
+    EXPECT_EQ(run.exitCode, 128 + round.signal);
+    EXPECT_EQ(run.err, "");  // nor a sanitizer's report, which would not change the status
     const Image first = ReadImage(Path(firstName));
     for (const std::string& name : Files()) {
       if (name == "in.png" || name == "tmp") continue;
