@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "errors.h"
-#include "interrupt_cleanup.h"
 
 namespace prismdrifter {
 namespace {
@@ -57,30 +56,27 @@ OutputFile::OutputFile(const std::string& target, Existing existing)
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) throw UsageError("cannot write " + target + ": it names no file");
 
-  std::string path = directory + "." + name + ".partial-XXXXXX";
-  int descriptor = CreateRemovedOnInterruption(path, 0);
+  int descriptor = CreateRemovedOnInterruption(directory + "." + name + ".partial-XXXXXX", name,
+                                               temporary_);
   if (descriptor < 0) throw UsageError("cannot write " + target + ": " + Reason());
-  temporary_ = path;
   fchmod(descriptor, NewFileMode());
   close(descriptor);
 }
 
 OutputFile::~OutputFile() {
-  if (committed_) return;
-  std::remove(temporary_.c_str());
-  KeepOnInterruption(temporary_);
+  if (!committed_) RemoveTemporaryFile(temporary_);
 }
 
 void OutputFile::Commit() {
-  const int renamed = existing_ == Existing::kKeep
-                          ? RenameWithoutReplacing(temporary_, target_)
-                          : std::rename(temporary_.c_str(), target_.c_str());
+  const std::string& from = temporary_.path;
+  const int renamed = existing_ == Existing::kKeep ? RenameWithoutReplacing(from, target_)
+                                                   : std::rename(from.c_str(), target_.c_str());
   if (renamed != 0) {
     if (errno == EEXIST) throw UsageError(KeptOutputMessage(target_));
     throw UsageError("cannot write " + target_ + ": " + Reason());
   }
   committed_ = true;
-  KeepOnInterruption(temporary_);
+  RemoveTemporaryFile(temporary_);  // the directory, empty now
 }
 
 }  // namespace prismdrifter

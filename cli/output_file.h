@@ -1,10 +1,13 @@
 // The output image is written to a temporary file beside the target and
 // renamed into place only when complete, so a failure never leaves a
-// half-written file under the target's name. The temporary file is removed
-// when the command is interrupted too.
+// half-written file under the target's name. The temporary file sits alone
+// in a private directory (".NAME.partial-XXXXXX/NAME") that is removed when
+// the command is interrupted too.
 #pragma once
 
 #include <string>
+
+#include "interrupt_cleanup.h"
 
 namespace prismdrifter {
 
@@ -16,21 +19,23 @@ class OutputFile {
   // when the target is a directory or its directory cannot be written, and,
   // with Existing::kKeep, when the target exists.
   explicit OutputFile(const std::string& target, Existing existing = Existing::kReplace);
-  ~OutputFile();  // removes the temporary file unless committed
+  ~OutputFile();  // removes the temporary file and its directory unless committed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  const std::string& temporaryPath() const { return temporary_; }
+  // Has the target's name, so its extension names the format.
+  const std::string& temporaryPath() const { return temporary_.path; }
   const std::string& target() const { return target_; }
 
-  // Renames the temporary file to the target. With Existing::kKeep it never
-  // replaces a file that appeared meanwhile. Throws UsageError on failure.
+  // Renames the temporary file to the target and removes its directory. With
+  // Existing::kKeep it never replaces a file that appeared meanwhile. Throws
+  // UsageError on failure.
   void Commit();
 
  private:
   std::string target_;
   Existing existing_;
-  std::string temporary_;
+  TemporaryFile temporary_;
   bool committed_ = false;
 };
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "errors.h"
-#include "interrupt_cleanup.h"
 
 namespace prismdrifter {
 namespace {
@@ -45,20 +44,16 @@ bool WriteAll(int descriptor, const char* data, size_t size) {
 }  // namespace
 
 SpooledFile::SpooledFile(const std::string& role, const std::string& extension) {
-  std::string path = TemporaryDirectory() + "/prismdrifter-" + role + "-XXXXXX." + extension;
-  const int descriptor = CreateRemovedOnInterruption(path, static_cast<int>(extension.size() + 1));
+  const int descriptor = CreateRemovedOnInterruption(
+      TemporaryDirectory() + "/prismdrifter-" + role + "-XXXXXX", role + "." + extension, file_);
   if (descriptor < 0) {
     throw UsageError("cannot make a temporary file in " + TemporaryDirectory() + " (TMPDIR): " +
                      std::strerror(errno));
   }
   close(descriptor);
-  path_ = path;
 }
 
-SpooledFile::~SpooledFile() {
-  std::remove(path_.c_str());
-  KeepOnInterruption(path_);
-}
+SpooledFile::~SpooledFile() { RemoveTemporaryFile(file_); }
 
 std::string FormatOfSignature(std::string_view head) {
   struct Signature {

@@ -1,7 +1,8 @@
 // "-" as INPUT or OUTPUT: the image comes from standard input or goes to
 // standard output through a temporary file in $TMPDIR (the image library
-// reads and writes files, and tells formats by their extension). The file is
-// removed when done, on failure and on interruption.
+// reads and writes files, and tells formats by their extension). The file, in
+// a private directory of its own, is removed when done, on failure and on
+// interruption.
 #pragma once
 
 #include <memory>
@@ -9,21 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "interrupt_cleanup.h"
+
 namespace prismdrifter {
 
 class SpooledFile {
  public:
-  // Creates an empty file "prismdrifter-<role>-XXXXXX.<extension>" in $TMPDIR
-  // (or /tmp). Throws UsageError when it cannot.
+  // Creates an empty file "prismdrifter-<role>-XXXXXX/<role>.<extension>" in
+  // $TMPDIR (or /tmp). Throws UsageError when it cannot.
   SpooledFile(const std::string& role, const std::string& extension);
-  ~SpooledFile();  // removes the file
+  ~SpooledFile();  // removes the file and its directory
   SpooledFile(const SpooledFile&) = delete;
   SpooledFile& operator=(const SpooledFile&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path; }
 
  private:
-  std::string path_;
+  TemporaryFile file_;
 };
 
 // The extension of the image format whose signature starts `head` ("png",

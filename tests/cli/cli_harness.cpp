@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,27 @@ extern char** environ;
 
 namespace cli_test {
 
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  return names;
+}
+
 void CliTest::SetUp() {
   char pattern[] = "/tmp/prismdrifter-cli-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -21,20 +44,15 @@ void CliTest::SetUp() {
 }
 
 void CliTest::TearDown() {
-  for (const std::string& name : Files()) std::remove(Path(name).c_str());
-  rmdir(dir_.c_str());
+  if (!dir_.empty()) nftw(dir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::vector<std::string> CliTest::Files() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(dir_.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
+std::vector<std::string> CliTest::Files() const { return Names(dir_); }
+
+void CliTestWithTmpdir::SetUp() {
+  CliTest::SetUp();
+  tmp_ = Path("tmp");
+  ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
 }
 
 RunResult CliTest::Run(const std::vector<std::string>& args) const {

@@ -27,7 +27,11 @@ struct Image {
   }
 };
 
-// A fresh scratch directory per test, removed afterwards.
+// The names in a directory, without "." and "..".
+std::vector<std::string> Names(const std::string& dir);
+
+// A fresh scratch directory per test, removed afterwards with whatever the
+// command left in it.
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,6 +42,18 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> Files() const;  // names in the scratch directory
 
   std::string dir_;
+};
+
+// A scratch directory with an empty `tmp` in it, handed to the command as
+// TMPDIR, so a test sees what the command leaves there.
+class CliTestWithTmpdir : public CliTest {
+ protected:
+  void SetUp() override;
+
+  std::vector<std::string> TmpEnvironment() const { return {"TMPDIR=" + tmp_}; }
+  std::vector<std::string> TmpNames() const { return Names(tmp_); }
+
+  std::string tmp_;
 };
 
 // Writes `image.samples` as `image.format` (associated alpha only for EXR,

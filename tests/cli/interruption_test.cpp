@@ -1,11 +1,9 @@
 // Ctrl-C and kill: the command removes its temporary files (the `.partial-`
 // output and a spooled standard input) and ends by the signal; and what a
 // terminal shows while a slow input is read.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,18 +32,6 @@ bool WaitFor(const std::function<bool()>& ready) {
   return ready();
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-  }
-  return names;
-}
-
 bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
   for (const std::string& name : names) {
     if (name.rfind(prefix, 0) == 0) return true;
@@ -53,20 +39,7 @@ bool AnyStartsWith(const std::vector<std::string>& names, const std::string& pre
   return false;
 }
 
-class InterruptionTest : public CliTest {
- protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    tmp_ = Path("tmp");
-    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    for (const std::string& name : Names(tmp_)) std::remove((tmp_ + "/" + name).c_str());
-    rmdir(tmp_.c_str());
-    CliTest::TearDown();
-  }
-  std::string tmp_;
-};
+class InterruptionTest : public CliTestWithTmpdir {};
 
 // Standard input that sends the start of a PNG and then nothing: the command
 // waits in its reading phase with both temporary files made, for as long as
@@ -78,12 +51,12 @@ TEST_F(InterruptionTest, SignalWhileReadingRemovesTemporaryFiles) {
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     ASSERT_EQ(write(input[1], kPngStart.data(), kPngStart.size()), 16);
     SpawnedCommand command =
-        Spawn({"render", "-", "-o", Path("out.png")}, input[0], {"TMPDIR=" + tmp_});
+        Spawn({"render", "-", "-o", Path("out.png")}, input[0], TmpEnvironment());
     close(input[0]);
     ASSERT_GT(command.pid, 0);
     const bool waiting = WaitFor([&] {
       return AnyStartsWith(Files(), ".out.png.partial-") &&
-             AnyStartsWith(Names(tmp_), "prismdrifter-stdin-");
+             AnyStartsWith(TmpNames(), "prismdrifter-stdin-");
     });
     EXPECT_TRUE(waiting) << "the temporary files never appeared";
     kill(command.pid, signal);
@@ -91,7 +64,7 @@ TEST_F(InterruptionTest, SignalWhileReadingRemovesTemporaryFiles) {
     close(input[1]);
     EXPECT_EQ(run.exitCode, 128 + signal) << run.err;  // 130 and 143, as shells report
     EXPECT_EQ(Files(), std::vector<std::string>{"tmp"});
-    EXPECT_EQ(Names(tmp_), std::vector<std::string>{});
+    EXPECT_EQ(TmpNames(), std::vector<std::string>{});
   }
 }
 
@@ -117,6 +90,50 @@ TEST_F(InterruptionTest, SignalDuringFramesKeepsWholeFramesOnly) {
   }
 }
 
+// Signals that land anywhere in the writing of frames, including while an
+// image writer opens a frame's temporary file again, leave no temporary file
+// or directory behind, and the frames that were written are whole. Small
+// frames keep the writer opening files most of the time; the varying delays
+// land the signal at different moments of that cycle.
+TEST_F(InterruptionTest, SignalsAnywhereInWritingLeaveNothingPartial) {
+  WriteImage(Path("in.png"), MakeInput(24, 16, 4, OIIO::TypeDesc::UINT8));
+  const struct {
+    const char* extension;
+    int signal;
+    int delayMilliseconds;
+  } rounds[] = {
+      {"png", SIGINT, 0},  {"tif", SIGTERM, 3}, {"png", SIGINT, 7},
+      {"tif", SIGTERM, 17}, {"png", SIGINT, 41}, {"tif", SIGTERM, 97},
+  };
+  // No OpenEXR: under the thread sanitizer, OpenEXR's thread pool runs into
+  // the sanitizer's own limit of held locks after some 16 frames.
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(std::string(round.extension) + " after " +
+                 std::to_string(round.delayMilliseconds) + " ms");
+    const std::string pattern = std::string("out.%d.") + round.extension;
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    SpawnedCommand command = Spawn(
+        {"render", Path("in.png"), "-o", Path(pattern), "--frames", "1-100000"}, input, {});
+    close(input);
+    ASSERT_GT(command.pid, 0);
+    const std::string firstName = "out.1." + std::string(round.extension);
+    EXPECT_TRUE(WaitFor([&] { return AnyStartsWith(Files(), firstName); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round.delayMilliseconds));
+    kill(command.pid, round.signal);
+    RunResult run = Finish(command);
+    EXPECT_EQ(run.exitCode, 128 + round.signal);
+    EXPECT_EQ(run.err, "");  // nor a sanitizer's report, which would not change the status
+    const Image first = ReadImage(Path(firstName));
+    for (const std::string& name : Files()) {
+      if (name == "in.png" || name == "tmp") continue;
+      EXPECT_EQ(name.rfind("out.", 0), 0u) << name;  // no temporary file or directory
+      const Image frame = ReadImage(Path(name));
+      EXPECT_EQ(frame.samples, first.samples) << name;
+      std::remove(Path(name).c_str());
+    }
+  }
+}
+
 // On a terminal, a slow read shows its phase once the command has run about
 // a second, and the line is cleared at the end.
 TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
@@ -132,7 +149,7 @@ TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
   ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
   ASSERT_EQ(write(input[1], bytes.data(), 8), 8);
   SpawnedCommand command = Spawn({"render", "-", "-o", Path("out.png")}, input[0],
-                                 {"TMPDIR=" + tmp_}, stderrSide);
+                                 TmpEnvironment(), stderrSide);
   close(input[0]);
   close(stderrSide);
   ASSERT_GT(command.pid, 0);

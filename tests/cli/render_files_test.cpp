@@ -1,4 +1,6 @@
 // `prismdrifter render` through real files: depths, alpha, formats, paths, regions.
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "cli_harness.h"
@@ -229,6 +231,27 @@ TEST_F(RenderFilesTest, TestPatternShowsRedAndBlueFringes) {
   EXPECT_GT(red, 1000);
   EXPECT_GT(blue, 1000);
   EXPECT_GT(white, 5000);
+}
+
+// A written output has the permissions of any new file under the caller's
+// umask, though it was made as a private temporary file first.
+TEST_F(RenderFilesTest, OutputsTakeTheUmasksPermissions) {
+  const mode_t callersMask = umask(0);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    umask(mask);  // the command inherits it
+    RunResult still = Run({"render", "-o", Path("still.png")});
+    RunResult frames = Run({"render", "-o", Path("frame.%d.tif"), "--frames", "1-2"});
+    EXPECT_EQ(still.exitCode, 0) << still.err;
+    EXPECT_EQ(frames.exitCode, 0) << frames.err;
+    for (const char* name : {"still.png", "frame.1.tif", "frame.2.tif"}) {
+      struct stat status {};
+      ASSERT_EQ(stat(Path(name).c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << name;
+      std::remove(Path(name).c_str());
+    }
+  }
+  umask(callersMask);
 }
 
 }  // namespace

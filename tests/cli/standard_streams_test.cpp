@@ -1,7 +1,5 @@
 // "-" as INPUT and OUTPUT: the same image as through files, nothing but the
 // image on stdout, clear refusals, and no spooled file left in $TMPDIR.
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,27 +16,7 @@ bool SameImage(const Image& a, const Image& b) {
          a.format == b.format && a.samples == b.samples && !a.samples.empty();
 }
 
-class StandardStreamsTest : public CliTest {
- protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    tmp_ = Path("tmp");
-    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    rmdir(tmp_.c_str());
-    CliTest::TearDown();
-  }
-  std::vector<std::string> Environment() const { return {"TMPDIR=" + tmp_}; }
-  bool TmpIsEmpty() const {
-    DIR* dir = opendir(tmp_.c_str());
-    int entries = 0;
-    while (dir && readdir(dir)) ++entries;
-    if (dir) closedir(dir);
-    return entries == 2;  // . and ..
-  }
-  std::string tmp_;
-};
+class StandardStreamsTest : public CliTestWithTmpdir {};
 
 TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
   const struct {
@@ -58,7 +36,7 @@ TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
     auto render = [&](std::vector<std::string> args) {
       args.insert(args.begin(), "render");
       args.insert(args.end(), settings.begin(), settings.end());
-      return RunWithInput(args, Path(input.name), Environment());
+      return RunWithInput(args, Path(input.name), TmpEnvironment());
     };
     RunResult fromFile = render({Path(input.name), "-o", Path("file.exr")});
     ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
@@ -67,7 +45,7 @@ TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
     RunResult fromStdin = render({"-", "-o", Path("stdin.exr")});  // format from the bytes
     EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
     EXPECT_TRUE(SameImage(ReadImage(Path("stdin.exr")), expected));
-    EXPECT_TRUE(TmpIsEmpty());
+    EXPECT_EQ(TmpNames(), std::vector<std::string>{});
 
     for (const char* input : {"file", "-"}) {
       SCOPED_TRACE(input);
@@ -78,7 +56,7 @@ TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
       std::fwrite(toStdout.out.data(), 1, toStdout.out.size(), copy);
       std::fclose(copy);
       EXPECT_TRUE(SameImage(ReadImage(Path("stdout.exr")), expected));  // only the image
-      EXPECT_TRUE(TmpIsEmpty());
+      EXPECT_EQ(TmpNames(), std::vector<std::string>{});
     }
     for (const char* name : {"file.exr", "stdin.exr", "stdout.exr", input.name}) std::remove(Path(name).c_str());
   }
@@ -108,7 +86,7 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
     SCOPED_TRACE(c.input);
     std::vector<std::string> args{"render", "-", "-o", Path("out.png")};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    RunResult run = RunWithInput(args, Path(c.input), Environment());
+    RunResult run = RunWithInput(args, Path(c.input), TmpEnvironment());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     if (c.message) {
@@ -119,7 +97,7 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
           << run.err;
       EXPECT_EQ(run.err.find("prismdrifter-stdin"), std::string::npos) << run.err;
     }
-    EXPECT_TRUE(TmpIsEmpty());
+    EXPECT_EQ(TmpNames(), std::vector<std::string>{});
     EXPECT_NE(access(Path("out.png").c_str(), F_OK), 0);
   }
 }
