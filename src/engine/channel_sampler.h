@@ -68,23 +68,34 @@ inline SourcePoint MapToSource(const ChannelMap& map, double X, double Y) {
           ((map.m10 * X + map.m11 * Y) + map.ty) - 0.5};
 }
 
-// Samples at source point `p` with every tap tiled and bounds-tested.
-template <class Pixel>
-inline void SampleAt(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
+// The four taps around a source point: the top-left tap's clamped column
+// and row, and the taps' bilinear weights (top-left, top-right,
+// bottom-left, bottom-right).
+struct BilinearTaps {
+  A_long column;
+  A_long row;
+  double weights[4];
+};
+
+inline BilinearTaps BilinearTapsAt(SourcePoint p) {
   const double floorX = std::floor(p.sx);
   const double floorY = std::floor(p.sy);
-  const A_long ix = TapCoordinate(floorX);
-  const A_long iy = TapCoordinate(floorY);
   // From the floored doubles, not the clamped integers.
   const double fx = p.sx - floorX;
   const double fy = p.sy - floorY;
   const double gx = 1.0 - fx;
   const double gy = 1.0 - fy;
+  return {TapCoordinate(floorX), TapCoordinate(floorY), {gx * gy, fx * gy, gx * fy, fx * fy}};
+}
 
-  AddTap<Pixel>(info, ix, iy, gx * gy, sample);
-  AddTap<Pixel>(info, ix + 1, iy, fx * gy, sample);
-  AddTap<Pixel>(info, ix, iy + 1, gx * fy, sample);
-  AddTap<Pixel>(info, ix + 1, iy + 1, fx * fy, sample);
+// Samples at source point `p` with every tap tiled and bounds-tested.
+template <class Pixel>
+inline void SampleAt(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
+  const BilinearTaps taps = BilinearTapsAt(p);
+  AddTap<Pixel>(info, taps.column, taps.row, taps.weights[0], sample);
+  AddTap<Pixel>(info, taps.column + 1, taps.row, taps.weights[1], sample);
+  AddTap<Pixel>(info, taps.column, taps.row + 1, taps.weights[2], sample);
+  AddTap<Pixel>(info, taps.column + 1, taps.row + 1, taps.weights[3], sample);
 }
 
 // Samples channel `map` at the output point (X, Y), a pixel centre in render

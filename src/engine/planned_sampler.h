@@ -86,19 +86,12 @@ inline void AddFourTaps(const Pixel* upper, const Pixel* lower, double fx, doubl
 // kComponent (or all of them).
 template <class Pixel, int kComponent>
 inline void SampleTiled(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
-  const double floorX = std::floor(p.sx);
-  const double floorY = std::floor(p.sy);
-  const A_long ix = TapCoordinate(floorX);
-  const A_long iy = TapCoordinate(floorY);
-  const double fx = p.sx - floorX;
-  const double fy = p.sy - floorY;
-  const double gx = 1.0 - fx;
-  const double gy = 1.0 - fy;
-  const double weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
-  const A_long columns[2] = {TileCoordinate(ix, info.layerWidth, info.tiling),
-                             TileCoordinate(ix + 1, info.layerWidth, info.tiling)};
-  const A_long rows[2] = {TileCoordinate(iy, info.layerHeight, info.tiling),
-                          TileCoordinate(iy + 1, info.layerHeight, info.tiling)};
+  const BilinearTaps taps = BilinearTapsAt(p);
+  const double(&weights)[4] = taps.weights;
+  const A_long columns[2] = {TileCoordinate(taps.column, info.layerWidth, info.tiling),
+                             TileCoordinate(taps.column + 1, info.layerWidth, info.tiling)};
+  const A_long rows[2] = {TileCoordinate(taps.row, info.layerHeight, info.tiling),
+                          TileCoordinate(taps.row + 1, info.layerHeight, info.tiling)};
   for (int t = 0; t < 4; ++t) {
     if (weights[t] <= 0.0) continue;
     const A_long column = columns[t & 1];

@@ -61,7 +61,9 @@ void Subimages(const std::string& path, std::vector<OIIO::ImageBuf>& pictures) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->open(path, static_cast<int>(specs.size()), specs.data())) << out->geterror();
   for (size_t i = 0; i < pictures.size(); ++i) {
-    if (i > 0) ASSERT_TRUE(out->open(path, specs[i], OIIO::ImageOutput::AppendSubimage));
+    if (i > 0) {
+      ASSERT_TRUE(out->open(path, specs[i], OIIO::ImageOutput::AppendSubimage));
+    }
     ASSERT_TRUE(pictures[i].write(out.get())) << pictures[i].geterror();
   }
   ASSERT_TRUE(out->close());

@@ -180,6 +180,15 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
+// Alpha and the colour sums a road keeps (`component`, or all) are `expected`'s.
+bool SameKeptSums(const ChannelSample& got, const ChannelSample& expected, int component) {
+  auto kept = [component](int c) { return component == kAllComponents || component == c; };
+  return SameDouble(got.alpha, expected.alpha) &&
+         (!kept(0) || SameDouble(got.red, expected.red)) &&
+         (!kept(1) || SameDouble(got.green, expected.green)) &&
+         (!kept(2) || SameDouble(got.blue, expected.blue));
+}
+
 // Every planned road gathers the sums it keeps, alpha and its colour, to
 // the bit: checked on the doubles, before any rounding to the output hides
 // a last-place difference.
@@ -202,13 +211,8 @@ void CompareRandomSamples() {
             case 2: SampleByPlan<Pixel, 2>(plan, k, px, py, got); break;
             default: SampleByPlan<Pixel, kAllComponents>(plan, k, px, py, got); break;
           }
-          const int comp = channel.component;
-          const bool same =
-              SameDouble(got.alpha, expected.alpha) &&
-              ((comp != kAllComponents && comp != 0) || SameDouble(got.red, expected.red)) &&
-              ((comp != kAllComponents && comp != 1) || SameDouble(got.green, expected.green)) &&
-              ((comp != kAllComponents && comp != 2) || SameDouble(got.blue, expected.blue));
-          ASSERT_TRUE(same) << "case " << n << ", channel " << k << ", at " << px << "," << py;
+          ASSERT_TRUE(SameKeptSums(got, expected, channel.component))
+              << "case " << n << ", channel " << k << ", at " << px << "," << py;
         }
       }
     }
@@ -235,13 +239,7 @@ void CompareRandomRunSamples() {
           for (int64_t i = 0; i < count; ++i) {
             ChannelSample expected{};
             SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
-            const ChannelSample& got = run[i][k];
-            const bool same =
-                SameDouble(got.alpha, expected.alpha) &&
-                ((comp != kAllComponents && comp != 0) || SameDouble(got.red, expected.red)) &&
-                ((comp != kAllComponents && comp != 1) || SameDouble(got.green, expected.green)) &&
-                ((comp != kAllComponents && comp != 2) || SameDouble(got.blue, expected.blue));
-            ASSERT_TRUE(same) << "case " << n << ", channel " << k << ", at " << firstX + i << ","
+            ASSERT_TRUE(SameKeptSums(run[i][k], expected, comp)) << "case " << n << ", channel " << k << ", at " << firstX + i << ","
                               << py << (plan.wideVectors ? ", wide" : "");
           }
         }
