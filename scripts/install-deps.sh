@@ -8,8 +8,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
   frei0r-plugins-dev ffmpeg melt
-  # The stand-in host's iterate runs on oneTBB's worker pool.
-  libtbb-dev
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-dev
   # Parameter files of frame ranges; the Slurm job-array test.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "standin/host.h"
+#include "worker_pool.h"
 
 namespace standin {
 
@@ -58,6 +59,9 @@ struct Host::State {
   std::mutex progressMutex;  // serialises Settings::progress
 
   CommandContext defaultContext;  // effect_ref of MakeInData
+
+  // Last, so that its threads are joined before anything else goes.
+  WorkerPool pool;
 };
 
 // The state of the host serving this thread (CallScope), or null.

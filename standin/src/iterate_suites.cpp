@@ -1,21 +1,15 @@
 // The three iterate suites: the per-pixel function runs for every pixel of
-// the destination, bands of rows shared out over oneTBB's kept workers.
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
-
+// the destination, bands of rows shared out over the host's kept threads.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "host_state.h"
+#include "worker_pool.h"
 
 namespace standin {
 namespace {
@@ -56,61 +50,44 @@ bool HoldsPixels(const PF_EffectWorld& world) {
   return true;
 }
 
-int ThreadCount(const Settings* settings, A_long rows) {
-  long long threads = settings ? settings->threads : 0;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = std::max(1LL, std::min<long long>(threads, rows));
-  return static_cast<int>(threads);
-}
+// The fewest pixels worth handing to a thread: fewer are done sooner than
+// another thread wakes for them.
+constexpr long long kFewestBandPixels = 32768;
 
-// Rows per band handed to a worker: enough pixels to outweigh handing it
+// Rows per band handed to a thread: enough pixels to outweigh handing it
 // out, and several bands per thread so that a thread slowed by other work
 // on the machine is caught up by the others.
 A_long BandRows(A_long rows, A_long width, int threads) {
-  constexpr long long kFewestBandPixels = 32768;
   constexpr long long kBandsPerThread = 8;
   const long long fewestRows = kFewestBandPixels / std::max<A_long>(width, 1) + 1;
   const long long even = rows / (kBandsPerThread * threads);
   return static_cast<A_long>(std::clamp<long long>(std::max(even, fewestRows), 1, rows));
 }
 
+// The threads asked for; when left to the host (0), one per core but none
+// that would get less than a band's worth of pixels.
+int ThreadCount(const Settings* settings, A_long rows, A_long width) {
+  long long threads = settings ? settings->threads : 0;
+  if (threads <= 0) {
+    const long long worthwhile = static_cast<long long>(rows) * width / kFewestBandPixels;
+    threads = std::min<long long>(std::max(1u, std::thread::hardware_concurrency()), worthwhile);
+  }
+  return static_cast<int>(std::clamp<long long>(threads, 1, rows));
+}
+
 // Runs band(first, end) over [top, bottom) in bands of bandRows rows on
 // `threads` threads, the caller's among them.
 template <class Band>
-void RunBands(A_long top, A_long bottom, A_long bandRows, int threads, Band& band) {
-#if defined(__SANITIZE_THREAD__)
-  // oneTBB's library is not instrumented, so the thread sanitizer cannot see
-  // how it hands work over and reports every hand-off. Sanitizer builds share
-  // the bands out on threads of their own instead, so that the per-pixel
-  // functions are still checked for races against each other.
+void RunBands(WorkerPool& pool, A_long top, A_long bottom, A_long bandRows, int threads,
+              Band& band) {
   std::atomic<long long> nextBand{top};  // 64-bit: it runs past bottom
-  auto work = [&] {
+  pool.Run(threads, [&] {
     for (long long first = nextBand.fetch_add(bandRows); first < bottom;
          first = nextBand.fetch_add(bandRows)) {
-      band(static_cast<A_long>(first), static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
+      band(static_cast<A_long>(first),
+           static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
     }
-  };
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads still visit every row
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-#else
-  // oneTBB keeps its workers between iterations; the arena caps how many of
-  // them serve this one.
-  tbb::task_arena arena(threads);
-  arena.execute([&] {
-    tbb::parallel_for(
-        tbb::blocked_range<A_long>(top, bottom, bandRows),
-        [&](const tbb::blocked_range<A_long>& r) { band(r.begin(), r.end()); },
-        tbb::simple_partitioner());
   });
-#endif
 }
 
 template <class Pixel>
@@ -179,12 +156,15 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     report(0);
   }
   if (!empty) {
-    const int threads = ThreadCount(settings, rows);
+    const A_long width = rect.right - rect.left;
+    const int threads = ThreadCount(settings, rows, width);
     if (threads == 1) {
       band(rect.top, rect.bottom);
+    } else if (state) {
+      RunBands(state->pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads, band);
     } else {
-      RunBands(rect.top, rect.bottom, BandRows(rows, rect.right - rect.left, threads), threads,
-               band);
+      WorkerPool pool;  // no host serves this thread: threads for this call alone
+      RunBands(pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads, band);
     }
   } else if (reportsProgress) {
     std::lock_guard<std::mutex> lock(progressMutex);

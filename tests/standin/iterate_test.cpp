@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_threads.h"
 #include "standin/host.h"
 
 namespace {
@@ -214,6 +215,36 @@ TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), height);
   }
+}
+
+// A host's iteration threads are started once, kept for later iterations,
+// and joined when the host goes, so a host inside a library that is then
+// unloaded leaves nothing running. Left to the host, a small area is done on
+// the calling thread alone.
+TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
+  const int before = ThreadsOfThisProcess();
+  ASSERT_GT(before, 0);
+  {
+    Host host;
+    World small(64, 64, Depth::k8);
+    BandLog smallLog(64, 64);
+    smallLog.width = 64;
+    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &smallLog, RecordBand, small),
+              PF_Err_NONE);
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "threads started for 4096 pixels";
+
+    host.settings.threads = 4;
+    const A_long width = 300, height = 997;
+    World world(width, height, Depth::k8);
+    for (int round = 0; round < 3; ++round) {
+      BandLog log(width, height);
+      log.width = width;
+      ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world), PF_Err_NONE);
+      for (const std::atomic<int>& v : log.visits) ASSERT_EQ(v, 1);
+      EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "round " << round;
+    }
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 struct StopLog {
