@@ -1,9 +1,13 @@
 #include "filter_instance.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "frame_pixels.h"
 
 namespace prismdrifter_frei0r {
 namespace {
@@ -13,43 +17,22 @@ using standin::World;
 
 // Frames up to this many pixels a side; the module's rectangles are 32-bit.
 constexpr unsigned kLargestSide = 1u << 16;
+constexpr long kMostThreads = 256;
 
-void Warn(FilterInstance& instance, bool FilterInstance::*flag, const char* message) {
-  std::lock_guard<std::mutex> lock(instance.warnMutex);
+void Warn(FilterInstance& instance, bool FilterInstance::*flag, const std::string& message) {
+  std::lock_guard<std::mutex> lock(instance.mutex);
   if (instance.*flag) return;
   instance.*flag = true;
-  std::fprintf(stderr, "prismdrifter (frei0r): %s\n", message);
+  std::fprintf(stderr, "prismdrifter (frei0r): %s\n", message.c_str());
 }
 
 void PassThrough(const FilterInstance& instance, const std::uint32_t* input,
-                 std::uint32_t* output) {
-  if (input != output) {
-    std::memmove(output, input,
-                 static_cast<size_t>(instance.width) * static_cast<size_t>(instance.height) * 4);
-  }
-}
-
-// frei0r RGBA8888: bytes red, green, blue, alpha in memory.
-void ReadFrame(const std::uint32_t* input, World& layer) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(input);
-  for (A_long y = 0; y < layer.height(); ++y) {
-    auto* row = static_cast<PF_Pixel*>(layer.Row(y));
-    for (A_long x = 0; x < layer.width(); ++x, bytes += 4) {
-      row[x] = PF_Pixel{bytes[3], bytes[0], bytes[1], bytes[2]};
-    }
-  }
-}
-
-void WriteFrame(const World& image, std::uint32_t* output) {
-  auto* bytes = reinterpret_cast<unsigned char*>(output);
-  for (A_long y = 0; y < image.height(); ++y) {
-    const auto* row = static_cast<const PF_Pixel*>(image.Row(y));
-    for (A_long x = 0; x < image.width(); ++x, bytes += 4) {
-      bytes[0] = row[x].red;
-      bytes[1] = row[x].green;
-      bytes[2] = row[x].blue;
-      bytes[3] = row[x].alpha;
-    }
+                 std::uint32_t* output, std::size_t rowPixels) {
+  if (input == output) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(instance.width) * 4;
+  for (A_long y = 0; y < instance.height; ++y) {
+    const std::size_t offset = static_cast<std::size_t>(y) * rowPixels;
+    std::memmove(output + offset, input + offset, rowBytes);
   }
 }
 
@@ -63,22 +46,23 @@ standin::Frame FrameAt(const FilterInstance& instance, double time) {
   return frame;
 }
 
-// The frame through the smart path, or null when the module did not render
-// all of it.
-std::unique_ptr<World> Render(FilterInstance& instance, double time, const std::uint32_t* input) {
-  World layer(instance.width, instance.height, Depth::k8);
-  ReadFrame(input, layer);
+// The frame through the module into instance.rendered; whether every pixel
+// was rendered.
+bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
+            std::size_t rowPixels) {
+  ReadRgba(input, rowPixels, *instance.layer);
   standin::ParamValues values = instance.defaults;
   ApplyControls(instance.controls, instance.width, instance.height, values);
-  const PF_LRect wholeFrame{0, 0, instance.width, instance.height};
-  standin::SmartResult result =
-      instance.host->RenderSmart(FrameAt(instance, time), values, layer, wholeFrame, Depth::k8);
-  if (result.preRenderErr != PF_Err_NONE || !result.rendered ||
-      result.renderErr != PF_Err_NONE || !result.output ||
-      result.output->width() != instance.width || result.output->height() != instance.height) {
-    return nullptr;
-  }
-  return std::move(result.output);
+  return instance.host->RenderPlain(FrameAt(instance, time), values, *instance.layer,
+                                    *instance.rendered) == PF_Err_NONE;
+}
+
+std::string LayoutProblem(const RowLayout& layout, A_long width) {
+  const std::uint32_t v = layout.avfilterVersion;
+  return "ffmpeg's libavfilter " + std::to_string(v >> 16) + "." + std::to_string(v >> 8 & 0xff) +
+         " does not say how long the rows of a " + std::to_string(width) +
+         "-pixel-wide frame are, so frames pass through unchanged: use a width that is a "
+         "multiple of 16 (for example -vf pad=ceil(iw/16)*16:ih before the filter)";
 }
 
 }  // namespace
@@ -93,8 +77,24 @@ A_long HostTime(double seconds) {
   return static_cast<A_long>(std::llround(ticks));
 }
 
+int ThreadsFromEnvironment() {
+  const char* text = std::getenv(kThreadsVariable);
+  if (!text || !*text) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long threads = std::strtol(text, &end, 10);
+  if (errno == 0 && *end == '\0' && threads >= 0 && threads <= kMostThreads) {
+    return static_cast<int>(threads);
+  }
+  std::fprintf(stderr,
+               "prismdrifter (frei0r): %s=%s is not a thread count: use a whole number from 0 "
+               "(as many as pay) to %ld; rendering on as many as pay\n",
+               kThreadsVariable, text, kMostThreads);
+  return 0;
+}
+
 std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
-                                             const std::string& modulePath) {
+                                             const std::string& modulePath, int threads) {
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
     std::fprintf(stderr,
                  "prismdrifter (frei0r): cannot render %ux%u frames: each side must be 1 to %u\n",
@@ -105,12 +105,21 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   instance->width = static_cast<A_long>(width);
   instance->height = static_cast<A_long>(height);
   try {
+    instance->layer = std::make_unique<World>(instance->width, instance->height, Depth::k8);
+    instance->rendered = std::make_unique<World>(instance->width, instance->height, Depth::k8);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "prismdrifter (frei0r): not enough memory for %ux%u frames\n", width,
+                 height);
+    return nullptr;
+  }
+  try {
     instance->host = std::make_unique<standin::Host>(modulePath);
   } catch (const standin::LoadError& e) {
     std::fprintf(stderr, "prismdrifter (frei0r): %s\n", e.what());
     return nullptr;
   }
   standin::Host& host = *instance->host;
+  host.settings.threads = threads;
   PF_OutData out{};
   const standin::Registration& registration = host.registration();
   PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -127,27 +136,40 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   return instance;
 }
 
+RowLayout LayoutForCaller(FilterInstance& instance, const void* returnAddress) {
+  std::lock_guard<std::mutex> lock(instance.mutex);
+  if (!instance.layoutCaller || instance.layoutCaller != returnAddress) {
+    instance.layout = RowLayoutOfCaller(returnAddress, static_cast<unsigned>(instance.width));
+    instance.layoutCaller = returnAddress;
+  }
+  return instance.layout;
+}
+
 void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* input,
-                 std::uint32_t* output) {
+                 std::uint32_t* output, const RowLayout& layout) {
   if (!input || !output) return;
-  const size_t frameBytes =
-      static_cast<size_t>(instance.width) * static_cast<size_t>(instance.height) * 4;
+  if (!layout.known) {
+    Warn(instance, &FilterInstance::warnedLayout, LayoutProblem(layout, instance.width));
+    PassThrough(instance, input, output, static_cast<std::size_t>(instance.width));
+    return;
+  }
+  const std::size_t frameBytes = layout.rowPixels * static_cast<std::size_t>(instance.height) * 4;
   const bool mayRender = EnterUpdate(instance.sliceWatch, time, input, frameBytes);
-  std::unique_ptr<World> rendered;
+  bool rendered = false;
   if (mayRender) {
     try {
-      rendered = Render(instance, time, input);
+      rendered = Render(instance, time, input, layout.rowPixels);
     } catch (...) {
-      rendered = nullptr;
+      rendered = false;
     }
   }
   const bool whole = StillWhole(instance.sliceWatch);
   LeaveUpdate(instance.sliceWatch);
   if (rendered && whole) {
-    WriteFrame(*rendered, output);
+    WriteRgba(*instance.rendered, output, layout.rowPixels);
     return;
   }
-  PassThrough(instance, input, output);
+  PassThrough(instance, input, output, layout.rowPixels);
   if (!whole) {
     Warn(instance, &FilterInstance::warnedSlices,
          "the host hands this instance slices of a frame (MLT: the filter's threads property); "

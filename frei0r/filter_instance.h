@@ -1,20 +1,28 @@
 // One frei0r instance: a stand-in host of its own that has loaded the effect
-// module, the values the frei0r host set, and the slice watch. Instances
-// share nothing, so a host may run several at once on different threads.
+// module, the values the frei0r host set, the slice watch, and the frame as
+// the module reads and writes it. Instances share nothing, so a host may run
+// several at once on different threads.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "controls.h"
+#include "row_layout.h"
 #include "slice_watch.h"
 #include "standin/host.h"
+#include "standin/world.h"
 
 namespace prismdrifter_frei0r {
 
 // The host time the effect sees: ticks of 1/1000 s.
 constexpr A_u_long kTimeScale = 1000;
+
+// Names the environment variable that sets how many threads one instance
+// renders a frame on; frei0r hosts give no thread count of their own.
+constexpr char kThreadsVariable[] = "PRISMDRIFTER_THREADS";
 
 struct FilterInstance {
   A_long width = 0;
@@ -23,25 +31,44 @@ struct FilterInstance {
   standin::ParamValues defaults;  // the effect's parameters as declared, for this frame size
   ControlValues controls;
   SliceWatch sliceWatch;
-  std::mutex warnMutex;
+  // Kept from frame to frame, so that no frame allocates a frame's memory;
+  // only an update the slice watch lets render touches them.
+  std::unique_ptr<standin::World> layer;
+  std::unique_ptr<standin::World> rendered;
+
+  std::mutex mutex;  // guards everything below
+  const void* layoutCaller = nullptr;  // the caller `layout` was found for
+  RowLayout layout;
   bool warnedSlices = false;
   bool warnedRender = false;
+  bool warnedLayout = false;
 };
 
 // Loads the module at `modulePath` and sets it up for frames of width x
-// height. Null when the size is zero or too large for one frame in memory,
-// or when the module cannot be loaded or set up (with one line on stderr).
+// height, rendering on `threads` threads (0: as many as pay at this size).
+// Null when the size is zero or too large for one frame in memory, or when
+// the module cannot be loaded or set up (with one line on stderr).
 std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
-                                             const std::string& modulePath);
+                                             const std::string& modulePath, int threads = 0);
+
+// The thread count kThreadsVariable asks for: 0 (as many as pay) when it is
+// unset or empty; a whole number from 0 to 256 otherwise. Anything else gives
+// 0 and one line on stderr.
+int ThreadsFromEnvironment();
 
 // Host time in ticks of kTimeScale from the frei0r host's time in seconds:
 // rounded to the nearest tick, the ends of the range beyond it, 0 for NaN.
 A_long HostTime(double seconds);
 
-// Renders one RGBA frame (straight alpha) through the module's smart render
-// path. When the instance is handed slices, or the render fails, the input
-// passes through unchanged and one line on stderr says why, once per cause.
+// The row layout of frames from the caller whose code holds `returnAddress`,
+// found once per caller.
+RowLayout LayoutForCaller(FilterInstance& instance, const void* returnAddress);
+
+// Renders one RGBA frame (straight alpha, rows `layout.rowPixels` apart)
+// through the module. When the instance is handed slices, the layout is
+// unknown, or the render fails, the input passes through unchanged and one
+// line on stderr says why, once per cause.
 void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* input,
-                 std::uint32_t* output);
+                 std::uint32_t* output, const RowLayout& layout);
 
 }  // namespace prismdrifter_frei0r

@@ -16,6 +16,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "common/process_threads.h"
 #include "controls.h"
 #include "engine/param_index.h"
 #include "filter_instance.h"
@@ -385,6 +386,50 @@ TEST(FilterInstanceTest, HostTimeIsMillisecondsClampedToTheHostsRange) {
 
 TEST(FilterInstanceTest, AMissingModuleGivesNoInstance) {
   EXPECT_EQ(prismdrifter_frei0r::MakeInstance(8, 8, "/nonexistent/QZ_Prismdrifter.so"), nullptr);
+}
+
+// As ffmpeg does with every filter graph it frees: load the filter, render
+// with it on several threads, destroy the instance, unload the filter; again
+// and again. Each time the filter must really go, leave no thread of its own
+// behind, and render the same frame as the first time.
+TEST(FilterLifetimeTest, LoadRenderUnloadManyTimesLeavesNoThreadBehind) {
+  constexpr int kWidth = 160, kHeight = 90;
+  setenv("PRISMDRIFTER_THREADS", "3", 1);
+  const Frame input = TestFrame(kWidth, kHeight, 6);
+  const int threadsBefore = ThreadsOfThisProcess();
+  Frame first;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    void* handle = dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    Filter filter;
+    Resolve(handle, "f0r_init", filter.init);
+    Resolve(handle, "f0r_construct", filter.construct);
+    Resolve(handle, "f0r_destruct", filter.destruct);
+    Resolve(handle, "f0r_update", filter.update);
+    auto deinit = reinterpret_cast<decltype(&f0r_deinit)>(dlsym(handle, "f0r_deinit"));
+    ASSERT_NE(deinit, nullptr);
+    ASSERT_EQ(filter.init(), 1);
+    f0r_instance_t instance = filter.construct(kWidth, kHeight);
+    ASSERT_NE(instance, nullptr);
+    Frame output(input.size());
+    for (int frame = 0; frame < 2; ++frame) {
+      filter.update(instance, frame / 25.0, input.data(), output.data());
+    }
+    EXPECT_GT(ThreadsOfThisProcess(), threadsBefore) << "rendered on one thread only";
+    filter.destruct(instance);
+    deinit();
+    ASSERT_EQ(dlclose(handle), 0);
+    EXPECT_EQ(dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "the filter stayed loaded";
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    if (round == 0) {
+      EXPECT_NE(output, input);
+      first = output;
+    }
+    EXPECT_EQ(output, first);
+  }
+  unsetenv("PRISMDRIFTER_THREADS");
 }
 
 }  // namespace

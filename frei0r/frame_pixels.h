@@ -1,0 +1,16 @@
+// Between frei0r's RGBA8888 frames (bytes red, green, blue, alpha; rows
+// `rowPixels` apart) and the host's 8-bit worlds (alpha, red, green, blue).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "standin/world.h"
+
+namespace prismdrifter_frei0r {
+
+// `layer` must be an 8-bit world; its width and height are the frame's.
+void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, standin::World& layer);
+void WriteRgba(const standin::World& image, std::uint32_t* frame, std::size_t rowPixels);
+
+}  // namespace prismdrifter_frei0r
