@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,11 +17,14 @@
 namespace frei0r_hosts {
 namespace {
 
-// ffmpeg 5.1 hands frei0r filters rows padded to 64 bytes and no row length:
-// only frames whose width is a multiple of 16 pixels reach a filter intact.
+// Small clips for the many settings; the real sizes below switch on the
+// thread pool and, at 854 pixels, ffmpeg 5.1's padded rows.
 constexpr int kWidth = 48;
 constexpr int kHeight = 30;
-constexpr char kSize[] = "48x30";
+
+std::string SizeText(const Clip& clip) {
+  return std::to_string(clip.width) + "x" + std::to_string(clip.height);
+}
 
 using Assignments = std::vector<std::string>;  // NAME=VALUE for `render --set`
 
@@ -42,7 +47,7 @@ class HostsTest : public ::testing::Test {
 
   // `prismdrifter render --depth 8` of frame `n` at the given values.
   Rgba Reference(const Clip& clip, size_t n, const Assignments& assignments) {
-    const std::string input = Path("frame" + std::to_string(n) + ".png");
+    const std::string input = Path("frame" + SizeText(clip) + "-" + std::to_string(n) + ".png");
     const std::string output = Path("reference.png");
     if (access(input.c_str(), R_OK) != 0) {
       EXPECT_TRUE(WritePng(input, clip.width, clip.height, clip.frames[n])) << input;
@@ -61,12 +66,13 @@ class HostsTest : public ::testing::Test {
   }
 
   // Every frame equal, with the first differing pixel named.
-  static void ExpectSameFrame(const Rgba& actual, const Rgba& expected, const std::string& what) {
+  static void ExpectSameFrame(const Rgba& actual, const Rgba& expected, int width,
+                              const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < actual.size(); i += 4) {
       if (std::equal(actual.begin() + i, actual.begin() + i + 4, expected.begin() + i)) continue;
       const size_t pixel = i / 4;
-      ADD_FAILURE() << what << ": pixel (" << pixel % kWidth << ", " << pixel / kWidth
+      ADD_FAILURE() << what << ": pixel (" << pixel % width << ", " << pixel / width
                     << ") is " << +actual[i] << "," << +actual[i + 1] << "," << +actual[i + 2]
                     << "," << +actual[i + 3] << ", the render gives " << +expected[i] << ","
                     << +expected[i + 1] << "," << +expected[i + 2] << "," << +expected[i + 3];
@@ -78,7 +84,7 @@ class HostsTest : public ::testing::Test {
   void WriteNut(const Clip& clip, const std::string& path) {
     WriteRaw(Path("clip.rgba"), clip);
     ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
-                   "-pix_fmt", "rgba", "-s", kSize, "-r", "25", "-i", Path("clip.rgba"),
+                   "-pix_fmt", "rgba", "-s", SizeText(clip), "-r", "25", "-i", Path("clip.rgba"),
                    "-c:v", "rawvideo", "-pix_fmt", "rgba", "-y", path},
                   Path("ffmpeg.log")),
               0)
@@ -86,32 +92,71 @@ class HostsTest : public ::testing::Test {
   }
 
   // melt on the clip through the filter with `properties`; its raw RGBA output.
+  // `consumer` adds properties to the consumer's: by default one frame after
+  // another on one thread, none dropped. In real time melt drops frames that
+  // come late, so only its exit status and whole frames are checked then.
   std::vector<Rgba> Melt(const Clip& clip, const std::vector<std::string>& properties,
-                         const std::string& log) {
-    // melt 7.12 crashes on a profile without a description.
-    std::ofstream(Path("profile")) << "description=48x30 25 fps\nwidth=48\nheight=30\nframe_rate_num=25\nframe_rate_den=1\n"
-                                      "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
-                                      "display_aspect_num=8\ndisplay_aspect_den=5\ncolorspace=709\n";
-    WriteNut(clip, Path("clip.nut"));
+                         const std::string& log,
+                         const std::vector<std::string>& consumer = {"real_time=0"}) {
+    const bool everyFrame = consumer.size() == 1 && consumer[0] == "real_time=0";
+    // A profile of the clip's own: melt 7.12 crashes on one without a
+    // description, and without one melt guesses a profile from the clip and
+    // restarts its consumer, which now and then ends before the first frame.
+    std::ofstream(Path("profile"))
+        << "description=" << SizeText(clip) << " 25 fps\nwidth=" << clip.width
+        << "\nheight=" << clip.height
+        << "\nframe_rate_num=25\nframe_rate_den=1\nprogressive=1\nsample_aspect_num=1\n"
+           "sample_aspect_den=1\ndisplay_aspect_num="
+        << clip.width << "\ndisplay_aspect_den=" << clip.height << "\ncolorspace=709\n";
+    if (access(Path("clip.nut").c_str(), R_OK) != 0) WriteNut(clip, Path("clip.nut"));
     const std::string frames = std::to_string(clip.frames.size());
     const std::string last = std::to_string(clip.frames.size() - 1);
     std::vector<std::string> args = {"melt", "-silent", "-profile", Path("profile"),
                                      Path("clip.nut"), "in=0", "out=" + last, "length=" + frames,
                                      "-filter", "frei0r.prismdrifter"};
     args.insert(args.end(), properties.begin(), properties.end());
-    // One frame after another on one thread, none dropped.
     args.insert(args.end(), {"-consumer", "avformat:" + Path("melted.rgba"), "f=rawvideo",
-                             "vcodec=rawvideo", "pix_fmt=rgba", "an=1", "real_time=0"});
+                             "vcodec=rawvideo", "pix_fmt=rgba", "an=1"});
+    args.insert(args.end(), consumer.begin(), consumer.end());
+    unlink(Path("melted.rgba").c_str());
     EXPECT_EQ(RunProgram(args, log), 0) << FileText(log);
     std::string error;
-    std::vector<Rgba> melted = ReadRaw(Path("melted.rgba"), kWidth, kHeight, error);
+    std::vector<Rgba> melted = ReadRaw(Path("melted.rgba"), clip.width, clip.height, error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
+    if (everyFrame) EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
     return melted;
+  }
+
+  // ffmpeg on the clip through `filter`; its raw RGBA output, after ffmpeg
+  // exited 0.
+  std::vector<Rgba> Ffmpeg(const Clip& clip, const std::string& filter, const std::string& what) {
+    if (access(Path("clip" + SizeText(clip) + ".rgba").c_str(), R_OK) != 0) {
+      WriteRaw(Path("clip" + SizeText(clip) + ".rgba"), clip);
+    }
+    const std::string log = Path("ffmpeg.log");
+    unlink(Path("out.rgba").c_str());
+    EXPECT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f",
+                          "rawvideo", "-pix_fmt", "rgba", "-s", SizeText(clip), "-r", "25", "-i",
+                          Path("clip" + SizeText(clip) + ".rgba"), "-vf", filter, "-f",
+                          "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
+                         log),
+              0)
+        << what << ": " << FileText(log);
+    std::string error;
+    std::vector<Rgba> frames = ReadRaw(Path("out.rgba"), clip.width, clip.height, error);
+    EXPECT_EQ(error, "") << what;
+    EXPECT_EQ(frames.size(), clip.frames.size()) << what;
+    return frames;
   }
 
   std::string dir_;
 };
+
+// A general setting: fractional Distance, Rotation and Hue Shift, so that
+// every channel takes the affine road.
+const char kGeneralFilterArgs[] = "0.5|0.5|0.04|0.125|0.5|0.05|0.75|0.5|0.25|0.25";
+const Assignments kGeneralRender = {"Distance=20", "Direction=45", "Rotation=18",
+                                    "Hue Shift=90"};
 
 TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
   if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
@@ -132,24 +177,69 @@ TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
         "Weight Blue=-150", "Tiling=Off"}},
   };
   const Clip clip = MakeClip(kWidth, kHeight, 3);
-  WriteRaw(Path("clip.rgba"), clip);
   for (const Case& c : cases) {
     const std::string filter =
         std::string("frei0r=prismdrifter") + (*c.filterArgs ? ":" : "") + c.filterArgs;
-    const std::string log = Path("ffmpeg.log");
-    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
-                   "-pix_fmt", "rgba", "-s", kSize, "-r", "25", "-i", Path("clip.rgba"), "-vf",
-                   filter, "-f", "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
-                  log),
-              0)
-        << c.name << ": " << FileText(log);
-    std::string error;
-    const std::vector<Rgba> frames = ReadRaw(Path("out.rgba"), kWidth, kHeight, error);
-    ASSERT_EQ(error, "");
-    ASSERT_EQ(frames.size(), clip.frames.size()) << c.name;
+    const std::vector<Rgba> frames = Ffmpeg(clip, filter, c.name);
     for (size_t n = 0; n < frames.size(); ++n) {
-      ExpectSameFrame(frames[n], Reference(clip, n, c.render),
+      ExpectSameFrame(frames[n], Reference(clip, n, c.render), clip.width,
                       std::string(c.name) + ", frame " + std::to_string(n));
+    }
+  }
+}
+
+// Real frame sizes: frames big enough for several threads, and 854 pixels,
+// whose rows ffmpeg 5.1 pads to 864. ffmpeg frees the filter graph, and so
+// unloads the filter, before it exits: exit status 0 is part of the test.
+TEST_F(HostsTest, FfmpegFramesAtRealSizesEqualTheRenders) {
+  if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const auto& [width, height] : {std::pair{854, 480}, {1280, 720}, {1920, 1080}}) {
+    const Clip clip = MakeClip(width, height, 3);
+    const std::string size = SizeText(clip);
+    const std::vector<Rgba> atDefaults = Ffmpeg(clip, "frei0r=prismdrifter", size + " defaults");
+    const std::vector<Rgba> general =
+        Ffmpeg(clip, std::string("frei0r=prismdrifter:") + kGeneralFilterArgs, size + " general");
+    for (size_t n = 0; n < clip.frames.size() && n < general.size(); ++n) {
+      ExpectSameFrame(general[n], Reference(clip, n, kGeneralRender), width,
+                      size + " general, frame " + std::to_string(n));
+    }
+    if (!atDefaults.empty()) {
+      ExpectSameFrame(atDefaults[0], Reference(clip, 0, {}), width, size + " defaults, frame 0");
+    }
+  }
+}
+
+// melt at real sizes, once frame by frame and then as melt plays in real
+// time on two threads, which has written empty files. melt 7.12 does that
+// also without any filter, when it has to guess the profile from the clip
+// and restarts its consumer (see the README); with a profile given, every
+// run must end with exit 0 and frames that the effect renders.
+TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const std::vector<std::string> general = {"Distance=0.04", "Direction=0.125", "Rotation=0.05",
+                                            "Hue Shift=0.25"};
+  for (const auto& [width, height] : {std::pair{854, 480}, {1920, 1080}}) {
+    const Clip clip = MakeClip(width, height, 3);
+    const std::string size = SizeText(clip);
+    unlink(Path("clip.nut").c_str());
+    std::vector<Rgba> references;
+    for (size_t n = 0; n < clip.frames.size(); ++n) {
+      references.push_back(Reference(clip, n, kGeneralRender));
+    }
+    const std::vector<Rgba> frames = Melt(clip, general, Path("melt.log"));
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(frames[n], references[n], width, size + ", frame " + std::to_string(n));
+    }
+    for (int run = 0; run < 8; ++run) {
+      const std::vector<Rgba> played =
+          Melt(clip, general, Path("melt.log"), {"real_time=1", "threads=2"});
+      ASSERT_FALSE(played.empty()) << size << ", real-time run " << run << " wrote nothing";
+      for (size_t n = 0; n < played.size(); ++n) {
+        const bool known = std::find(references.begin(), references.end(), played[n]) !=
+                           references.end();
+        EXPECT_TRUE(known) << size << ", real-time run " << run << ", frame " << n
+                           << " is no rendered frame";
+      }
     }
   }
 }
@@ -169,7 +259,7 @@ TEST_F(HostsTest, MeltFramesFollowAKeyframedDistance) {
                     Reference(clip, n,
                               {"Distance=" + distance, "Blend Method=Negative Add", "Tiling=Slide",
                                "Anchor=36,15", "Direction=135"}),
-                    "frame " + std::to_string(n) + " at Distance " + distance);
+                    clip.width, "frame " + std::to_string(n) + " at Distance " + distance);
   }
 }
 
@@ -183,13 +273,13 @@ TEST_F(HostsTest, MeltSliceThreadingIsRefusedAndSaysSo) {
   if (FileText(log).find("cannot render slices") == std::string::npos) {
     // A host with one core does not slice: then the frames are rendered whole.
     for (size_t n = 0; n < frames.size(); ++n) {
-      ExpectSameFrame(frames[n], Reference(clip, n, {"Distance=25"}), "whole frame");
+      ExpectSameFrame(frames[n], Reference(clip, n, {"Distance=25"}), clip.width, "whole frame");
     }
     return;
   }
   // The first slice can render before slicing shows; everything after passes.
   for (size_t n = 1; n < frames.size(); ++n) {
-    ExpectSameFrame(frames[n], clip.frames[n], "frame " + std::to_string(n));
+    ExpectSameFrame(frames[n], clip.frames[n], clip.width, "frame " + std::to_string(n));
   }
 }
 
