@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "frei0r_filter_bench.h"
 #include "module_render_bench.h"
 #include "per_pixel_bench.h"
 #include "ratio_report.h"
@@ -41,6 +42,17 @@ std::vector<Ratio> TargetRatios() {
         }
       }
     }
+#if PRISMDRIFTER_WITH_FREI0R
+    for (int threads : kThreadCounts) {
+      for (BenchSetting setting : {kDefault, kGeneral}) {
+        ratios.push_back({std::string("frei0r update ") + (setting == kDefault ? "Default" : "General") +
+                              " / the module's render " + size.name + ", " +
+                              std::to_string(threads) + " thr",
+                          Frei0rBenchName(setting, size, threads),
+                          ModuleBenchName(setting, Depth::k8, size, threads), "<= 1.5"});
+      }
+    }
+#endif
     for (BenchSetting setting : {kDefault, kGeneral}) {
       ratios.push_back({std::string(setting == kDefault ? "Default" : "General") +
                             " 8, 1 thread / 2 threads " + size.name,
@@ -59,6 +71,9 @@ int main(int argc, char** argv) {
     for (int threads : kThreadCounts) {
       RegisterModuleRenders(frames, size, threads);
       RegisterOpenCvPeers(frames, size, threads);
+#if PRISMDRIFTER_WITH_FREI0R
+      RegisterFrei0rUpdates(frames, size, threads);
+#endif
     }
   }
   RegisterPerPixelCalls(frames);
