@@ -70,6 +70,8 @@ Host::Host(const std::string& modulePath) : Host() {
 }
 
 Host::~Host() {
+  // The threads first: none may outlive the code they could still call.
+  state_->pool.Stop();
   if (state_->module) dlclose(state_->module);
 }
 

@@ -5,18 +5,15 @@
 
 namespace standin {
 
-WorkerPool::~WorkerPool() {
+void WorkerPool::Stop() {
+  std::vector<std::thread> stopped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    stopped.swap(threads_);
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-}
-
-int WorkerPool::ThreadsStarted() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(threads_.size());
+  for (std::thread& thread : stopped) thread.join();
 }
 
 void WorkerPool::Run(int threads, const std::function<void()>& work) {
@@ -27,7 +24,7 @@ void WorkerPool::Run(int threads, const std::function<void()>& work) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (static_cast<int>(threads_.size()) < threads - 1) {
+    while (!stopping_ && static_cast<int>(threads_.size()) < threads - 1) {
       try {
         threads_.emplace_back([this] { Serve(); });
       } catch (const std::system_error&) {

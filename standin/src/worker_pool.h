@@ -17,9 +17,13 @@ namespace standin {
 class WorkerPool {
  public:
   WorkerPool() = default;
-  ~WorkerPool();  // stops and joins every thread; no Run may be in progress
+  ~WorkerPool() { Stop(); }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Ends and joins every thread; no Run may be in progress. A later Run
+  // works on the calling thread alone.
+  void Stop();
 
   // Calls `work` on the calling thread and on up to threads - 1 of the
   // pool's threads at once, and returns when every call has returned. Each
@@ -28,9 +32,6 @@ class WorkerPool {
   // throw. While another Run is in progress (renders of several frames at
   // once on one host), the caller works alone.
   void Run(int threads, const std::function<void()>& work);
-
-  // Threads started so far, for tests.
-  int ThreadsStarted();
 
  private:
   void Serve();
