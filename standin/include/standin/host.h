@@ -62,7 +62,9 @@ struct FaultPlan {
 };
 
 struct Settings {
-  int threads = 0;  // iteration threads; 0 = all cores
+  // Iteration threads; 0 = one per core, but none for fewer than 32768
+  // pixels each, which one thread does sooner than another wakes.
+  int threads = 0;
   // Called from the iteration (any thread, serialised) as rows complete:
   // current runs from progress_base to progress_final.
   std::function<void(A_long current, A_long total)> progress;
