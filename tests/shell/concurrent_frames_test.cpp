@@ -1,10 +1,14 @@
 // The module declares threaded rendering, so a host may render several frames
-// at once. Many frames with different parameters, depths and paths, rendered
-// concurrently through one loaded module, each equal to its serial render.
+// at once. Hundreds of frames of random sizes, parameters, depths and paths,
+// rendered on eight threads at once through one loaded module (and some big
+// enough that their own iteration is shared out too), each equal to its
+// serial render.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -42,22 +46,34 @@ std::unique_ptr<World> Layer(A_long width, A_long height, Depth depth, int seed)
 
 std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
   const Depth depths[] = {Depth::k8, Depth::k16, Depth::k32};
+  std::mt19937 random(20261217);
+  auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto degrees = [&](double low, double high) {
+    return static_cast<PF_Fixed>(std::llround(uniform(low, high) * 65536));
+  };
   std::vector<FrameJob> jobs;
   for (int i = 0; i < count; ++i) {
     FrameJob job;
     job.depth = depths[i % 3];
     job.smart = i % 2 == 0;
-    job.frame.fullWidth = 17 + i % 5;
-    job.frame.fullHeight = 13 + i % 4;
+    // Every twelfth frame holds several bands of rows for the iteration's threads.
+    job.frame.fullWidth = i % 12 == 0 ? 300 : whole(1, 64);
+    job.frame.fullHeight = i % 12 == 0 ? 240 : whole(1, 48);
     job.frame.currentTime = i;
     job.values = host.DefaultValues(job.frame);
-    job.values[kParamDistance].u.fs_d.value = 1.5 * i - 7;
-    job.values[kParamDirection].u.ad.value = (i * 37) << 16;
-    job.values[kParamScale].u.fs_d.value = 60.0 + 9.0 * i;
-    job.values[kParamRotation].u.ad.value = (i * 13 - 40) * 65536;
-    job.values[kParamHueShift].u.ad.value = (i * 29) << 16;
-    job.values[kParamBlendMethod].u.pd.value = 1 + i % 2;
-    job.values[kParamTiling].u.pd.value = 1 + i % 4;
+    job.values[kParamDistance].u.fs_d.value = uniform(-300, 300);
+    job.values[kParamDirection].u.ad.value = degrees(-720, 720);
+    job.values[kParamScale].u.fs_d.value = uniform(10, 400);
+    job.values[kParamRotation].u.ad.value = degrees(-720, 720);
+    job.values[kParamWeightRed].u.fs_d.value = uniform(-200, 200);
+    job.values[kParamWeightGreen].u.fs_d.value = uniform(-200, 200);
+    job.values[kParamWeightBlue].u.fs_d.value = uniform(-200, 200);
+    job.values[kParamHueShift].u.ad.value = degrees(0, 360);
+    job.values[kParamBlendMethod].u.pd.value = whole(1, 2);
+    job.values[kParamTiling].u.pd.value = whole(1, 4);
     job.layer = Layer(job.frame.fullWidth, job.frame.fullHeight, job.depth, i);
     jobs.push_back(std::move(job));
   }
@@ -85,7 +101,7 @@ TEST(ConcurrentFrames, EachFrameEqualsItsSerialRender) {
   ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
   host.settings.threads = 2;  // each frame's iteration is threaded as well
 
-  constexpr int kFrames = 24;
+  constexpr int kFrames = 240;
   std::vector<FrameJob> jobs = MakeJobs(host, kFrames);
   std::vector<std::unique_ptr<World>> serial;
   for (FrameJob& job : jobs) serial.push_back(Render(host, job));
@@ -93,7 +109,7 @@ TEST(ConcurrentFrames, EachFrameEqualsItsSerialRender) {
   std::vector<std::unique_ptr<World>> concurrent(kFrames);
   std::atomic<int> next{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = next++; i < kFrames; i = next++) concurrent[i] = Render(host, jobs[i]);
     });
