@@ -5,8 +5,8 @@
 // because the failures of their stdio and libpng writes go unseen. So the
 // image library never writes an output file by itself. It writes through this
 // proxy, which puts the bytes into the file with pwrite() and keeps the first
-// failure; a format that takes no proxy writes into a file in memory instead,
-// copied here afterwards. Finish() then flushes the file to the disk and
+// failure; a format that takes no proxy, and a file of several subimages,
+// are written into a file in memory instead, copied here afterwards. Finish() then flushes the file to the disk and
 // closes it, and a failure of either counts too (some file systems report a
 // full disk only there).
 #pragma once

@@ -245,8 +245,10 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   std::optional<CheckedFile> checked;
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
   // A format that takes no proxy writes into memory, copied with checked
-  // writes once it is done.
-  const bool proxied = writer->supports("ioproxy") != 0;
+  // writes once it is done; so does a file of several subimages, for which
+  // OpenImageIO 2.4 goes round the proxy (OpenEXR) or loses all pages but
+  // one (TIFF).
+  const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1;
   std::optional<MemoryFile> memory;
   if (!proxied) memory.emplace();
   const std::string libraryFile = proxied ? file : memory->path();
