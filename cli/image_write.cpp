@@ -72,15 +72,16 @@ OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file
     OIIO::Filesystem::IOVecOutput scratch;
     if (proxied) writer.set_ioproxy(&scratch);
     OIIO::ImageSpec probe(1, 1, channels, candidate);
-    if (!writer.open(file, probe)) {
-      writer.geterror();
-      continue;
+    const bool opened = writer.open(file, probe);
+    const OIIO::TypeDesc taken = writer.spec().format;
+    if (opened) {
+      std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
+      writer.write_image(OIIO::TypeDesc::FLOAT, zeros.data());
+      writer.close();
     }
-    OIIO::TypeDesc taken = writer.spec().format;
-    std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
-    writer.write_image(OIIO::TypeDesc::FLOAT, zeros.data());
-    writer.close();
     writer.geterror();
+    if (proxied) writer.set_ioproxy(nullptr);  // the scratch ends with this round
+    if (!opened) continue;
     if (taken == candidate) return candidate;
     if (fallback == OIIO::TypeDesc::UNKNOWN) fallback = taken;
   }
