@@ -134,7 +134,11 @@ void CopyToStandardOutput(const std::string& path) {
   // added, so the file does not end in a cut-short image.
   struct stat status {};
   const bool toFile = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-  const off_t start = toFile ? lseek(STDOUT_FILENO, 0, SEEK_CUR) : -1;
+  // Opened to append (>>), the copy starts at the end whatever the offset says.
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t start = !toFile                        ? -1
+                      : flags >= 0 && (flags & O_APPEND) ? status.st_size
+                                                         : lseek(STDOUT_FILENO, 0, SEEK_CUR);
   auto fail = [&](int error) {
     if (start >= 0 && ftruncate(STDOUT_FILENO, start) == 0) lseek(STDOUT_FILENO, start, SEEK_SET);
     throw UsageError(std::string("cannot write ") + kStandardOutputName + ": " +

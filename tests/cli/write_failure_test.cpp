@@ -168,7 +168,7 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
 }
 
 // Standard output redirected to a file on a full disk: the command takes back
-// what it copied, so the file is left as it was (empty). With $TMPDIR on the
+// what it copied, so the file is left as it was. With $TMPDIR on the
 // full disk the copy there fails first, and the message names it.
 TEST_F(WriteFailureTest, FullDiskUnderStandardOutputLeavesNoPartImage) {
   if (!Mount("disk", 32 * kPage)) GTEST_SKIP() << CannotMount();
@@ -177,20 +177,26 @@ TEST_F(WriteFailureTest, FullDiskUnderStandardOutputLeavesNoPartImage) {
   const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   ASSERT_GE(nothing, 0);
 
-  const int file = open(Path("disk/out.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(file, 0);
-  SpawnedCommand command = Spawn(args, nothing, TmpEnvironment(), -1, file);
-  close(file);
-  RunResult run = Finish(command);
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "prismdrifter: cannot write standard output: " + kNoSpace + "\n");
-  EXPECT_EQ(FileBytes(Path("disk/out.png")), "");
-  EXPECT_EQ(TmpNames(), std::vector<std::string>{});
-  std::remove(Path("disk/out.png").c_str());
+  // "> out.png" and ">> out.png": the file ends as the shell left it.
+  for (const int mode : {O_TRUNC, O_APPEND}) {
+    SCOPED_TRACE(mode == O_TRUNC ? ">" : ">>");
+    const std::string earlier = "what was there before\n";
+    std::ofstream(Path("disk/out.png")) << earlier;
+    const int file = open(Path("disk/out.png").c_str(), O_WRONLY | mode | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    SpawnedCommand command = Spawn(args, nothing, TmpEnvironment(), -1, file);
+    close(file);
+    RunResult run = Finish(command);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "prismdrifter: cannot write standard output: " + kNoSpace + "\n");
+    EXPECT_EQ(FileBytes(Path("disk/out.png")), mode == O_TRUNC ? "" : earlier);
+    EXPECT_EQ(TmpNames(), std::vector<std::string>{});
+    std::remove(Path("disk/out.png").c_str());
+  }
 
   ASSERT_EQ(mkdir(Path("disk/tmp").c_str(), 0700), 0);
-  command = Spawn(args, nothing, {"TMPDIR=" + Path("disk/tmp")}, -1, nothing);
-  run = Finish(command);
+  SpawnedCommand command = Spawn(args, nothing, {"TMPDIR=" + Path("disk/tmp")}, -1, nothing);
+  RunResult run = Finish(command);
   EXPECT_EQ(run.exitCode, 2);
   const std::string start = "prismdrifter: cannot write standard output (its copy " +
                             Path("disk/tmp/prismdrifter-stdout-");
