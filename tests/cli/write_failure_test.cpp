@@ -282,13 +282,14 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
          // Stopped between files, so no file of it is open and none is
          // half made; else it runs on and the next try comes.
          kill(running, SIGSTOP);
-         if (!WaitFor([&] { return AllThreadsStopped(running); })) return false;
          bool remounted = false;
-         const std::vector<std::string> names = Names(Path("disk"));
-         if (std::none_of(names.begin(), names.end(), [](const std::string& name) {
-               return name.find(".partial-") != std::string::npos;
-             })) {
-           remounted = Remount("disk", 4096 * kPage, MS_RDONLY);
+         if (WaitFor([&] { return AllThreadsStopped(running); })) {
+           const std::vector<std::string> names = Names(Path("disk"));
+           if (std::none_of(names.begin(), names.end(), [](const std::string& name) {
+                 return name.find(".partial-") != std::string::npos;
+               })) {
+             remounted = Remount("disk", 4096 * kPage, MS_RDONLY);
+           }
          }
          kill(running, SIGCONT);
          return remounted;
@@ -338,8 +339,11 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
     close(nothing);
     running = command.pid;
     if (fault.during) {
-      EXPECT_TRUE(WaitFor([&] { return access(Numbered(fault.outputs, 3).c_str(), F_OK) == 0; }));
-      EXPECT_TRUE(WaitFor(fault.during)) << "the fault was never made";
+      const bool made =
+          WaitFor([&] { return access(Numbered(fault.outputs, 3).c_str(), F_OK) == 0; }) &&
+          WaitFor(fault.during);
+      EXPECT_TRUE(made) << "the fault was never made";
+      if (!made) kill(command.pid, SIGKILL);  // not a hundred thousand frames more
     }
     RunResult run = Finish(command);
     EXPECT_EQ(run.exitCode, 2);
