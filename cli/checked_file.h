@@ -1,9 +1,10 @@
 // The bytes of an output file, written with every write checked.
 //
-// OpenImageIO 2.4 does not report every failed write: its PNG, JPEG, WebP and
-// GIF writers close "successfully" over a file that a full disk cut short,
-// because the failures of their stdio and libpng writes go unseen. So the
-// image library never writes an output file by itself. It writes through this
+// OpenImageIO 2.4 does not report every failed write: its PNG and GIF
+// writers close "successfully" over a file that a full disk cut short, its
+// JPEG writer lets libjpeg end the process (exit 1, a partial file left), and
+// others name no cause. So the image library never writes an output file by
+// itself. It writes through this
 // proxy, which puts the bytes into the file with pwrite() and keeps the first
 // failure; a format that takes no proxy, and a file of several subimages,
 // are written into a file in memory instead, copied here afterwards. Finish() then flushes the file to the disk and
