@@ -294,7 +294,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   writer->geterror();
   if (memory) {
     checked->CopyFrom(memory->descriptor());
-  } else if (checked->size() == 0) {
+  } else if (checked->size() == 0 && checked->Failure() == 0) {
     // The writer went round the proxy: nothing vouches for what it wrote.
     throw UsageError("cannot write " + target + ": the " + writer->format_name() +
                      " writer did not write through the checked file");

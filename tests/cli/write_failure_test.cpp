@@ -103,17 +103,28 @@ class WriteFailureTest : public CliTestWithTmpdir {
 };
 
 // Noise that every format stores in more than the disk holds: the disk fills
-// while the file is written, whatever the format. SGI is written through a
-// file in memory (OpenImageIO takes no proxy for it).
+// while the file is written, whatever the format; then a disk full before the
+// first byte. SGI is written through a file in memory (OpenImageIO takes no
+// proxy for it).
 TEST_F(WriteFailureTest, FullDiskWhileWritingAStillLeavesNothing) {
   if (!Mount("disk", 32 * kPage)) GTEST_SKIP() << CannotMount();
   WriteImage(Path("in.png"), MakeInput(512, 384, 4, OIIO::TypeDesc::UINT8));
-  for (const char* extension : {"png", "tif", "exr", "jpg", "webp", "gif", "tga", "sgi"}) {
-    SCOPED_TRACE(extension);
-    const std::string out = Path("disk/out.") + extension;
-    ExpectOneLine(Run({"render", Path("in.png"), "-o", out, "-q"}),
-                  "cannot write " + out + ": " + kNoSpace);
-    EXPECT_EQ(Names(Path("disk")), std::vector<std::string>{});
+  for (const bool fullBefore : {false, true}) {
+    std::vector<std::string> left;
+    if (fullBefore) {
+      std::ofstream filler(Path("disk/filler"));
+      const std::string page(kPage, 'x');
+      while (filler.write(page.data(), kPage).flush()) {
+      }
+      left.push_back("filler");
+    }
+    for (const char* extension : {"png", "tif", "exr", "jpg", "webp", "gif", "tga", "sgi"}) {
+      SCOPED_TRACE(std::string(extension) + (fullBefore ? " on a disk full before" : ""));
+      const std::string out = Path("disk/out.") + extension;
+      ExpectOneLine(Run({"render", Path("in.png"), "-o", out, "-q"}),
+                    "cannot write " + out + ": " + kNoSpace);
+      EXPECT_EQ(Names(Path("disk")), left);
+    }
   }
 }
 
