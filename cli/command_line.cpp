@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <climits>
-#include <iostream>
 
 #include "errors.h"
 #include "number_text.h"
+#include "standard_streams.h"
 #include "write_options.h"
 #include "usage_messages.h"
 
@@ -209,7 +209,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    WriteToStandardOutput(app.help());
     line.helpShown = true;
     return line;
   } catch (const CLI::RequiredError& e) {

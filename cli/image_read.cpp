@@ -1,5 +1,6 @@
 // Reading an image file into host pixel values.
 #include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -237,10 +238,26 @@ void CheckSubimageSize(const OIIO::ImageSpec& spec, int subimage, int64_t& pixel
   }
 }
 
+// The image library opens whatever it is given and may wait for ever on a
+// FIFO with no writer, or read a stream it then cannot seek back in: only
+// regular files (and what links to one) are read by name.
+void RefuseNonFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return;
+  const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
+                     : S_ISFIFO(status.st_mode) ? "a FIFO (named pipe)"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                                                : "a device";
+  CannotRead(path, std::string("it is ") + kind +
+                       ", not a file; name an image file, or - to read the image from standard "
+                       "input");
+}
+
 }  // namespace
 
 std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth> depth,
                                     int64_t maxPixels) {
+  RefuseNonFile(path);
   LibraryChatterSilenced quiet;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);  // leave straight alpha straight

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <type_traits>
 
+#include "checked_file.h"
 #include "depth_conversion.h"
 #include "errors.h"
 #include "image_file.h"
@@ -57,23 +60,28 @@ std::string TypeText(OIIO::TypeDesc type) {
 }
 
 // A writer answers an unsupported type by picking its own, which only shows
-// once it is open; try each candidate on a one-pixel image in `file` (the
-// temporary file, rewritten afterwards) and keep the first it takes as is.
-OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file,
+// once it is open; try each candidate on a one-pixel image and keep the first
+// it takes as is. The probes go to memory (`proxied`) or to `file`, which the
+// real write empties again: never to the disk, whose failures would read as
+// a type the format refuses.
+OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file, bool proxied,
                               const std::vector<OIIO::TypeDesc>& candidates, int channels,
                               const std::string& target) {
   OIIO::TypeDesc fallback = OIIO::TypeDesc::UNKNOWN;
   for (OIIO::TypeDesc candidate : candidates) {
+    OIIO::Filesystem::IOVecOutput scratch;
+    if (proxied) writer.set_ioproxy(&scratch);
     OIIO::ImageSpec probe(1, 1, channels, candidate);
-    if (!writer.open(file, probe)) {
-      writer.geterror();
-      continue;
+    const bool opened = writer.open(file, probe);
+    const OIIO::TypeDesc taken = writer.spec().format;
+    if (opened) {
+      std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
+      writer.write_image(OIIO::TypeDesc::FLOAT, zeros.data());
+      writer.close();
     }
-    OIIO::TypeDesc taken = writer.spec().format;
-    std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
-    writer.write_image(OIIO::TypeDesc::FLOAT, zeros.data());
-    writer.close();
     writer.geterror();
+    if (proxied) writer.set_ioproxy(nullptr);  // the scratch ends with this round
+    if (!opened) continue;
     if (taken == candidate) return candidate;
     if (fallback == OIIO::TypeDesc::UNKNOWN) fallback = taken;
   }
@@ -172,7 +180,7 @@ struct PlannedPicture {
 
 // Chooses channels and sample type for `output` in the writer's format and
 // adds to `notes` what the format could not hold.
-PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file,
+PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, bool proxied,
                            const OutputImage& output, const std::string& target,
                            std::vector<std::string>& notes) {
   const World& image = *output.image;
@@ -183,7 +191,7 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file,
   const int channels = withAlpha ? 4 : 3;
 
   std::vector<OIIO::TypeDesc> candidates = Candidates(image, output.source);
-  OIIO::TypeDesc fileType = ChooseFileType(writer, file, candidates, channels, target);
+  OIIO::TypeDesc fileType = ChooseFileType(writer, file, proxied, candidates, channels, target);
   if (fileType != candidates.front()) {
     notes.push_back(format + " holds no " + TypeText(candidates.front()) + " samples; wrote " +
                     TypeText(fileType) + " instead");
@@ -234,24 +242,39 @@ void CheckHoldsSubimages(const std::string& target, size_t count, const std::str
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const std::string& file, const std::string& target,
                                      const WriteSettings& settings) {
+  // Declared before the writer, so it outlives the writer that points to it.
+  std::optional<CheckedFile> checked;
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
+  // A format that takes no proxy writes into memory, copied with checked
+  // writes once it is done; so does a file of several subimages, for which
+  // OpenImageIO 2.4 goes round the proxy (OpenEXR) or loses all pages but
+  // one (TIFF).
+  const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1;
+  std::optional<MemoryFile> memory;
+  if (!proxied) memory.emplace();
+  const std::string libraryFile = proxied ? file : memory->path();
+
   std::vector<std::string> notes;
   std::vector<PlannedPicture> pictures;
   for (const OutputImage& output : images) {
-    PlannedPicture picture = PlanPicture(*writer, file, output, target, notes);
+    PlannedPicture picture = PlanPicture(*writer, libraryFile, proxied, output, target, notes);
     ApplyWriteSettings(picture.spec, settings, writer->format_name());
     pictures.push_back(std::move(picture));
   }
   std::sort(notes.begin(), notes.end());
   notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
 
+  checked.emplace(file, target);
+  if (proxied && !writer->set_ioproxy(&*checked)) {
+    throw UsageError("cannot write " + target + ": " + OneLine(writer->geterror()));
+  }
   std::vector<OIIO::ImageSpec> specs;
   for (const PlannedPicture& picture : pictures) specs.push_back(picture.spec);
   const bool several = specs.size() > 1;
-  bool opened = several ? writer->open(file, static_cast<int>(specs.size()), specs.data())
-                        : writer->open(file, specs.front());
+  bool opened = several ? writer->open(libraryFile, static_cast<int>(specs.size()), specs.data())
+                        : writer->open(libraryFile, specs.front());
   for (size_t i = 0; opened && i < images.size(); ++i) {
-    if (i > 0 && !writer->open(file, specs[i], OIIO::ImageOutput::AppendSubimage)) {
+    if (i > 0 && !writer->open(libraryFile, specs[i], OIIO::ImageOutput::AppendSubimage)) {
       opened = false;
       break;
     }
@@ -263,9 +286,20 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   // after writing a multi-page TIFF that is whole.
   const bool closed = writer->close();
   if (!opened || !closed) {
-    throw UsageError("cannot write " + target + ": " + OneLine(writer->geterror()));
+    // The failed write itself says more than what the library made of it.
+    const int failure = checked->Failure();
+    throw UsageError("cannot write " + target + ": " +
+                     (failure != 0 ? std::strerror(failure) : OneLine(writer->geterror())));
   }
   writer->geterror();
+  if (memory) {
+    checked->CopyFrom(memory->descriptor());
+  } else if (checked->size() == 0 && checked->Failure() == 0) {
+    // The writer went round the proxy: nothing vouches for what it wrote.
+    throw UsageError("cannot write " + target + ": the " + writer->format_name() +
+                     " writer did not write through the checked file");
+  }
+  checked->Finish();
   return notes;
 }
 

@@ -11,6 +11,7 @@
 #include "interrupt_cleanup.h"
 #include "module_setup.h"
 #include "render_command.h"
+#include "standard_streams.h"
 #include "version_text.h"
 
 namespace {
@@ -22,16 +23,16 @@ int Run(int argc, char** argv) {
   std::string modulePath = line.modulePath.empty() ? DefaultModulePath() : line.modulePath;
   switch (line.command) {
     case Command::kVersion:
-      std::cout << CommandVersionLine() << "\n" << std::flush;
-      std::cout << ModuleVersionLine(SetUpModule(modulePath), modulePath) << "\n";
+      WriteToStandardOutput(CommandVersionLine() + "\n");
+      WriteToStandardOutput(ModuleVersionLine(SetUpModule(modulePath), modulePath) + "\n");
       return kExitSuccess;
     case Command::kDescribe: {
       ModuleSetup setup = SetUpModule(modulePath);
-      std::cout << (line.json ? DescribeJson(setup) : DescribeText(setup));
+      WriteToStandardOutput(line.json ? DescribeJson(setup) : DescribeText(setup));
       return kExitSuccess;
     }
     case Command::kParams:
-      std::cout << ParamsTable(SetUpModule(modulePath));
+      WriteToStandardOutput(ParamsTable(SetUpModule(modulePath)));
       return kExitSuccess;
     case Command::kRender:
       return RunRender(line.render, modulePath);

@@ -215,7 +215,20 @@ int RunRender(const RenderOptions& options, const std::string& modulePath) {
   for (size_t i = 0; i < images.size(); ++i) {
     outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
   }
-  const std::vector<std::string> notes = WriteImages(outputs, writtenFile, target, options.write);
+  std::vector<std::string> notes;
+  try {
+    notes = WriteImages(outputs, writtenFile, target, options.write);
+  } catch (const UsageError& e) {
+    if (!toStdout) throw;
+    // The copy in $TMPDIR is what failed: a full disk there is not stdout's.
+    std::string message = e.what();
+    const size_t at = message.find(target);
+    if (at != std::string::npos) {
+      message.replace(at, target.size(),
+                      std::string(kStandardOutputName) + " (its copy " + writtenFile + ")");
+    }
+    throw UsageError(message);
+  }
   if (toStdout) {
     CopyToStandardOutput(writtenFile);
   } else {

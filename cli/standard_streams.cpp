@@ -1,6 +1,7 @@
 #include "standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,10 @@ bool WriteAll(int descriptor, const char* data, size_t size) {
     const ssize_t written = write(descriptor, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {  // a file that takes nothing has no room
+      errno = ENOSPC;
       return false;
     }
     data += written;
@@ -125,11 +130,22 @@ std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>
 }
 
 void CopyToStandardOutput(const std::string& path) {
-  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
+  // Standard output redirected to a file: a failed copy takes back what it
+  // added, so the file does not end in a cut-short image.
+  struct stat status {};
+  const bool toFile = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  // Opened to append (>>), the copy starts at the end whatever the offset says.
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t start = !toFile                        ? -1
+                      : flags >= 0 && (flags & O_APPEND) ? status.st_size
+                                                         : lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  auto fail = [&](int error) {
+    if (start >= 0 && ftruncate(STDOUT_FILENO, start) == 0) lseek(STDOUT_FILENO, start, SEEK_SET);
     throw UsageError(std::string("cannot write ") + kStandardOutputName + ": " +
-                     std::strerror(errno));
-  }
+                     std::strerror(error));
+  };
+  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) fail(errno);
   std::vector<char> block(kBlock);
   for (;;) {
     const ssize_t got = read(in, block.data(), block.size());
@@ -138,11 +154,19 @@ void CopyToStandardOutput(const std::string& path) {
     if (got < 0 || !WriteAll(STDOUT_FILENO, block.data(), static_cast<size_t>(got))) {
       const int error = errno;
       close(in);
-      throw UsageError(std::string("cannot write ") + kStandardOutputName + ": " +
-                       std::strerror(error));
+      fail(error);
     }
   }
   close(in);
+  // Some file systems report a full disk only when the data reaches it.
+  if (toFile && fsync(STDOUT_FILENO) != 0 && errno != EINVAL) fail(errno);
+}
+
+void WriteToStandardOutput(std::string_view text) {
+  if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) {
+    throw UsageError(std::string("cannot write ") + kStandardOutputName + ": " +
+                     std::strerror(errno));
+  }
 }
 
 }  // namespace prismdrifter

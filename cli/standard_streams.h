@@ -39,8 +39,13 @@ std::string FormatOfSignature(std::string_view head);
 std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>& format);
 
 // Copies the file to standard output. Throws UsageError when it cannot (a
-// closed pipe, a full disk).
+// closed pipe, a full disk); standard output that is a file is then cut back
+// to where it stood, so it holds no part of the image.
 void CopyToStandardOutput(const std::string& path);
+
+// Writes text (a description, a table, help) to standard output, unbuffered.
+// Throws UsageError naming the reason when it cannot.
+void WriteToStandardOutput(std::string_view text);
 
 // How messages name the streams.
 constexpr const char* kStandardInputName = "standard input";

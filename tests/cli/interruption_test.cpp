@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "cli_harness.h"
@@ -17,20 +16,8 @@
 namespace cli_test {
 namespace {
 
-// Generous: the sanitizer builds start slowly on a loaded machine.
-constexpr std::chrono::seconds kPatience{60};
-
 // A PNG's signature and the start of its header: enough to tell the format.
 const std::string kPngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-
-bool WaitFor(const std::function<bool()>& ready) {
-  const auto end = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return ready();
-}
 
 bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
   for (const std::string& name : names) {

@@ -7,13 +7,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
 namespace cli_test {
 
 SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
-                     const std::vector<std::string>& environment, int stderrFd) {
+                     const std::vector<std::string>& environment, int stderrFd,
+                     int stdoutFd) {
   std::vector<std::string> words{PRISMDRIFTER_CLI_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -35,7 +37,7 @@ SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : outFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, stderrFd >= 0 ? stderrFd : errFd, STDERR_FILENO);
   if (posix_spawn(&command.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
     command.pid = -1;
@@ -59,6 +61,15 @@ RunResult Finish(SpawnedCommand& command) {
   std::remove(command.outPath.c_str());
   std::remove(command.errPath.c_str());
   return result;
+}
+
+bool WaitFor(const std::function<bool()>& ready) {
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
 }
 
 RunResult RunWithInput(const std::vector<std::string>& args, const std::string& stdinPath,

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,20 @@ struct SpawnedCommand {
 
 // Starts the command with `stdinFd` as its standard input and `environment`
 // ("NAME=value") added to the test's own; stderr goes to `stderrFd` when one
-// is given (a terminal), else to a file.
+// is given (a terminal), else to a file, and stdout to `stdoutFd` when one is
+// given (a file on a small disk), else to a file.
 SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
-                     const std::vector<std::string>& environment, int stderrFd = -1);
+                     const std::vector<std::string>& environment, int stderrFd = -1,
+                     int stdoutFd = -1);
 
 // Waits for it; exitCode is 128 + the signal when a signal ended it.
 RunResult Finish(SpawnedCommand& command);
+
+// Generous: the sanitizer builds start slowly on a loaded machine.
+constexpr std::chrono::seconds kPatience{60};
+
+// Polls `ready` until it holds or kPatience has passed; its last answer.
+bool WaitFor(const std::function<bool()>& ready);
 
 // Runs to the end with standard input read from `stdinPath`.
 RunResult RunWithInput(const std::vector<std::string>& args, const std::string& stdinPath,
