@@ -56,6 +56,8 @@ TEST(RowLayoutTest, KnowsTheCallerByTheLibraryItsCodeIsIn) {
   EXPECT_EQ(own.rowPixels, 854u);
   EXPECT_EQ(prismdrifter_frei0r::RowLayoutOfCaller(nullptr, 854).avfilterVersion, 0u);
 
+  // Kept loaded: ffmpeg's libraries allocate at load time and keep it in
+  // their globals, which unloading would turn into leaks for the leak checker.
   void* avfilter = nullptr;
   for (const char* name : {"libavfilter.so.8", "libavfilter.so.9", "libavfilter.so.10",
                            "libavfilter.so.11", "libavfilter.so"}) {
@@ -69,7 +71,6 @@ TEST(RowLayoutTest, KnowsTheCallerByTheLibraryItsCodeIsIn) {
   EXPECT_EQ(fromFfmpeg.avfilterVersion, version());
   EXPECT_EQ(fromFfmpeg.rowPixels,
             prismdrifter_frei0r::RowLayoutOfAvfilter(version(), 854).rowPixels);
-  dlclose(avfilter);
 }
 
 // Bytes of varied colour and alpha for a frame of width x height.
