@@ -396,6 +396,7 @@ TEST(FilterLifetimeTest, LoadRenderUnloadManyTimesLeavesNoThreadBehind) {
   constexpr int kWidth = 160, kHeight = 90;
   setenv("PRISMDRIFTER_THREADS", "3", 1);
   const Frame input = TestFrame(kWidth, kHeight, 6);
+  StartRuntimeHelperThreads();
   const int threadsBefore = ThreadsOfThisProcess();
   Frame first;
   for (int round = 0; round < 20; ++round) {

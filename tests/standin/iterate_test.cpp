@@ -222,6 +222,7 @@ TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
 // unloaded leaves nothing running. Left to the host, a small area is done on
 // the calling thread alone.
 TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
+  StartRuntimeHelperThreads();
   const int before = ThreadsOfThisProcess();
   ASSERT_GT(before, 0);
   {
