@@ -13,22 +13,26 @@ namespace {
 
 const char* const kBlendItems[] = {"Add", "Negative Add"};
 const char* const kTilingItems[] = {"Off", "Repeat", "Mirror", "Slide"};
+// The module's default items (1-based), so that an untouched filter renders
+// as the effect does with its defaults.
+constexpr int kBlendAddItem = 1;
+constexpr int kTilingMirrorItem = 3;
 
 constexpr double kFixedOne = 65536.0;
 
-Control Slider(const char* name, const char* explanation, ParamIndex param, double offset,
+Control Slider(const char* name, const char* explanation, const char* param, double offset,
                double span, double dephault) {
   return {name, F0R_PARAM_DOUBLE, explanation, param, ControlKind::kSlider,
           offset, span, dephault, nullptr, 0};
 }
 
-Control Number(const char* name, const char* explanation, ParamIndex param, ControlKind kind,
+Control Number(const char* name, const char* explanation, const char* param, ControlKind kind,
                double dephault) {
   return {name, F0R_PARAM_DOUBLE, explanation, param, kind, 0.0, 0.0, dephault, nullptr, 0};
 }
 
 template <int N>
-Control Popup(const char* name, const char* explanation, ParamIndex param,
+Control Popup(const char* name, const char* explanation, const char* param,
               const char* const (&items)[N], int dephault) {
   return {name, F0R_PARAM_STRING, explanation, param, ControlKind::kPopup,
           0.0, 0.0, static_cast<double>(dephault), items, N};
@@ -61,31 +65,46 @@ int ItemNumber(const char* text, int itemCount) {
   return number >= 1 && number <= itemCount ? number : 0;
 }
 
+PF_ParamType TypeOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kSlider:
+      return PF_Param_FLOAT_SLIDER;
+    case ControlKind::kAngle:
+      return PF_Param_ANGLE;
+    case ControlKind::kAnchorX:
+    case ControlKind::kAnchorY:
+      return PF_Param_POINT;
+    case ControlKind::kPopup:
+      break;
+  }
+  return PF_Param_POPUP;
+}
+
 }  // namespace
 
 const std::array<Control, kControlCount>& Controls() {
   static const std::array<Control, kControlCount> controls = {
-      Number("Anchor X", "Anchor across the frame: 0 left edge, 1 right edge", kParamAnchor,
+      Number("Anchor X", "Anchor across the frame: 0 left edge, 1 right edge", "Anchor",
              ControlKind::kAnchorX, 0.5),
-      Number("Anchor Y", "Anchor down the frame: 0 top edge, 1 bottom edge", kParamAnchor,
+      Number("Anchor Y", "Anchor down the frame: 0 top edge, 1 bottom edge", "Anchor",
              ControlKind::kAnchorY, 0.5),
       Slider("Distance", "How far the channels move apart: 0..1 is 0..500 pixels",
-             kParamDistance, 0.0, 500.0, 0.2),
+             "Distance", 0.0, 500.0, 0.2),
       Number("Direction", "Direction of the move: 0..1 is one turn, 0..360 degrees",
-             kParamDirection, ControlKind::kAngle, 0.25),
-      Slider("Scale", "Scale of the channels: 0..1 is 0..200 %", kParamScale, 0.0, 200.0, 0.5),
-      Number("Rotation", "Turn of the channels: 0..1 is one turn, 0..360 degrees", kParamRotation,
+             "Direction", ControlKind::kAngle, 0.25),
+      Slider("Scale", "Scale of the channels: 0..1 is 0..200 %", "Scale", 0.0, 200.0, 0.5),
+      Number("Rotation", "Turn of the channels: 0..1 is one turn, 0..360 degrees", "Rotation",
              ControlKind::kAngle, 0.0),
       Slider("Weight Red", "Share of the transform for red: 0..1 is -200..200 %",
-             kParamWeightRed, -200.0, 400.0, 0.75),
+             "Weight Red", -200.0, 400.0, 0.75),
       Slider("Weight Green", "Share of the transform for green: 0..1 is -200..200 %",
-             kParamWeightGreen, -200.0, 400.0, 0.5),
+             "Weight Green", -200.0, 400.0, 0.5),
       Slider("Weight Blue", "Share of the transform for blue: 0..1 is -200..200 %",
-             kParamWeightBlue, -200.0, 400.0, 0.25),
+             "Weight Blue", -200.0, 400.0, 0.25),
       Number("Hue Shift", "Turn of the colour axes: 0..1 is one turn, 0..360 degrees",
-             kParamHueShift, ControlKind::kAngle, 0.0),
-      Popup("Blend Method", "Add or Negative Add", kParamBlendMethod, kBlendItems, kBlendAdd),
-      Popup("Tiling", "Off, Repeat, Mirror or Slide", kParamTiling, kTilingItems, kTilingMirror),
+             "Hue Shift", ControlKind::kAngle, 0.0),
+      Popup("Blend Method", "Add or Negative Add", "Blend Method", kBlendItems, kBlendAddItem),
+      Popup("Tiling", "Off, Repeat, Mirror or Slide", "Tiling", kTilingItems, kTilingMirrorItem),
   };
   return controls;
 }
@@ -118,15 +137,35 @@ const char* ChoiceText(const ControlValues& controls, int index) {
   return control.items[static_cast<int>(controls.values[index]) - 1];
 }
 
-void ApplyControls(const ControlValues& controls, A_long width, A_long height,
-                   standin::ParamValues& params) {
+bool FindControlTargets(const std::vector<standin::AddedParam>& declared, ControlTargets& targets,
+                        std::string& missing) {
+  for (int i = 0; i < kControlCount; ++i) {
+    const Control& control = Controls()[i];
+    targets[i] = 0;
+    for (size_t p = 0; p < declared.size() && targets[i] == 0; ++p) {
+      const PF_ParamDef& def = declared[p].def;
+      const bool named = std::strncmp(def.name, control.effectParam, sizeof(def.name)) == 0;
+      if (named && def.param_type == TypeOf(control.kind)) {
+        targets[i] = static_cast<int>(p) + 1;  // index 0 is the layer
+      }
+    }
+    if (targets[i] == 0) {
+      missing = control.effectParam;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ApplyControls(const ControlValues& controls, const ControlTargets& targets, A_long width,
+                   A_long height, standin::ParamValues& params) {
   constexpr PF_Fixed kLowest = std::numeric_limits<PF_Fixed>::min();
   constexpr PF_Fixed kHighest = std::numeric_limits<PF_Fixed>::max();
   for (int i = 0; i < kControlCount; ++i) {
     const Control& control = Controls()[i];
     const double x = controls.values[i];
-    if (static_cast<size_t>(control.effectParam) >= params.size()) continue;
-    PF_ParamDef& param = params[control.effectParam];
+    if (targets[i] <= 0 || static_cast<size_t>(targets[i]) >= params.size()) continue;
+    PF_ParamDef& param = params[targets[i]];
     switch (control.kind) {
       case ControlKind::kSlider: {
         PF_FloatSliderDef& slider = param.u.fs_d;

@@ -1,5 +1,6 @@
-// The filter's frei0r parameters: which effect parameter each one sets, and
-// how a host's number or text becomes that parameter's value.
+// The filter's frei0r parameters: which effect parameter each one sets (by
+// the name the module declares it under), and how a host's number or text
+// becomes that parameter's value.
 //
 // frei0r hosts pass plain doubles without range checks, and editors build
 // 0..1 sliders for them, so every number is a fraction mapped linearly onto
@@ -7,8 +8,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
-#include "engine/param_index.h"
 #include "standin/host.h"
 
 namespace prismdrifter_frei0r {
@@ -25,7 +27,7 @@ struct Control {
   const char* name;         // as users know it from the effect
   int frei0rType;           // F0R_PARAM_DOUBLE or F0R_PARAM_STRING
   const char* explanation;  // what the host shows beside it
-  ParamIndex effectParam;
+  const char* effectParam;  // the parameter's name as the module declares it
   ControlKind kind;
   double offset;            // sliders only
   double span;              // sliders only
@@ -54,9 +56,19 @@ void SetChoice(ControlValues& controls, int index, const char* text);
 // The text of a popup's current item.
 const char* ChoiceText(const ControlValues& controls, int index);
 
+// Where each control's parameter stands in a frame's stored values, found in
+// what the module declared, so that the filter never assumes the module's
+// order.
+using ControlTargets = std::array<int, kControlCount>;
+
+// False, with the name of the first parameter not found (or not of the kind
+// its control sets) in `missing`, when the module lacks one.
+bool FindControlTargets(const std::vector<standin::AddedParam>& declared, ControlTargets& targets,
+                        std::string& missing);
+
 // Writes the controls into the stored values of one frame (index 0 the
 // layer, then the effect's parameters at their defaults as declared).
-void ApplyControls(const ControlValues& controls, A_long width, A_long height,
-                   standin::ParamValues& params);
+void ApplyControls(const ControlValues& controls, const ControlTargets& targets, A_long width,
+                   A_long height, standin::ParamValues& params);
 
 }  // namespace prismdrifter_frei0r

@@ -52,7 +52,7 @@ bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
             std::size_t rowPixels) {
   ReadRgba(input, rowPixels, *instance.layer);
   standin::ParamValues values = instance.defaults;
-  ApplyControls(instance.controls, instance.width, instance.height, values);
+  ApplyControls(instance.controls, instance.targets, instance.width, instance.height, values);
   return instance.host->RenderPlain(FrameAt(instance, time), values, *instance.layer,
                                     *instance.rendered) == PF_Err_NONE;
 }
@@ -126,9 +126,15 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   if (err == PF_Err_NONE) err = host.GlobalSetup(out);
   out = PF_OutData{};
   if (err == PF_Err_NONE) err = host.ParamsSetup(out);
-  if (err != PF_Err_NONE || host.AddedParams().size() + 1 < kParamCount) {
+  if (err != PF_Err_NONE) {
     std::fprintf(stderr, "prismdrifter (frei0r): the module %s did not set itself up (code %d)\n",
                  modulePath.c_str(), static_cast<int>(err));
+    return nullptr;
+  }
+  std::string missing;
+  if (!FindControlTargets(host.AddedParams(), instance->targets, missing)) {
+    std::fprintf(stderr, "prismdrifter (frei0r): the module %s has no parameter \"%s\"\n",
+                 modulePath.c_str(), missing.c_str());
     return nullptr;
   }
   instance->defaults = host.DefaultValues(FrameAt(*instance, 0.0));

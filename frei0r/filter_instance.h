@@ -30,6 +30,7 @@ struct FilterInstance {
   std::unique_ptr<standin::Host> host;
   standin::ParamValues defaults;  // the effect's parameters as declared, for this frame size
   ControlValues controls;
+  ControlTargets targets{};  // where each control's parameter stands in `defaults`
   SliceWatch sliceWatch;
   // Kept from frame to frame, so that no frame allocates a frame's memory;
   // only an update the slice watch lets render touches them.

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace prismdrifter_frei0r {
 namespace {
@@ -37,18 +39,20 @@ class ControlsTest : public ::testing::Test {
     frame.fullWidth = kWidth;
     frame.fullHeight = kHeight;
     declared_ = host_.DefaultValues(frame);
-    ASSERT_EQ(declared_.size(), static_cast<size_t>(kParamCount));
+    std::string missing;
+    ASSERT_TRUE(FindControlTargets(host_.AddedParams(), targets_, missing)) << missing;
   }
 
   // The stored values after the controls are applied.
   standin::ParamValues Applied(const ControlValues& controls) const {
     standin::ParamValues params = declared_;
-    ApplyControls(controls, kWidth, kHeight, params);
+    ApplyControls(controls, targets_, kWidth, kHeight, params);
     return params;
   }
 
   standin::Host host_{PRISMDRIFTER_MODULE_PATH};
   standin::ParamValues declared_;
+  ControlTargets targets_{};
 };
 
 TEST_F(ControlsTest, DefaultsGiveTheEffectsDefaultsExactly) {
@@ -56,6 +60,26 @@ TEST_F(ControlsTest, DefaultsGiveTheEffectsDefaultsExactly) {
   for (size_t i = 0; i < params.size(); ++i) {
     EXPECT_EQ(std::memcmp(&params[i], &declared_[i], sizeof(PF_ParamDef)), 0) << "index " << i;
   }
+}
+
+// Each control finds its parameter by name and kind wherever the module
+// declares it; a module without one is named, not guessed at.
+TEST_F(ControlsTest, TargetsAreFoundByNameAndKind) {
+  std::vector<standin::AddedParam> declared = host_.AddedParams();
+  std::reverse(declared.begin(), declared.end());
+  ControlTargets reversed{};
+  std::string missing;
+  ASSERT_TRUE(FindControlTargets(declared, reversed, missing));
+  for (int i = 0; i < kControlCount; ++i) {
+    EXPECT_EQ(reversed[i], static_cast<int>(declared.size()) + 1 - targets_[i]) << i;
+  }
+
+  std::vector<standin::AddedParam> retyped = host_.AddedParams();
+  for (standin::AddedParam& param : retyped) {
+    if (std::strcmp(param.def.name, "Scale") == 0) param.def.param_type = PF_Param_ANGLE;
+  }
+  EXPECT_FALSE(FindControlTargets(retyped, reversed, missing));
+  EXPECT_EQ(missing, "Scale");
 }
 
 // The value each kind of control stores for a fraction x, from inside the
@@ -86,7 +110,7 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
     ControlValues controls = DefaultControlValues();
     SetNumber(controls, index, c.x);
     const standin::ParamValues params = Applied(controls);
-    const PF_ParamDef& param = params[Controls()[index].effectParam];
+    const PF_ParamDef& param = params[targets_[index]];
     double stored = 0;
     switch (Controls()[index].kind) {
       case ControlKind::kSlider: stored = param.u.fs_d.value; break;
@@ -121,7 +145,7 @@ TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
     // An earlier choice must not linger.
     SetChoice(controls, index, std::to_string(Controls()[index].itemCount).c_str());
     SetChoice(controls, index, c.text);
-    EXPECT_EQ(Applied(controls)[Controls()[index].effectParam].u.pd.value, c.expected)
+    EXPECT_EQ(Applied(controls)[targets_[index]].u.pd.value, c.expected)
         << c.control << " = " << (c.text ? c.text : "(null)");
     EXPECT_STREQ(ChoiceText(controls, index), Controls()[index].items[c.expected - 1]);
   }

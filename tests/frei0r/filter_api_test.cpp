@@ -18,7 +18,6 @@ extern "C" {
 
 #include "common/process_threads.h"
 #include "controls.h"
-#include "engine/param_index.h"
 #include "filter_instance.h"
 #include "standin/host.h"
 
@@ -61,6 +60,20 @@ Frame TestFrame(int width, int height, int seed) {
 }
 
 // Settings as the filter takes them and as the effect stores them.
+// A frame's stored values by the parameter names the module declares.
+struct NamedValues {
+  standin::ParamValues& values;
+  const std::vector<standin::AddedParam>& declared;
+
+  PF_ParamDef& operator[](const char* name) const {
+    for (size_t i = 0; i < declared.size(); ++i) {
+      if (std::strcmp(declared[i].def.name, name) == 0) return values[i + 1];
+    }
+    ADD_FAILURE() << "the module declares no " << name;
+    return values[0];
+  }
+};
+
 struct Setting {
   const char* control;
   double fraction;
@@ -120,7 +133,7 @@ class FilterApiTest : public ::testing::Test {
   // The same frame through the stand-in host's plain path, the values set
   // directly in the effect's units.
   static Frame Reference(const Frame& input, int width, int height,
-                         void (*set)(standin::ParamValues&)) {
+                         void (*set)(const NamedValues&)) {
     standin::Host host(PRISMDRIFTER_MODULE_PATH);
     PF_OutData out{};
     EXPECT_EQ(host.GlobalSetup(out), PF_Err_NONE);
@@ -129,7 +142,7 @@ class FilterApiTest : public ::testing::Test {
     frame.fullWidth = width;
     frame.fullHeight = height;
     standin::ParamValues values = host.DefaultValues(frame);
-    set(values);
+    set(NamedValues{values, host.AddedParams()});
     standin::World layer(width, height, standin::Depth::k8);
     standin::World result(width, height, standin::Depth::k8);
     for (int y = 0; y < height; ++y) {
@@ -226,10 +239,10 @@ TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
   struct Case {
     const char* name;
     std::vector<Setting> settings;
-    void (*effect)(standin::ParamValues&);
+    void (*effect)(const NamedValues&);
   };
   const Case cases[] = {
-      {"defaults", {}, [](standin::ParamValues&) {}},
+      {"defaults", {}, [](const NamedValues&) {}},
       {"negative add, repeat, hue shift, anchor off centre",
        {{"Distance", 0.0125, nullptr},
         {"Blend Method", 0, "Negative Add"},
@@ -237,13 +250,13 @@ TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
         {"Hue Shift", 0.125, nullptr},
         {"Anchor X", 0.25, nullptr},
         {"Anchor Y", 0.75, nullptr}},
-       [](standin::ParamValues& v) {
-         v[kParamDistance].u.fs_d.value = 6.25;
-         v[kParamBlendMethod].u.pd.value = kBlendNegativeAdd;
-         v[kParamTiling].u.pd.value = kTilingRepeat;
-         v[kParamHueShift].u.ad.value = 45 * 65536;
-         v[kParamAnchor].u.td.x_value = llround(5.75 * 65536);
-         v[kParamAnchor].u.td.y_value = llround(12.75 * 65536);
+       [](const NamedValues& v) {
+         v["Distance"].u.fs_d.value = 6.25;
+         v["Blend Method"].u.pd.value = 2;  // Negative Add
+         v["Tiling"].u.pd.value = 2;  // Repeat
+         v["Hue Shift"].u.ad.value = 45 * 65536;
+         v["Anchor"].u.td.x_value = llround(5.75 * 65536);
+         v["Anchor"].u.td.y_value = llround(12.75 * 65536);
        }},
       {"off, rotation, scale, weights",
        {{"Tiling", 0, "1"},
@@ -251,12 +264,12 @@ TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
         {"Scale", 0.625, nullptr},
         {"Weight Green", 0.625, nullptr},
         {"Distance", 0.005, nullptr}},
-       [](standin::ParamValues& v) {
-         v[kParamTiling].u.pd.value = kTilingOff;
-         v[kParamRotation].u.ad.value = -22.5 * 65536;
-         v[kParamScale].u.fs_d.value = 125;
-         v[kParamWeightGreen].u.fs_d.value = 50;
-         v[kParamDistance].u.fs_d.value = 0.005 * 500;
+       [](const NamedValues& v) {
+         v["Tiling"].u.pd.value = 1;  // Off
+         v["Rotation"].u.ad.value = -22.5 * 65536;
+         v["Scale"].u.fs_d.value = 125;
+         v["Weight Green"].u.fs_d.value = 50;
+         v["Distance"].u.fs_d.value = 0.005 * 500;
        }},
   };
   const Frame input = TestFrame(kWidth, kHeight, 3);
