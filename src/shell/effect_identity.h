@@ -15,9 +15,10 @@ constexpr char kEntryPointName[] = "EffectMain";
 constexpr char kSupportAddress[] = "";
 constexpr A_long kRegistrationReserved = 8;
 
-constexpr int kMajorVersion = 1;
-constexpr int kMinorVersion = 0;
-constexpr int kBugVersion = 0;
+// From the project's version in the build, the one place it is set.
+constexpr int kMajorVersion = PRISMDRIFTER_VERSION_MAJOR;
+constexpr int kMinorVersion = PRISMDRIFTER_VERSION_MINOR;
+constexpr int kBugVersion = PRISMDRIFTER_VERSION_PATCH;
 constexpr int kBuildVersion = 1;
 
 // Handed to the host's sprintf with the three version numbers.
@@ -29,7 +30,6 @@ static_assert(sizeof(kAboutFormat) - 3 <= 256, "the About text must fit return_m
 
 constexpr A_u_long kEffectVersion =
     PF_VERSION(kMajorVersion, kMinorVersion, kBugVersion, PF_Stage_RELEASE, kBuildVersion);
-static_assert(kEffectVersion == 0x00080601, "version word");
 
 constexpr PF_OutFlags2 kEffectOutFlags2 =
     PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG | PF_OutFlag2_SUPPORTS_SMART_RENDER |

@@ -123,7 +123,9 @@ class HostsTest : public ::testing::Test {
     std::string error;
     std::vector<Rgba> melted = ReadRaw(Path("melted.rgba"), clip.width, clip.height, error);
     EXPECT_EQ(error, "");
-    if (everyFrame) EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
+    if (everyFrame) {
+      EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
+    }
     return melted;
   }
 
