@@ -26,7 +26,7 @@
 #include "render/downsample.h"
 #include "render/frame_pattern.h"
 #include "render/frame_queue.h"
-#include "render/render_command.h"
+#include "render/still_render.h"
 
 namespace prismdrifter {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/render_command.h"
+#include "render/still_render.h"
 
 #include <algorithm>
 #include <cstring>
