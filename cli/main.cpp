@@ -12,7 +12,7 @@
 #include "module/describe_output.h"
 #include "module/module_setup.h"
 #include "module/version_text.h"
-#include "render/still_render.h"
+#include "render/render_command.h"
 
 namespace {
 

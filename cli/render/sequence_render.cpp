@@ -16,22 +16,19 @@
 #include "files/input_identity.h"
 #include "files/output_file.h"
 #include "images/image_file.h"
-#include "images/test_pattern.h"
-#include "images/write_attributes.h"
 #include "module/module_setup.h"
 #include "module/param_keys.h"
 #include "progress/phase_times.h"
 #include "progress/progress_display.h"
 #include "progress/sequence_progress.h"
-#include "render/downsample.h"
+#include "render/frame_making.h"
 #include "render/frame_pattern.h"
 #include "render/frame_queue.h"
-#include "render/still_render.h"
+#include "render/output_checks.h"
 
 namespace prismdrifter {
 namespace {
 
-using standin::Depth;
 using standin::World;
 
 // One frame waiting per stage keeps two cores busy; more would only hold more
@@ -131,8 +128,6 @@ std::vector<PlannedFrame> Plan(const RenderOptions& options, const FrameRange& r
 void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
                 bool inputPerFrame, FrameQueue<ReadFrame>& queue, FirstFailure& failure,
                 Clock::duration& readTime) {
-  std::optional<Depth> depth;
-  if (options.depth) depth = static_cast<Depth>(*options.depth);
   ReadFrame still;
   for (size_t position = 0; position < plan.size(); ++position) {
     try {
@@ -140,26 +135,21 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
       next.position = position;
       if (inputPerFrame || !still.layer) {
         PhaseTimer timer(readTime);
-        std::unique_ptr<World> full;
+        std::optional<std::string> path;
+        if (options.input) path = PathOfFrame(*options.input, plan[position].number);
+        std::vector<SourceImage> sources = ReadSources(path, options);
+        if (sources.size() > 1) {
+          throw UsageError("cannot read input " + *path + ": it holds " +
+                           std::to_string(sources.size()) +
+                           " subimages, and a frame of a sequence is one picture");
+        }
         if (options.input) {
-          const std::string path = PathOfFrame(*options.input, plan[position].number);
-          std::vector<SourceImage> sources = ReadImages(path, depth, options.maxPixels);
-          if (sources.size() > 1) {
-            throw UsageError("cannot read input " + path + ": it holds " +
-                             std::to_string(sources.size()) +
-                             " subimages, and a frame of a sequence is one picture");
-          }
-          full = std::move(sources.front().world);
           next.output = std::make_shared<const FileDescription>(
               OutputDescription(options, sources.front().description));
-        } else {
-          full = MakeTestPattern(depth.value_or(Depth::k8));
         }
-        next.frame.fullWidth = full->width();
-        next.frame.fullHeight = full->height();
-        next.frame.downsampleX = options.downsampleX;
-        next.frame.downsampleY = options.downsampleY;
-        next.layer = ToRenderResolution(std::move(full), options.downsampleX, options.downsampleY);
+        LayerToRender prepared = PrepareLayer(std::move(sources.front().world), options);
+        next.frame = prepared.frame;
+        next.layer = std::move(prepared.layer);
         if (!inputPerFrame) still = next;
       } else {
         next.frame = still.frame;
@@ -299,8 +289,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
       if (FileExists(frame.output)) throw UsageError(KeptOutputMessage(frame.output));
     }
   }
-  CheckWritableFormat(plan.front().output);
-  CheckWriteSettings(options.write, plan.front().output);
+  CheckOutputFormat(plan.front().output, options.write);
   { OutputFile probe(plan.front().output); }
 
   PhaseTimes times;
