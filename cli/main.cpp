@@ -5,14 +5,14 @@
 #include <iostream>
 #include <new>
 
-#include "command_line.h"
-#include "describe_output.h"
-#include "errors.h"
-#include "interrupt_cleanup.h"
-#include "module_setup.h"
-#include "render_command.h"
-#include "standard_streams.h"
-#include "version_text.h"
+#include "command_line/command_line.h"
+#include "common/errors.h"
+#include "files/interrupt_cleanup.h"
+#include "files/standard_streams.h"
+#include "module/describe_output.h"
+#include "module/module_setup.h"
+#include "module/version_text.h"
+#include "render/render_command.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "errors.h"
-#include "image_file.h"
-#include "param_values.h"
+#include "command_line/command_line.h"
+#include "common/errors.h"
+#include "images/image_file.h"
+#include "module/param_values.h"
 #include "standin/host.h"
 
 namespace {

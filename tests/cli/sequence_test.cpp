@@ -233,5 +233,31 @@ TEST_F(SequenceTest, StepsPatternsAndOneStill) {
   EXPECT_EQ(FileBytes(Path("fifteen.png")), FileBytes(Path("p%.6.png")));
 }
 
+// A frame of a sequence is made the way a still is: from a 16-bit input file,
+// with a region, downsampling, a chosen depth or the plain path, frame 0 alone
+// is the still's bytes.
+TEST_F(SequenceTest, OneFrameOfAFileEqualsTheStill) {
+  WriteImage(Path("in.tif"), MakeInput(kWidth, kHeight, 4, OIIO::TypeDesc::UINT16));
+  const std::vector<std::vector<std::string>> optionSets{
+      {"--region", "3,2,19,15", "--set", "Distance=6"},
+      {"--downsample", "1/2", "--depth", "32", "--path", "plain"},
+      {"--region", "-4,5,30,12", "--path", "plain", "--depth", "8", "--set", "Tiling=Repeat"},
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(options.front() + " " + options[1]);
+    std::vector<std::string> still{"render", Path("in.tif"), "-o", Path("still.png")};
+    still.insert(still.end(), options.begin(), options.end());
+    std::vector<std::string> frame{"render", Path("in.tif"), "-o", Path("frame.png"),
+                                   "--frames", "0"};
+    frame.insert(frame.end(), options.begin(), options.end());
+    RunResult run = Run(still);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Run(frame);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(FileBytes(Path("frame.png")) == FileBytes(Path("still.png")))
+        << "frame 0 differs from the still";
+  }
+}
+
 }  // namespace
 }  // namespace cli_test

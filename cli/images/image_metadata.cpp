@@ -1,0 +1,96 @@
+#include "images/image_metadata.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace prismdrifter {
+namespace {
+
+// Attributes that describe how the input was encoded or how big it was
+// stored, not the picture: a writer would take them as orders or repeat
+// stale values. The writer picks its own encoding.
+bool DescribesOldEncoding(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "compression",          "CompressionQuality",         "Orientation",
+      "planarconfig",         "Exif:PixelXDimension",       "Exif:PixelYDimension",
+      "openexr:chunkCount",   "openexr:lineOrder",          "openexr:dwaCompressionLevel",
+  };
+  // ICCProfile:* are the reader's readings of the profile, which travels whole.
+  static constexpr std::array<std::string_view, 5> kPrefixes = {"oiio:", "tiff:", "jpeg:", "png:",
+                                                                "ICCProfile:"};
+  // OpenImageIO's own bookkeeping, except the animation's loop that GIF writers take.
+  static constexpr std::array<std::string_view, 2> kKeptBookkeeping = {"oiio:LoopCount",
+                                                                       "oiio:Movie"};
+  auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
+             return std::tolower(static_cast<unsigned char>(p)) ==
+                    std::tolower(static_cast<unsigned char>(q));
+           });
+  };
+  for (std::string_view kept : kKeptBookkeeping)
+    if (equalsIgnoringCase(name, kept)) return false;
+  for (std::string_view blocked : kNames)
+    if (equalsIgnoringCase(name, blocked)) return true;
+  for (std::string_view prefix : kPrefixes)
+    if (name.size() >= prefix.size() && equalsIgnoringCase(name.substr(0, prefix.size()), prefix))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+FileDescription DescribeSource(const OIIO::ImageSpec& spec, const std::string& formatName,
+                               int orientation) {
+  FileDescription description;
+  description.formatName = formatName;
+  description.sampleType = spec.format;
+  description.hasAlpha = spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels;
+  if (orientation == 1) {
+    description.x = spec.x;
+    description.y = spec.y;
+    description.fullX = spec.full_x;
+    description.fullY = spec.full_y;
+    description.fullWidth = spec.full_width;
+    description.fullHeight = spec.full_height;
+  } else {
+    const bool turned = orientation >= 5;
+    description.fullWidth = turned ? spec.height : spec.width;
+    description.fullHeight = turned ? spec.width : spec.height;
+  }
+  for (const OIIO::ParamValue& attribute : spec.extra_attribs) {
+    if (!DescribesOldEncoding(attribute.name().string()))
+      description.attributes.push_back(attribute);
+  }
+  return description;
+}
+
+FileDescription DescribeOutput(FileDescription source, int left, int top, bool downsampled,
+                               bool depthChosen) {
+  if (depthChosen) source.sampleType = OIIO::TypeDesc::UNKNOWN;
+  if (downsampled) {
+    source.x = source.y = source.fullX = source.fullY = 0;
+    source.fullWidth = source.fullHeight = 0;  // the output's own size
+  } else {
+    source.x += left;
+    source.y += top;
+  }
+  return source;
+}
+
+void ApplyDescription(const FileDescription& description, int width, int height,
+                      OIIO::ImageSpec& spec) {
+  for (const OIIO::ParamValue& attribute : description.attributes) {
+    spec.attribute(attribute.name().string(), attribute.type(), attribute.data());
+  }
+  spec.x = description.x;
+  spec.y = description.y;
+  const bool ownSize = description.fullWidth <= 0 || description.fullHeight <= 0;
+  spec.full_x = ownSize ? description.x : description.fullX;
+  spec.full_y = ownSize ? description.y : description.fullY;
+  spec.full_width = ownSize ? width : description.fullWidth;
+  spec.full_height = ownSize ? height : description.fullHeight;
+}
+
+}  // namespace prismdrifter

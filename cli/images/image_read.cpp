@@ -1,0 +1,296 @@
+// Reading an image file into host pixel values.
+#include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/errors.h"
+#include "images/depth_conversion.h"
+#include "images/image_file.h"
+#include "images/image_limits.h"
+#include "images/library_chatter.h"
+#include "images/orientation.h"
+
+namespace prismdrifter {
+namespace {
+
+using standin::Argb;
+using standin::Depth;
+using standin::World;
+
+standin::Depth DepthOfFormat(OIIO::TypeDesc format) {
+  if (format == OIIO::TypeDesc::UINT8 || format == OIIO::TypeDesc::INT8) return Depth::k8;
+  if (format == OIIO::TypeDesc::UINT16 || format == OIIO::TypeDesc::INT16) return Depth::k16;
+  return Depth::k32;
+}
+
+// Which of the file's channels hold red, green, blue and alpha (-1: none).
+struct ChannelPlan {
+  int red = -1, green = -1, blue = -1, alpha = -1;
+};
+
+// Channels 0 up to the last one the plan uses: a file's further channels
+// are never read.
+int ChannelsToRead(const ChannelPlan& plan) {
+  return std::max({plan.red, plan.green, plan.blue, plan.alpha}) + 1;
+}
+
+ChannelPlan PlanChannels(const OIIO::ImageSpec& spec) {
+  ChannelPlan plan;
+  if (spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels)
+    plan.alpha = spec.alpha_channel;
+  std::vector<int> colour;
+  for (int c = 0; c < spec.nchannels; ++c) {
+    if (c != plan.alpha) colour.push_back(c);
+  }
+  if (colour.size() >= 3) {
+    plan.red = colour[0], plan.green = colour[1], plan.blue = colour[2];
+  } else if (!colour.empty()) {
+    plan.red = plan.green = plan.blue = colour[0];  // grey
+  }
+  return plan;
+}
+
+// OpenEXR stores associated alpha by convention, and so does a TIFF that is
+// not marked unassociated; everything else we ask OIIO to leave straight.
+bool HoldsAssociatedAlpha(const OIIO::ImageInput& input, const ChannelPlan& plan) {
+  if (plan.alpha < 0) return false;
+  std::string format = input.format_name();
+  if (format == "openexr") return true;
+  return format == "tiff" && input.spec().get_int_attribute("oiio:UnassociatedAlpha", 0) != 1;
+}
+
+template <class Sample>
+double Channel(const Sample* pixel, int channel, double missing) {
+  return channel < 0 ? missing : static_cast<double>(pixel[channel]);
+}
+
+// A strip of stored rows and how to find an upright pixel in it.
+template <class Sample>
+struct StoredSamples {
+  std::vector<Sample> samples;
+  int channels = 0;
+  long long width = 0, height = 0;  // the whole picture as stored
+  int orientation = 1;
+  long long firstRow = 0;  // of the strip
+  // The upright rows the strip fills: all of them when the picture is turned.
+  A_long firstUpright = 0, endUpright = 0;
+
+  const Sample* Pixel(A_long x, A_long y) const {
+    StoredPixel at = StoredPixelOf(orientation, x, y, width, height);
+    return &samples[(static_cast<size_t>(at.y - firstRow) * static_cast<size_t>(width) +
+                     static_cast<size_t>(at.x)) *
+                    static_cast<size_t>(channels)];
+  }
+};
+
+// Straight files: read at the depth's own type and convert value by value.
+template <class Sample>
+void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, double full,
+                  World& world) {
+  const A_long width = world.width();
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
+    for (A_long x = 0; x < width; ++x) {
+      const Sample* pixel = stored.Pixel(x, y);
+      Argb value{Channel(pixel, plan.alpha, full), Channel(pixel, plan.red, 0.0),
+                 Channel(pixel, plan.green, 0.0), Channel(pixel, plan.blue, 0.0)};
+      if (world.depth() == Depth::k16) {
+        auto host16 = [](double v) {
+          return static_cast<double>(FileToHost16(static_cast<uint16_t>(v)));
+        };
+        value =
+            Argb{host16(value.alpha), host16(value.red), host16(value.green), host16(value.blue)};
+      }
+      world.Set(x, y, value);
+    }
+  }
+}
+
+// Associated files: read as float, divide the colour by alpha, then bring the
+// straight values to the depth.
+void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& plan,
+                         World& world) {
+  const A_long width = world.width();
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
+    for (A_long x = 0; x < width; ++x) {
+      const float* pixel = stored.Pixel(x, y);
+      double alpha = Channel(pixel, plan.alpha, 1.0);
+      double colour[3] = {Channel(pixel, plan.red, 0.0), Channel(pixel, plan.green, 0.0),
+                          Channel(pixel, plan.blue, 0.0)};
+      // Where alpha is zero the colour carries nothing to divide; keep it.
+      if (alpha > 0.0) {
+        for (double& c : colour) c = c / alpha;
+      }
+      Argb value{alpha, colour[0], colour[1], colour[2]};
+      if (world.depth() == Depth::k8) {
+        value = Argb{Quantise(alpha, 255.0), Quantise(colour[0], 255.0), Quantise(colour[1], 255.0),
+                     Quantise(colour[2], 255.0)};
+      } else if (world.depth() == Depth::k16) {
+        auto host16 = [](double v) {
+          return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(v, 65535.0))));
+        };
+        value = Argb{host16(alpha), host16(colour[0]), host16(colour[1]), host16(colour[2])};
+      } else {
+        value = Argb{ToFloatComponent(alpha), ToFloatComponent(colour[0]),
+                     ToFloatComponent(colour[1]), ToFloatComponent(colour[2])};
+      }
+      world.Set(x, y, value);
+    }
+  }
+}
+
+[[noreturn]] void CannotRead(const std::string& path, const std::string& reason) {
+  throw UsageError("cannot read input " + path + ": " + OneLine(reason));
+}
+
+// Rows read at a time: strips of about this many bytes keep the reader's
+// own buffer small beside the world, however large the picture.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+// Reads the current subimage's samples strip by strip and hands each to
+// `fill`. A turned picture, or a tiled file, is read in one strip. A decoder
+// may hand back rows and only report the damage (a truncated JPEG comes back
+// grey below the cut); any report refuses the picture.
+template <class Sample, class Fill>
+void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int orientation,
+                 const std::string& path, Fill fill) {
+  const OIIO::ImageSpec& spec = input.spec();
+  StoredSamples<Sample> stored;
+  stored.channels = channels;
+  stored.width = spec.width;
+  stored.height = spec.height;
+  stored.orientation = orientation;
+  const size_t rowBytes =
+      static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * sizeof(Sample);
+  const bool inStrips = orientation == 1 && spec.tile_width == 0;
+  const int stripRows =
+      inStrips ? static_cast<int>(std::clamp<size_t>(kStripBytes / rowBytes, 1, spec.height))
+               : spec.height;
+  stored.samples.resize(static_cast<size_t>(stripRows) * static_cast<size_t>(spec.width) *
+                        static_cast<size_t>(channels));
+  for (int first = 0; first < spec.height; first += stripRows) {
+    const int rows = std::min(stripRows, spec.height - first);
+    const bool read =
+        inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
+                                        spec.y + first + rows, 0, 0, channels, type,
+                                        stored.samples.data())
+                 : input.read_image(input.current_subimage(), 0, 0, channels, type,
+                                    stored.samples.data());
+    if (!read || input.has_error()) {
+      std::string reason = input.geterror();
+      CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
+    }
+    stored.firstRow = first;
+    stored.firstUpright = inStrips ? first : 0;
+    stored.endUpright = inStrips ? first + rows
+                                 : static_cast<A_long>(SwapsSides(orientation) ? spec.width
+                                                                               : spec.height);
+    fill(stored);
+  }
+}
+
+std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth> depth,
+                                    int orientation, const std::string& path) {
+  const OIIO::ImageSpec& spec = input.spec();
+  const ChannelPlan plan = PlanChannels(spec);
+  const int channels = ChannelsToRead(plan);
+  const Depth chosen = depth ? *depth : DepthOfFormat(spec.format);
+  const bool turned = SwapsSides(orientation);
+  auto world = std::make_unique<World>(turned ? spec.height : spec.width,
+                                       turned ? spec.width : spec.height, chosen);
+  World& into = *world;
+  if (HoldsAssociatedAlpha(input, plan)) {
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into); });
+  } else if (chosen == Depth::k8) {
+    ReadSamples<uint8_t>(input, OIIO::TypeDesc::UINT8, channels, orientation, path,
+                         [&](const StoredSamples<uint8_t>& s) {
+                           FillStraight(s, plan, 255.0, into);
+                         });
+  } else if (chosen == Depth::k16) {
+    ReadSamples<uint16_t>(input, OIIO::TypeDesc::UINT16, channels, orientation, path,
+                          [&](const StoredSamples<uint16_t>& s) {
+                            FillStraight(s, plan, 65535.0, into);
+                          });
+  } else {
+    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+                       [&](const StoredSamples<float>& s) { FillStraight(s, plan, 1.0, into); });
+  }
+  return world;
+}
+
+// Refuses a subimage this command cannot hold or that, alone or with those
+// before it, is larger than the limit: from its header, before allocating.
+void CheckSubimageSize(const OIIO::ImageSpec& spec, int subimage, int64_t& pixelsSoFar,
+                       int64_t maxPixels, const std::string& path) {
+  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1) {
+    CannotRead(path, std::to_string(spec.width) + "x" + std::to_string(spec.height) + " with " +
+                         std::to_string(spec.nchannels) +
+                         " channels is not a picture this command can hold");
+  }
+  CheckImageSize(path, spec.width, spec.height, ChannelsToRead(PlanChannels(spec)), maxPixels);
+  pixelsSoFar += static_cast<int64_t>(spec.width) * spec.height;
+  if (pixelsSoFar > maxPixels) {
+    CannotRead(path, "its first " + std::to_string(subimage + 1) + " subimages hold " +
+                         std::to_string(pixelsSoFar) + " pixels together, more than the limit of " +
+                         std::to_string(maxPixels) + " (--max-pixels)");
+  }
+}
+
+// The image library opens whatever it is given and may wait for ever on a
+// FIFO with no writer, or read a stream it then cannot seek back in: only
+// regular files (and what links to one) are read by name.
+void RefuseNonFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return;
+  const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
+                     : S_ISFIFO(status.st_mode) ? "a FIFO (named pipe)"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                                                : "a device";
+  CannotRead(path, std::string("it is ") + kind +
+                       ", not a file; name an image file, or - to read the image from standard "
+                       "input");
+}
+
+}  // namespace
+
+std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth> depth,
+                                    int64_t maxPixels) {
+  RefuseNonFile(path);
+  LibraryChatterSilenced quiet;
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);  // leave straight alpha straight
+  std::unique_ptr<OIIO::ImageInput> input = OIIO::ImageInput::open(path, &config);
+  if (!input) {
+    std::string reason = OIIO::geterror();
+    CannotRead(path, reason.empty() ? "not an image file OpenImageIO can read" : reason);
+  }
+  const std::string formatName = input->format_name();
+  std::vector<SourceImage> images;
+  int64_t pixels = 0;
+  for (int subimage = 0; subimage == 0 || input->seek_subimage(subimage, 0); ++subimage) {
+    if (input->has_error()) CannotRead(path, input->geterror());
+    const OIIO::ImageSpec& spec = input->spec();
+    CheckSubimageSize(spec, subimage, pixels, maxPixels, path);
+    const int orientation = ValidOrientation(spec.get_int_attribute("Orientation", 1));
+    SourceImage image;
+    image.description = DescribeSource(spec, formatName, orientation);
+    image.world = ReadSubimage(*input, depth, orientation, path);
+    images.push_back(std::move(image));
+  }
+  input->geterror();  // what seeking past the last subimage leaves behind
+  return images;
+}
+
+std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> depth,
+                                 int64_t maxPixels) {
+  std::vector<SourceImage> images = ReadImages(path, depth, maxPixels);
+  if (images.size() > 1) {
+    throw UsageError("cannot read input " + path + ": it holds " +
+                     std::to_string(images.size()) + " subimages where one picture is read");
+  }
+  return std::move(images.front().world);
+}
+
+}  // namespace prismdrifter

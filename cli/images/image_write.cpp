@@ -1,0 +1,306 @@
+// Writing host pixel values to an image file.
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+#include "common/errors.h"
+#include "files/checked_file.h"
+#include "images/depth_conversion.h"
+#include "images/image_file.h"
+#include "images/library_chatter.h"
+#include "images/write_attributes.h"
+
+namespace prismdrifter {
+namespace {
+
+using standin::Argb;
+using standin::Depth;
+using standin::World;
+
+std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& target) {
+  std::unique_ptr<OIIO::ImageOutput> writer = OIIO::ImageOutput::create(target);
+  if (!writer) {
+    size_t dot = target.rfind('.');
+    size_t slash = target.rfind('/');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    OIIO::geterror();  // consumed: the message below says it better
+    throw UsageError(
+        "cannot write " + target + ": " +
+        (hasExtension ? "no image format is known for the extension '" + target.substr(dot) + "'"
+                      : std::string("the name needs an extension naming the "
+                                    "format (.png, .tif, .exr, .jpg, ...)")));
+  }
+  return writer;
+}
+
+// The file types that hold a depth, nearest first.
+std::vector<OIIO::TypeDesc> DepthCandidates(Depth depth) {
+  using OIIO::TypeDesc;
+  switch (depth) {
+    case Depth::k8:
+      return {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::HALF, TypeDesc::FLOAT};
+    case Depth::k16:
+      return {TypeDesc::UINT16, TypeDesc::FLOAT, TypeDesc::HALF, TypeDesc::UINT8};
+    case Depth::k32:
+      break;
+  }
+  return {TypeDesc::FLOAT, TypeDesc::HALF, TypeDesc::UINT16, TypeDesc::UINT8};
+}
+
+std::string TypeText(OIIO::TypeDesc type) {
+  if (type == OIIO::TypeDesc::UINT8) return "8-bit";
+  if (type == OIIO::TypeDesc::UINT16) return "16-bit";
+  if (type == OIIO::TypeDesc::HALF) return "16-bit half float";
+  if (type == OIIO::TypeDesc::FLOAT) return "32-bit float";
+  return type.c_str();
+}
+
+// A writer answers an unsupported type by picking its own, which only shows
+// once it is open; try each candidate on a one-pixel image and keep the first
+// it takes as is. The probes go to memory (`proxied`) or to `file`, which the
+// real write empties again: never to the disk, whose failures would read as
+// a type the format refuses.
+OIIO::TypeDesc ChooseFileType(OIIO::ImageOutput& writer, const std::string& file, bool proxied,
+                              const std::vector<OIIO::TypeDesc>& candidates, int channels,
+                              const std::string& target) {
+  OIIO::TypeDesc fallback = OIIO::TypeDesc::UNKNOWN;
+  for (OIIO::TypeDesc candidate : candidates) {
+    OIIO::Filesystem::IOVecOutput scratch;
+    if (proxied) writer.set_ioproxy(&scratch);
+    OIIO::ImageSpec probe(1, 1, channels, candidate);
+    const bool opened = writer.open(file, probe);
+    const OIIO::TypeDesc taken = writer.spec().format;
+    if (opened) {
+      std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
+      writer.write_image(OIIO::TypeDesc::FLOAT, zeros.data());
+      writer.close();
+    }
+    writer.geterror();
+    if (proxied) writer.set_ioproxy(nullptr);  // the scratch ends with this round
+    if (!opened) continue;
+    if (taken == candidate) return candidate;
+    if (fallback == OIIO::TypeDesc::UNKNOWN) fallback = taken;
+  }
+  if (fallback == OIIO::TypeDesc::UNKNOWN) {
+    throw UsageError("cannot write " + target + ": the " + writer.format_name() +
+                     " format takes no " + std::to_string(channels) + "-channel image");
+  }
+  return fallback;
+}
+
+template <class Sample>
+Sample ToSample(double value) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return ToFloatComponent(value);
+  } else {
+    return static_cast<Sample>(value);  // whole numbers within the type already
+  }
+}
+
+// The image's values as the file's samples (alpha last), in the type handed to
+// the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
+// premultiplied file, normalised floats multiplied by alpha.
+template <class Sample>
+void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow,
+                 A_long endRow, std::vector<Sample>& samples) {
+  size_t at = 0;
+  for (A_long y = firstRow; y < endRow; ++y) {
+    for (A_long x = 0; x < image.width(); ++x) {
+      Argb pixel = image.Get(x, y);
+      double values[4] = {pixel.red, pixel.green, pixel.blue, pixel.alpha};
+      for (double& v : values) {
+        if (image.depth() == Depth::k16) v = HostToFile16(v);
+        if (premultiply && image.depth() == Depth::k8) v = v / 255.0;
+        if (premultiply && image.depth() == Depth::k16) v = v / 65535.0;
+      }
+      if (premultiply) {
+        for (int c = 0; c < 3; ++c) values[c] = values[c] * values[3];
+      }
+      for (int c = 0; c < channels; ++c) samples[at++] = ToSample<Sample>(values[c]);
+    }
+  }
+}
+
+// Rows written at a time: strips of about this many bytes keep the writer's
+// own buffer small beside the image.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+template <class Sample>
+bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply,
+                   OIIO::TypeDesc type) {
+  const size_t rowSamples = static_cast<size_t>(image.width()) * static_cast<size_t>(channels);
+  const A_long stripRows = static_cast<A_long>(std::clamp<size_t>(
+      kStripBytes / (rowSamples * sizeof(Sample)), 1, static_cast<size_t>(image.height())));
+  std::vector<Sample> samples(rowSamples * static_cast<size_t>(stripRows));
+  const int top = writer.spec().y;  // scanlines count from the data window's origin
+  for (A_long first = 0; first < image.height(); first += stripRows) {
+    const A_long end = std::min(first + stripRows, image.height());
+    FillSamples(image, channels, premultiply, first, end, samples);
+    if (!writer.write_scanlines(top + first, top + end, 0, type, samples.data())) return false;
+  }
+  return true;
+}
+
+// The sample types a source keeps when the render runs at its own depth
+// (the others were rendered at the depth nearest them).
+bool KeepsSampleType(OIIO::TypeDesc type) {
+  return type == OIIO::TypeDesc::UINT8 || type == OIIO::TypeDesc::UINT16 ||
+         type == OIIO::TypeDesc::HALF || type == OIIO::TypeDesc::FLOAT;
+}
+
+std::vector<OIIO::TypeDesc> Candidates(const World& image, const FileDescription* source) {
+  std::vector<OIIO::TypeDesc> candidates = DepthCandidates(image.depth());
+  if (source && KeepsSampleType(source->sampleType)) {
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), source->sampleType),
+                     candidates.end());
+    candidates.insert(candidates.begin(), source->sampleType);
+  }
+  return candidates;
+}
+
+bool FullyOpaque(const World& image) {
+  const double full = image.depth() == Depth::k8 ? 255.0 : image.depth() == Depth::k16 ? 32768.0 : 1.0;
+  for (A_long y = 0; y < image.height(); ++y) {
+    for (A_long x = 0; x < image.width(); ++x) {
+      if (!(image.Get(x, y).alpha == full)) return false;  // NaN is not opaque either
+    }
+  }
+  return true;
+}
+
+// How one picture of the output is written.
+struct PlannedPicture {
+  OIIO::ImageSpec spec;
+  bool premultiply = false;
+};
+
+// Chooses channels and sample type for `output` in the writer's format and
+// adds to `notes` what the format could not hold.
+PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, bool proxied,
+                           const OutputImage& output, const std::string& target,
+                           std::vector<std::string>& notes) {
+  const World& image = *output.image;
+  const std::string format = writer.format_name();
+  const bool opaque = FullyOpaque(image);
+  const bool wantsAlpha = !output.source || output.source->hasAlpha || !opaque;
+  const bool withAlpha = wantsAlpha && writer.supports("alpha") != 0;
+  const int channels = withAlpha ? 4 : 3;
+
+  std::vector<OIIO::TypeDesc> candidates = Candidates(image, output.source);
+  OIIO::TypeDesc fileType = ChooseFileType(writer, file, proxied, candidates, channels, target);
+  if (fileType != candidates.front()) {
+    notes.push_back(format + " holds no " + TypeText(candidates.front()) + " samples; wrote " +
+                    TypeText(fileType) + " instead");
+  }
+  if (!withAlpha && !opaque) {
+    notes.push_back(format + " holds no alpha; wrote red, green and blue only");
+  }
+  PlannedPicture picture;
+  // OpenEXR's convention is associated alpha; every other file stays straight.
+  picture.premultiply = withAlpha && format == "openexr";
+  picture.spec = OIIO::ImageSpec(image.width(), image.height(), channels, fileType);
+  if (output.source) ApplyDescription(*output.source, image.width(), image.height(), picture.spec);
+  if (withAlpha) {
+    picture.spec.alpha_channel = 3;
+    if (!picture.premultiply) picture.spec.attribute("oiio:UnassociatedAlpha", 1);
+  }
+  return picture;
+}
+
+bool WritePixels(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply) {
+  if (premultiply || image.depth() == Depth::k32) {
+    return WriteInStrips<float>(writer, image, channels, premultiply, OIIO::TypeDesc::FLOAT);
+  }
+  if (image.depth() == Depth::k16) {
+    return WriteInStrips<uint16_t>(writer, image, channels, false, OIIO::TypeDesc::UINT16);
+  }
+  return WriteInStrips<uint8_t>(writer, image, channels, false, OIIO::TypeDesc::UINT8);
+}
+
+bool HoldsSubimages(OIIO::ImageOutput& writer) {
+  return writer.supports("multiimage") != 0;  // declared up front, then appended one by one
+}
+
+}  // namespace
+
+void CheckWritableFormat(const std::string& target) { CreateWriter(target); }
+
+void CheckHoldsSubimages(const std::string& target, size_t count, const std::string& input) {
+  if (count < 2) return;
+  std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
+  if (HoldsSubimages(*writer)) return;
+  throw UsageError("cannot write " + target + ": " + input + " holds " + std::to_string(count) +
+                   " subimages (pages, frames or parts) and " + writer->format_name() +
+                   " holds one picture a file; name an output that holds several (.tif, .exr, "
+                   ".gif)");
+}
+
+std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
+                                     const std::string& file, const std::string& target,
+                                     const WriteSettings& settings) {
+  // Declared before the writer, so it outlives the writer that points to it.
+  std::optional<CheckedFile> checked;
+  std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
+  // A format that takes no proxy writes into memory, copied with checked
+  // writes once it is done; so does a file of several subimages, for which
+  // OpenImageIO 2.4 goes round the proxy (OpenEXR) or loses all pages but
+  // one (TIFF).
+  const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1;
+  std::optional<MemoryFile> memory;
+  if (!proxied) memory.emplace();
+  const std::string libraryFile = proxied ? file : memory->path();
+
+  std::vector<std::string> notes;
+  std::vector<PlannedPicture> pictures;
+  for (const OutputImage& output : images) {
+    PlannedPicture picture = PlanPicture(*writer, libraryFile, proxied, output, target, notes);
+    ApplyWriteSettings(picture.spec, settings, writer->format_name());
+    pictures.push_back(std::move(picture));
+  }
+  std::sort(notes.begin(), notes.end());
+  notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+
+  checked.emplace(file, target);
+  if (proxied && !writer->set_ioproxy(&*checked)) {
+    throw UsageError("cannot write " + target + ": " + OneLine(writer->geterror()));
+  }
+  std::vector<OIIO::ImageSpec> specs;
+  for (const PlannedPicture& picture : pictures) specs.push_back(picture.spec);
+  const bool several = specs.size() > 1;
+  bool opened = several ? writer->open(libraryFile, static_cast<int>(specs.size()), specs.data())
+                        : writer->open(libraryFile, specs.front());
+  for (size_t i = 0; opened && i < images.size(); ++i) {
+    if (i > 0 && !writer->open(libraryFile, specs[i], OIIO::ImageOutput::AppendSubimage)) {
+      opened = false;
+      break;
+    }
+    if (!WritePixels(*writer, *images[i].image, specs[i].nchannels, pictures[i].premultiply)) {
+      opened = false;
+    }
+  }
+  // Only a failed call counts: OpenImageIO 2.4 also leaves a message behind
+  // after writing a multi-page TIFF that is whole.
+  const bool closed = writer->close();
+  if (!opened || !closed) {
+    // The failed write itself says more than what the library made of it.
+    const int failure = checked->Failure();
+    throw UsageError("cannot write " + target + ": " +
+                     (failure != 0 ? std::strerror(failure) : OneLine(writer->geterror())));
+  }
+  writer->geterror();
+  if (memory) {
+    checked->CopyFrom(memory->descriptor());
+  } else if (checked->size() == 0 && checked->Failure() == 0) {
+    // The writer went round the proxy: nothing vouches for what it wrote.
+    throw UsageError("cannot write " + target + ": the " + writer->format_name() +
+                     " writer did not write through the checked file");
+  }
+  checked->Finish();
+  return notes;
+}
+
+}  // namespace prismdrifter

@@ -1,0 +1,112 @@
+#include "module/module_setup.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace prismdrifter {
+namespace {
+
+const char kModuleFileName[] = "QZ_Prismdrifter.so";
+// From the installed command's folder (bin) to the module's; see the install rules.
+const char kInstalledModuleFolder[] = "../lib/prismdrifter/";
+
+// A loader message may span lines; the command prints one.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+void Check(PF_Err code, const char* command) {
+  if (code != PF_Err_NONE) {
+    throw ModuleError(std::string("the module returned error code ") + DescribeCode(code) +
+                      " for " + command);
+  }
+}
+
+}  // namespace
+
+std::string DescribeCode(PF_Err code) {
+  const char* name = nullptr;
+  switch (code) {
+    case PF_Err_OUT_OF_MEMORY:
+      name = "PF_Err_OUT_OF_MEMORY";
+      break;
+    case PF_Err_INTERNAL_STRUCT_DAMAGED:
+      name = "PF_Err_INTERNAL_STRUCT_DAMAGED";
+      break;
+    case PF_Err_INVALID_INDEX:
+      name = "PF_Err_INVALID_INDEX";
+      break;
+    case PF_Err_UNRECOGNIZED_PARAM_TYPE:
+      name = "PF_Err_UNRECOGNIZED_PARAM_TYPE";
+      break;
+    case PF_Err_INVALID_CALLBACK:
+      name = "PF_Err_INVALID_CALLBACK";
+      break;
+    case PF_Err_BAD_CALLBACK_PARAM:
+      name = "PF_Err_BAD_CALLBACK_PARAM";
+      break;
+    case PF_Interrupt_CANCEL:
+      name = "PF_Interrupt_CANCEL";
+      break;
+    default:
+      break;
+  }
+  std::string text = std::to_string(code);
+  return name ? text + " (" + name + ")" : text;
+}
+
+std::string DefaultModulePath() {
+  std::vector<char> buffer(4096);
+  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return kModuleFileName;
+  std::string executable(buffer.data(), static_cast<size_t>(length));
+  size_t slash = executable.rfind('/');
+  if (slash == std::string::npos) return kModuleFileName;
+  const std::string folder = executable.substr(0, slash + 1);
+  const std::string beside = folder + kModuleFileName;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string installed = folder + kInstalledModuleFolder + kModuleFileName;
+  if (access(installed.c_str(), F_OK) == 0) return installed;
+  return beside;
+}
+
+ModuleSetup SetUpModule(const std::string& modulePath) {
+  ModuleSetup setup;
+  // A name without a slash is a file here, not one for the loader to search.
+  std::string path = modulePath.find('/') == std::string::npos ? "./" + modulePath : modulePath;
+  try {
+    setup.host = std::make_unique<standin::Host>(path);
+  } catch (const standin::LoadError& e) {
+    throw UsageError(OneLine(e.what()));
+  }
+  standin::Host& host = *setup.host;
+  const standin::Registration& registration = host.registration();
+  if (!registration.called) {
+    throw ModuleError("module " + modulePath + " did not register itself");
+  }
+  Check(registration.result, "registration");
+
+  PF_OutData out{};
+  Check(host.About(out), "about (command 0)");
+  setup.about.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
+
+  out = PF_OutData{};
+  Check(host.GlobalSetup(out), "global setup (command 1)");
+  setup.myVersion = out.my_version;
+  setup.outFlags = out.out_flags;
+  setup.outFlags2 = out.out_flags2;
+
+  out = PF_OutData{};
+  Check(host.ParamsSetup(out), "parameter setup (command 4)");
+  setup.numParams = out.num_params;
+  return setup;
+}
+
+}  // namespace prismdrifter

@@ -1,0 +1,316 @@
+#include "render/sequence_render.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "common/errors.h"
+#include "files/input_identity.h"
+#include "files/output_file.h"
+#include "images/image_file.h"
+#include "module/module_setup.h"
+#include "module/param_keys.h"
+#include "progress/phase_times.h"
+#include "progress/progress_display.h"
+#include "progress/sequence_progress.h"
+#include "render/frame_making.h"
+#include "render/frame_pattern.h"
+#include "render/frame_queue.h"
+#include "render/output_checks.h"
+
+namespace prismdrifter {
+namespace {
+
+using standin::World;
+
+// One frame waiting per stage keeps two cores busy; more would only hold more
+// full-size images in memory.
+constexpr size_t kFramesWaiting = 1;
+
+struct PlannedFrame {
+  A_long number = 0;
+  std::string output;
+};
+
+struct ReadFrame {
+  size_t position = 0;  // in the plan
+  standin::Frame frame;
+  std::shared_ptr<World> layer;  // render resolution; one still may serve every frame
+  std::shared_ptr<const FileDescription> output;  // none for the test pattern
+};
+
+struct RenderedFrame {
+  size_t position = 0;
+  std::unique_ptr<World> image;
+  std::shared_ptr<const FileDescription> output;
+};
+
+// The failure of the earliest frame in the plan, whichever stage met it.
+class FirstFailure {
+ public:
+  void Record(size_t position, A_long frame, std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_ && position_ <= position) return;
+    position_ = position;
+    frame_ = frame;
+    error_ = error;
+  }
+
+  // Throws the recorded error with its frame named, if there is one.
+  void Rethrow() const {
+    if (!error_) return;
+    const std::string prefix = "frame " + std::to_string(frame_) + ": ";
+    try {
+      std::rethrow_exception(error_);
+    } catch (const UsageError& e) {
+      throw UsageError(prefix + e.what());
+    } catch (const ModuleError& e) {
+      throw ModuleError(prefix + e.what());
+    } catch (const std::bad_alloc&) {
+      throw UsageError(prefix + "not enough memory for this image");
+    } catch (const std::exception& e) {
+      throw ModuleError(prefix + e.what());
+    }
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  size_t position_ = 0;
+  A_long frame_ = 0;
+  std::exception_ptr error_;
+};
+
+bool FileExists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string RangeText(const FrameRange& range) {
+  std::string text = std::to_string(range.first) + "-" + std::to_string(range.last);
+  return range.step == 1 ? text : text + ":" + std::to_string(range.step);
+}
+
+bool AnyKeys(const RenderOptions& options) {
+  for (const ParamAssignment& assignment : options.assignments)
+    if (HasKeys(assignment)) return true;
+  return false;
+}
+
+std::vector<ParamSetting> Settings(const RenderOptions& options) {
+  std::vector<ParamSetting> settings;
+  if (options.sequence.paramsFile) settings = ReadParamsFile(*options.sequence.paramsFile);
+  for (const ParamAssignment& assignment : options.assignments)
+    settings.push_back(SettingOf(assignment));
+  return settings;
+}
+
+std::vector<PlannedFrame> Plan(const RenderOptions& options, const FrameRange& range) {
+  std::vector<PlannedFrame> plan;
+  for (int64_t number = range.first; number <= range.last; number += range.step) {
+    PlannedFrame frame{static_cast<A_long>(number),
+                       PathOfFrame(options.output, static_cast<A_long>(number))};
+    if (options.sequence.skipExisting && FileExists(frame.output)) continue;
+    plan.push_back(std::move(frame));
+  }
+  return plan;
+}
+
+// Reads each planned frame's input (a still or the test pattern once) at the
+// render's resolution.
+void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
+                bool inputPerFrame, FrameQueue<ReadFrame>& queue, FirstFailure& failure,
+                Clock::duration& readTime) {
+  ReadFrame still;
+  for (size_t position = 0; position < plan.size(); ++position) {
+    try {
+      ReadFrame next;
+      next.position = position;
+      if (inputPerFrame || !still.layer) {
+        PhaseTimer timer(readTime);
+        std::optional<std::string> path;
+        if (options.input) path = PathOfFrame(*options.input, plan[position].number);
+        std::vector<SourceImage> sources = ReadSources(path, options);
+        if (sources.size() > 1) {
+          throw UsageError("cannot read input " + *path + ": it holds " +
+                           std::to_string(sources.size()) +
+                           " subimages, and a frame of a sequence is one picture");
+        }
+        if (options.input) {
+          next.output = std::make_shared<const FileDescription>(
+              OutputDescription(options, sources.front().description));
+        }
+        LayerToRender prepared = PrepareLayer(std::move(sources.front().world), options);
+        next.frame = prepared.frame;
+        next.layer = std::move(prepared.layer);
+        if (!inputPerFrame) still = next;
+      } else {
+        next.frame = still.frame;
+        next.layer = still.layer;
+        next.output = still.output;
+      }
+      if (!queue.Push(std::move(next))) return;
+    } catch (...) {
+      failure.Record(position, plan[position].number, std::current_exception());
+      break;
+    }
+  }
+  queue.Close();
+}
+
+// Writes each rendered frame through a temporary file renamed into place.
+void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
+                 FrameQueue<RenderedFrame>& queue, FrameQueue<ReadFrame>& readQueue,
+                 SequenceProgress& progress, FirstFailure& failure, Clock::duration& writeTime) {
+  std::set<std::string> notesShown;
+  while (std::optional<RenderedFrame> rendered = queue.Pop()) {
+    const PlannedFrame& planned = plan[rendered->position];
+    try {
+      PhaseTimer timer(writeTime);
+      OutputFile output(planned.output,
+                        options.noClobber ? Existing::kKeep : Existing::kReplace);
+      for (const std::string& note :
+           WriteImage(*rendered->image, output.temporaryPath(), planned.output,
+                      rendered->output.get(), options.write)) {
+        if (!options.quiet && notesShown.insert(note).second) {
+          std::cerr << "prismdrifter: note: " << note << "\n";
+        }
+      }
+      output.Commit();
+      progress.FrameDone();
+    } catch (...) {
+      failure.Record(rendered->position, planned.number, std::current_exception());
+      queue.Stop();
+      readQueue.Stop();
+      return;
+    }
+  }
+}
+
+// Reads, renders and writes the planned frames on three threads; throws the
+// first frame's failure.
+void RenderFrames(standin::Host& host, const RenderOptions& options,
+                  const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
+                  bool inputPerFrame, PhaseTimes& times) {
+  FirstFailure failure;
+  FrameQueue<ReadFrame> readQueue(kFramesWaiting);
+  FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
+  {
+    SequenceProgress progress(StderrIsTerminal() && !options.quiet,
+                              static_cast<long>(plan.size()));
+    std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
+                       std::ref(readQueue), std::ref(failure), std::ref(times.read));
+    std::thread writer(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
+                       std::ref(readQueue), std::ref(progress), std::ref(failure),
+                       std::ref(times.write));
+    while (std::optional<ReadFrame> read = readQueue.Pop()) {
+      const size_t position = read->position;
+      const A_long number = plan[position].number;
+      try {
+        standin::Frame frame = read->frame;
+        frame.currentTime = number * options.sequence.rate.timeStep;
+        frame.timeStep = options.sequence.rate.timeStep;
+        frame.timeScale = options.sequence.rate.timeScale;
+        const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
+        std::optional<PhaseTimer> timer(times.render);
+        RenderedFrame rendered{position,
+                               RenderLayer(host, frame, params.values, *read->layer, options,
+                                           params.keys),
+                               read->output};
+        timer.reset();
+        read.reset();  // the layer is not needed while the frame waits to be written
+        if (!writeQueue.Push(std::move(rendered))) break;
+      } catch (...) {
+        failure.Record(position, number, std::current_exception());
+        break;
+      }
+    }
+    readQueue.Stop();
+    writeQueue.Close();
+    reader.join();
+    writer.join();
+  }
+  failure.Rethrow();
+}
+
+}  // namespace
+
+bool UsesSequence(const RenderOptions& options) {
+  const SequenceOptions& sequence = options.sequence;
+  return sequence.frames || sequence.paramsFile || sequence.skipExisting || AnyKeys(options);
+}
+
+int RunSequence(const RenderOptions& options, const std::string& modulePath) {
+  const SequenceOptions& sequence = options.sequence;
+  if (!sequence.frames) {
+    const char* what = sequence.paramsFile ? "--params"
+                       : AnyKeys(options)  ? "keys (VALUE@FRAME)"
+                                           : "--skip-existing";
+    throw UsageError(std::string(what) +
+                     " needs --frames to say which frames to render (one still: --frames N)");
+  }
+  if ((options.input && *options.input == kStandardStream) || options.output == kStandardStream) {
+    throw UsageError("- (standard input or output) carries one still image; --frames, keys, "
+                     "--params and --skip-existing need file names");
+  }
+  const FrameRange& range = *sequence.frames;
+  const bool outputPerFrame = HasFramePattern(options.output, "-o");
+  const bool inputPerFrame = options.input && HasFramePattern(*options.input, "input");
+  if (!outputPerFrame && range.Count() > 1) {
+    throw UsageError("-o " + options.output + " names one file but --frames " + RangeText(range) +
+                     " renders " + std::to_string(range.Count()) +
+                     " frames: put %04d (or %d) in the name for the frame number");
+  }
+  const std::vector<ParamSetting> settings = Settings(options);
+
+  const std::vector<PlannedFrame> plan = Plan(options, range);
+  if (plan.size() < static_cast<size_t>(range.Count()) && !options.quiet) {
+    std::cerr << "prismdrifter: " << range.Count() - plan.size() << " of " << range.Count()
+              << " frames already written; leaving them\n";
+  }
+  if (plan.empty()) return kExitSuccess;
+  // What the user can get wrong about the output is said before any work.
+  if (options.input) {
+    for (const PlannedFrame& frame : plan) {
+      const std::string input =
+          inputPerFrame ? PathOfFrame(*options.input, frame.number) : *options.input;
+      RefuseOverwritingInput(input, frame.output, options.force);
+    }
+  }
+  if (options.noClobber) {
+    for (const PlannedFrame& frame : plan) {
+      if (FileExists(frame.output)) throw UsageError(KeptOutputMessage(frame.output));
+    }
+  }
+  CheckOutputFormat(plan.front().output, options.write);
+  { OutputFile probe(plan.front().output); }
+
+  PhaseTimes times;
+  times.frames = static_cast<long>(plan.size());
+  std::optional<PhaseTimer> loadTimer(times.load);
+  ModuleSetup setup = SetUpModule(modulePath);
+  loadTimer.reset();
+  standin::Host& host = *setup.host;
+  host.settings.threads = options.threads;
+  {
+    // Names and values of the settings, checked before the first frame is read.
+    standin::Frame sample;
+    sample.fullWidth = sample.fullHeight = 1;
+    sample.downsampleX = options.downsampleX;
+    sample.downsampleY = options.downsampleY;
+    ResolveParams(host, settings, sample, sequence.rate);
+  }
+
+  RenderFrames(host, options, settings, plan, inputPerFrame, times);
+  if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
+  return kExitSuccess;
+}
+
+}  // namespace prismdrifter

@@ -1,0 +1,151 @@
+#include "render/still_render.h"
+
+#include <iostream>
+#include <optional>
+
+#include "common/errors.h"
+#include "files/input_identity.h"
+#include "files/output_file.h"
+#include "files/standard_streams.h"
+#include "images/image_file.h"
+#include "module/module_setup.h"
+#include "module/param_values.h"
+#include "progress/phase_times.h"
+#include "progress/progress_display.h"
+#include "progress/render_stats.h"
+#include "render/frame_making.h"
+#include "render/output_checks.h"
+
+namespace prismdrifter {
+namespace {
+
+using standin::World;
+
+// Reads the input; a spooled standard input is named as such in messages.
+std::vector<SourceImage> ReadNamed(const std::string& path, bool fromStdin,
+                                   const RenderOptions& options) {
+  if (!fromStdin) return ReadSources(path, options);
+  try {
+    return ReadSources(path, options);
+  } catch (const UsageError& e) {
+    std::string message = e.what();
+    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at)) {
+      message.replace(at, path.size(), kStandardInputName);
+    }
+    throw UsageError(message);
+  }
+}
+
+void CheckStandardOutputFormat(const std::string& format) {
+  try {
+    CheckWritableFormat(std::string(kStandardOutputName) + "." + format);
+  } catch (const UsageError&) {
+    throw UsageError("--output-format " + format +
+                     " names no image format this command writes (png, tif, exr, jpg, ...)");
+  }
+}
+
+}  // namespace
+
+int RunStill(const RenderOptions& options, const std::string& modulePath) {
+  PhaseTimes times;
+  ProgressDisplay progress(StderrIsTerminal() && !options.quiet);
+  const bool fromStdin = options.input && *options.input == kStandardStream;
+  const bool toStdout = options.output == kStandardStream;
+  // What the user can get wrong about the output is said before any work.
+  std::optional<OutputFile> output;
+  std::unique_ptr<SpooledFile> stdoutSpool;
+  const std::string target =
+      toStdout ? std::string(kStandardOutputName) + "." + *options.outputFormat : options.output;
+  if (toStdout) {
+    CheckStandardOutputFormat(*options.outputFormat);
+    CheckOutputFormat(target, options.write);
+    stdoutSpool = std::make_unique<SpooledFile>("stdout", *options.outputFormat);
+  } else {
+    const std::optional<std::string> input =
+        fromStdin ? std::optional<std::string>("/dev/stdin") : options.input;
+    RefuseOverwritingInput(input, options.output, options.force);
+    output.emplace(options.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
+    CheckOutputFormat(target, options.write);
+  }
+  const std::string writtenFile = toStdout ? stdoutSpool->path() : output->temporaryPath();
+
+  std::optional<PhaseTimer> timer(times.load);
+  ModuleSetup setup = SetUpModule(modulePath);
+  standin::Host& host = *setup.host;
+
+  timer.emplace(times.read);
+  progress.Phase("reading");
+  std::unique_ptr<SpooledFile> stdinSpool;
+  if (fromStdin) stdinSpool = SpoolStandardInput(options.inputFormat);
+  std::vector<SourceImage> sources;
+  if (options.input) {
+    const std::string inputPath = fromStdin ? stdinSpool->path() : *options.input;
+    sources = ReadNamed(inputPath, fromStdin, options);
+    CheckHoldsSubimages(target, sources.size(), fromStdin ? kStandardInputName : *options.input);
+  } else {
+    sources = ReadSources(std::nullopt, options);
+  }
+  stdinSpool.reset();
+
+  // Every subimage goes through the same render with the same parameters.
+  std::vector<std::unique_ptr<World>> images;
+  std::vector<FileDescription> descriptions;
+  std::chrono::steady_clock::duration renderTime{};
+  long long pixels = 0;
+  for (SourceImage& source : sources) {
+    LayerToRender prepared = PrepareLayer(std::move(source.world), options);
+    const standin::Frame& frame = prepared.frame;
+
+    standin::ParamValues values = host.DefaultValues(frame);
+    ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
+
+    timer.emplace(times.render);
+    progress.Phase("rendering");
+    host.settings.threads = options.threads;
+    host.settings.progress = progress.Reporter();
+    const auto renderStart = std::chrono::steady_clock::now();
+    images.push_back(RenderLayer(host, frame, values, *prepared.layer, options));
+    renderTime += std::chrono::steady_clock::now() - renderStart;
+    host.settings.progress = nullptr;
+    prepared.layer.reset();  // not needed for writing: the peak stays near input + output
+    pixels += static_cast<long long>(images.back()->width()) * images.back()->height();
+    descriptions.push_back(OutputDescription(options, source.description));
+  }
+
+  timer.emplace(times.write);
+  progress.Phase("writing");
+  std::vector<OutputImage> outputs;
+  for (size_t i = 0; i < images.size(); ++i) {
+    outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
+  }
+  std::vector<std::string> notes;
+  try {
+    notes = WriteImages(outputs, writtenFile, target, options.write);
+  } catch (const UsageError& e) {
+    if (!toStdout) throw;
+    // The copy in $TMPDIR is what failed: a full disk there is not stdout's.
+    std::string message = e.what();
+    const size_t at = message.find(target);
+    if (at != std::string::npos) {
+      message.replace(at, target.size(),
+                      std::string(kStandardOutputName) + " (its copy " + writtenFile + ")");
+    }
+    throw UsageError(message);
+  }
+  if (toStdout) {
+    CopyToStandardOutput(writtenFile);
+  } else {
+    output->Commit();
+  }
+  timer.reset();
+  progress.Finish();
+  for (const std::string& note : notes) {
+    if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
+  }
+  if (options.stats) PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
+  if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
+  return kExitSuccess;
+}
+
+}  // namespace prismdrifter
