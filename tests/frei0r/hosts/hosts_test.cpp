@@ -265,6 +265,85 @@ TEST_F(HostsTest, MeltFramesFollowAKeyframedDistance) {
   }
 }
 
+// Clips of two sizes one after the other. ffmpeg re-creates its filter graph,
+// and with it the filter, at the new size; melt scales every frame to its
+// profile before the filter. Either way each frame must be the render of
+// the frame the filter was handed, at that frame's size.
+TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const Clip clips[] = {MakeClip(kWidth, kHeight, 3), MakeClip(64, 36, 3)};
+  std::string list;
+  for (const Clip& clip : clips) {
+    // PNG frames carry their size, so a decoder hands on the new one.
+    const std::string name = Path("clip" + SizeText(clip));
+    WriteRaw(name + ".rgba", clip);
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
+                          "rgba", "-s", SizeText(clip), "-r", "25", "-i", name + ".rgba", "-c:v",
+                          "png", "-y", name + ".mkv"},
+                         Path("ffmpeg.log")),
+              0)
+        << FileText(Path("ffmpeg.log"));
+    list += "file '" + name + ".mkv'\n";
+  }
+  std::ofstream(Path("list.txt")) << list;
+
+  // ffmpeg, not scaled back to the first size, so each frame keeps its own.
+  ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "concat", "-safe", "0",
+                        "-i", Path("list.txt"), "-vf",
+                        std::string("frei0r=prismdrifter:") + kGeneralFilterArgs, "-autoscale",
+                        "0", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
+                       Path("ffmpeg.log")),
+            0)
+      << FileText(Path("ffmpeg.log"));
+  std::ifstream out(Path("out.rgba"), std::ios::binary);
+  for (const Clip& clip : clips) {
+    for (size_t n = 0; n < clip.frames.size(); ++n) {
+      Rgba frame(clip.frames[n].size());
+      ASSERT_TRUE(out.read(reinterpret_cast<char*>(frame.data()), frame.size()))
+          << "ffmpeg wrote too little";
+      ExpectSameFrame(frame, Reference(clip, n, kGeneralRender), clip.width,
+                      "ffmpeg, " + SizeText(clip) + " frame " + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(out.peek(), std::char_traits<char>::eof()) << "ffmpeg wrote more frames";
+
+  // melt at the first clip's size: the same playlist without the filter gives
+  // the frames the filter is handed.
+  const Clip& first = clips[0];
+  std::ofstream(Path("profile"))
+      << "description=two sizes\nwidth=" << first.width << "\nheight=" << first.height
+      << "\nframe_rate_num=25\nframe_rate_den=1\nprogressive=1\nsample_aspect_num=1\n"
+         "sample_aspect_den=1\ndisplay_aspect_num="
+      << first.width << "\ndisplay_aspect_den=" << first.height << "\ncolorspace=709\n";
+  auto melt = [&](const std::vector<std::string>& filter, const std::string& output) {
+    std::vector<std::string> args = {"melt", "-silent", "-profile", Path("profile")};
+    for (const Clip& clip : clips) {
+      args.insert(args.end(), {Path("clip" + SizeText(clip) + ".mkv"), "in=0", "out=2"});
+    }
+    args.insert(args.end(), filter.begin(), filter.end());
+    args.insert(args.end(), {"-consumer", "avformat:" + output, "f=rawvideo", "vcodec=rawvideo",
+                             "pix_fmt=rgba", "an=1", "real_time=0"});
+    EXPECT_EQ(RunProgram(args, Path("melt.log")), 0) << FileText(Path("melt.log"));
+    std::string error;
+    std::vector<Rgba> frames = ReadRaw(output, first.width, first.height, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(frames.size(), 6u) << FileText(Path("melt.log"));
+    return frames;
+  };
+  Clip handed{first.width, first.height, melt({}, Path("plain.rgba"))};
+  for (size_t n = 0; n < first.frames.size(); ++n) {  // Reference's files of the first clip
+    unlink(Path("frame" + SizeText(first) + "-" + std::to_string(n) + ".png").c_str());
+  }
+  const std::vector<Rgba> filtered = melt(
+      {"-filter", "frei0r.prismdrifter", "Distance=0.04", "Direction=0.125", "Rotation=0.05",
+       "Hue Shift=0.25"},
+      Path("melted.rgba"));
+  for (size_t n = 0; n < filtered.size() && n < handed.frames.size(); ++n) {
+    ExpectSameFrame(filtered[n], Reference(handed, n, kGeneralRender), first.width,
+                    "melt, frame " + std::to_string(n));
+  }
+}
+
 // MLT's slice threading hands the filter horizontal slices; the filter sees
 // it and lets frames through unchanged rather than render slices as frames.
 TEST_F(HostsTest, MeltSliceThreadingIsRefusedAndSaysSo) {
