@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "engine/param_index.h"
+#include "shell/param_table.h"
 #include "standin/host.h"
 
 namespace prismdrifter_frei0r {

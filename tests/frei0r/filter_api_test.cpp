@@ -18,7 +18,7 @@ extern "C" {
 
 #include "common/process_threads.h"
 #include "controls.h"
-#include "engine/param_index.h"
+#include "shell/param_table.h"
 #include "filter_instance.h"
 #include "standin/host.h"
 
