@@ -50,7 +50,9 @@ constexpr int64_t kNoTap = -1;
 
 // The source world's column (or row) of the tap at clamped coordinate `c`
 // (a neighbour's is the clamped coordinate + 1, not clamped again: that
-// would move Repeat and Mirror taps at the limit), or kNoTap.
+// would move Repeat and Mirror taps at the limit), or kNoTap. Inlining is
+// left to the compiler: forcing it (here or in TileCoordinate) keeps the
+// tiled fallback out of the lanes and costs more instructions than it saves.
 inline int64_t LocateTap(A_long c, const TapAxis& axis, A_long tiling) {
   const A_long tiled = TileCoordinate(c, axis.period, tiling);
   if (tiled == kTapDropped) return kNoTap;
