@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/param_index.h"
+#include "shell/param_table.h"
 #include "standin/host.h"
 
 namespace {

@@ -1,15 +1,16 @@
 // The per-pixel functions by direct calls on one thread, row by row: the
-// plain FillFunc, the planned one computing each pixel, and the row server
-// that IteratePixels hands the host (rows filled at their first pixel).
+// reference FillFunc, the row server's per-pixel fallback computing each
+// pixel by the plan, and the row server that IteratePixels hands the host
+// (rows filled at their first pixel).
 #include "per_pixel_bench.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/fill_func.h"
-#include "engine/iteration_plan.h"
-#include "engine/planned_fill_func.h"
-#include "engine/row_server.h"
+#include "engine/fast/iteration_plan.h"
+#include "engine/fast/planned_pixel.h"
+#include "engine/fast/rows/row_server.h"
+#include "engine/reference/fill_func.h"
 #include "split_settings.h"
 
 namespace {
@@ -20,6 +21,30 @@ template <class Pixel>
 using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
 
 enum class Road { kPlain, kPlanned, kRows };
+
+// The row server's fallback for a pixel called out of row order, as
+// per-pixel functions whose refcon is the plan: one for any plan, one for
+// plans of whole shifts only.
+template <class Pixel>
+PF_Err PlannedPixelCall(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
+  const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
+  PlannedPixel(plan, int64_t{x} + plan.info->outputOrigin.x,
+               int64_t{y} + plan.info->outputOrigin.y, *out);
+  return PF_Err_NONE;
+}
+
+template <class Pixel>
+PF_Err ShiftedPixelCall(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
+  const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
+  ShiftedPixel(plan, int64_t{x} + plan.info->outputOrigin.x,
+               int64_t{y} + plan.info->outputOrigin.y, *out);
+  return PF_Err_NONE;
+}
+
+template <class Pixel>
+PixelFunc<Pixel> PlannedFunctionFor(const IterationPlan& plan) {
+  return plan.onlyShifts ? ShiftedPixelCall<Pixel> : PlannedPixelCall<Pixel>;
+}
 
 template <class Pixel>
 void CallEveryPixel(benchmark::State& state, const standin::World* source, SplitSettings settings,

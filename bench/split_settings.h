@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/modes.h"
 #include "engine/split_info.h"
 
 struct SplitSettings {
@@ -18,29 +19,23 @@ struct SplitSettings {
 
 // The anchor sits at the layer's centre; full resolution.
 inline SplitInfo PlanFor(const SplitSettings& s, const PF_LayerDef& source) {
-  PF_InData in;
-  std::memset(&in, 0, sizeof in);
-  in.downsample_x = in.downsample_y = {1, 1};
-  PF_ParamDef defs[kParamCount];
-  PF_ParamDef* list[kParamCount];
-  std::memset(defs, 0, sizeof defs);
-  for (int i = 0; i < kParamCount; ++i) list[i] = &defs[i];
-  defs[kParamAnchor].u.td.x_value = source.width * 65536 / 2;
-  defs[kParamAnchor].u.td.y_value = source.height * 65536 / 2;
-  defs[kParamDistance].u.fs_d.value = s.distance;
-  defs[kParamDirection].u.ad.value = s.direction;
-  defs[kParamScale].u.fs_d.value = s.scale;
-  defs[kParamRotation].u.ad.value = s.rotation;
-  defs[kParamWeightRed].u.fs_d.value = s.weights[0];
-  defs[kParamWeightGreen].u.fs_d.value = s.weights[1];
-  defs[kParamWeightBlue].u.fs_d.value = s.weights[2];
-  defs[kParamHueShift].u.ad.value = s.hueShift;
-  defs[kParamBlendMethod].u.pd.value = kBlendAdd;
-  defs[kParamTiling].u.pd.value = s.tiling;
+  RenderControls controls;
+  std::memset(&controls, 0, sizeof controls);
+  controls.anchorX = source.width * 65536 / 2;
+  controls.anchorY = source.height * 65536 / 2;
+  controls.distance = s.distance;
+  controls.direction = s.direction;
+  controls.scale = s.scale;
+  controls.rotation = s.rotation;
+  for (int k = 0; k < 3; ++k) controls.weights[k] = s.weights[k];
+  controls.hueShift = s.hueShift;
+  controls.blendMethod = kBlendAdd;
+  controls.tiling = s.tiling;
+  controls.downsampleX = controls.downsampleY = {1, 1};
   SplitInfo info;
   std::memset(&info, 0, sizeof info);
   const PF_LRect rect{0, 0, source.width, source.height};
-  BuildSplitInfo(&in, list, &source, rect, source.width, source.height, info);
+  BuildSplitInfo(controls, &source, rect, source.width, source.height, info);
   return info;
 }
 

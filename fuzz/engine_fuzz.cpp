@@ -1,12 +1,17 @@
-// Fuzz target: the split plan and the pixel iteration with any parameter bits,
+// Fuzz target: the split plan and the pixel iteration with any control bits,
 // downsample ratios, world layouts and origins, through the stand-in host's
-// iterate suites in this process. Both worlds sit in guard bands.
+// iterate suites in this process. Both worlds sit in guard bands. Every
+// output pixel of the fast paths must be the reference FillFunc's, bit for
+// bit (any NaN matching any NaN).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
 #include <limits>
 
-#include "engine/param_index.h"
+#include "../tests/engine/same_bits.h"
+#include "engine/pixel_iteration.h"
+#include "engine/reference/fill_func.h"
+#include "engine/render_controls.h"
 #include "engine/split_info.h"
 #include "guarded_world.h"
 #include "standin/host.h"
@@ -52,32 +57,55 @@ fuzz::GuardedWorld AnyWorld(FuzzedDataProvider& data, const DepthShape& depth) {
   return fuzz::GuardedWorld(width, height, depth.pixelBytes, padding, data.ConsumeBool());
 }
 
+// Every pixel of `output` against FillFunc's for the same plan.
+template <class Pixel>
+bool MatchesTheReference(SplitInfo& info, fuzz::GuardedWorld& output) {
+  for (A_long y = 0; y < output.def()->height; ++y) {
+    for (A_long x = 0; x < output.def()->width; ++x) {
+      Pixel got, in{}, expected{};
+      std::memcpy(&got, output.Row(y) + sizeof(Pixel) * static_cast<size_t>(x), sizeof got);
+      FillFunc<Pixel>(&info, x, y, &in, &expected);
+      if (!SameBits(got, expected)) return false;
+    }
+  }
+  return true;
+}
+
+bool MatchesTheReference(PF_PixelFormat format, SplitInfo& info, fuzz::GuardedWorld& output) {
+  switch (format) {
+    case PF_PixelFormat_ARGB64:
+      return MatchesTheReference<PF_Pixel16>(info, output);
+    case PF_PixelFormat_ARGB128:
+      return MatchesTheReference<PF_PixelFloat>(info, output);
+    default:
+      return MatchesTheReference<PF_Pixel>(info, output);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   const DepthShape& depth = kDepths[data.ConsumeIntegralInRange<int>(0, 2)];
 
-  PF_ParamDef defs[kParamCount];
-  std::memset(defs, 0, sizeof defs);
-  PF_ParamDef* params[kParamCount] = {};
-  for (int i = 1; i < kParamCount; ++i) params[i] = &defs[i];
-  defs[kParamAnchor].u.td.x_value = AnyLong(data, -(20 << 16), 20 << 16);
-  defs[kParamAnchor].u.td.y_value = AnyLong(data, -(20 << 16), 20 << 16);
-  defs[kParamDistance].u.fs_d.value = AnyDouble(data);
-  defs[kParamDirection].u.ad.value = AnyLong(data, -(720 << 16), 720 << 16);
-  defs[kParamScale].u.fs_d.value = AnyDouble(data);
-  defs[kParamRotation].u.ad.value = AnyLong(data, -(720 << 16), 720 << 16);
-  defs[kParamWeightRed].u.fs_d.value = AnyDouble(data);
-  defs[kParamWeightGreen].u.fs_d.value = AnyDouble(data);
-  defs[kParamWeightBlue].u.fs_d.value = AnyDouble(data);
-  defs[kParamHueShift].u.ad.value = AnyLong(data, -(720 << 16), 720 << 16);
-  defs[kParamBlendMethod].u.pd.value = AnyLong(data, 0, 3);
-  defs[kParamTiling].u.pd.value = AnyLong(data, 0, 5);
+  RenderControls controls;
+  std::memset(&controls, 0, sizeof controls);
+  controls.anchorX = AnyLong(data, -(20 << 16), 20 << 16);
+  controls.anchorY = AnyLong(data, -(20 << 16), 20 << 16);
+  controls.distance = AnyDouble(data);
+  controls.direction = AnyLong(data, -(720 << 16), 720 << 16);
+  controls.scale = AnyDouble(data);
+  controls.rotation = AnyLong(data, -(720 << 16), 720 << 16);
+  for (double& weight : controls.weights) weight = AnyDouble(data);
+  controls.hueShift = AnyLong(data, -(720 << 16), 720 << 16);
+  controls.blendMethod = AnyLong(data, 0, 3);
+  controls.tiling = AnyLong(data, 0, 5);
 
   standin::Frame frame;
   frame.downsampleX = AnyScale(data);
   frame.downsampleY = AnyScale(data);
+  controls.downsampleX = frame.downsampleX;
+  controls.downsampleY = frame.downsampleY;
 
   fuzz::GuardedWorld source = AnyWorld(data, depth);
   fuzz::GuardedWorld output = AnyWorld(data, depth);
@@ -102,12 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   SplitInfo info;
   std::memset(&info, 0, sizeof info);
-  BuildSplitInfo(&in, params, withSource ? source.def() : nullptr, sourceRect, layerWidth,
+  BuildSplitInfo(controls, withSource ? source.def() : nullptr, sourceRect, layerWidth,
                  layerHeight, info);
   info.outputOrigin = outputOrigin;
   if (IteratePixels(&in, info, output.def()) != PF_Err_NONE) fuzz::Fail("iteration failed");
   if (!output.GuardIntact()) fuzz::Fail("write outside the output world");
   if (!source.GuardIntact()) fuzz::Fail("write outside the source world");
   if (host.SuitesHeld() != 0) fuzz::Fail("suite not given back");
+  if (!MatchesTheReference(depth.format, info, output)) {
+    fuzz::Fail("a pixel differs from FillFunc's");
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
-// The sampling half of the per-pixel function: one channel's bilinear sample
-// of the source through its inverse map, with tiling, premultiplied.
+// The sampling half of the plain per-pixel function: one channel's bilinear
+// sample of the source through its inverse map, with tiling, premultiplied.
+// Its pieces (reading and weighing a tap, the four taps around a point) are
+// shared by the fast paths.
 #pragma once
 
 #include <cmath>
@@ -8,8 +10,9 @@
 
 #include "engine/channel_sample.h"
 #include "engine/pixel_traits.h"
+#include "engine/source_mapping.h"
 #include "engine/split_info.h"
-#include "engine/tile_coordinate.h"
+#include "engine/tap_location.h"
 
 // Which colour sums a sample gathers: all three, or only the one (0 red,
 // 1 green, 2 blue) that the compositor will read. Alpha is always summed.
@@ -43,29 +46,12 @@ inline void AddTap(const SplitInfo& info, A_long column, A_long row, double weig
                    ChannelSample& sample) {
   // Before any tiling or reading, so a tap of weight zero never touches memory.
   if (weight <= 0.0) return;
-  const A_long tiledColumn = TileCoordinate(column, info.layerWidth, info.tiling);
-  if (tiledColumn == kTapDropped) return;
-  const A_long tiledRow = TileCoordinate(row, info.layerHeight, info.tiling);
-  if (tiledRow == kTapDropped) return;
-
-  // 64-bit: the source origin may be anywhere in the 32-bit range.
-  const int64_t u = int64_t{tiledColumn} - info.sourceOrigin.x;
-  const int64_t v = int64_t{tiledRow} - info.sourceOrigin.y;
-  if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) return;
+  const int64_t u = LocateTap(column, ColumnAxis(info), info.tiling);
+  if (u == kNoTap) return;
+  const int64_t v = LocateTap(row, RowAxis(info), info.tiling);
+  if (v == kNoTap) return;
   const Pixel& pixel = SourcePixel<Pixel>(*info.source, u, v);
   AddWeightedPixel(pixel, PixelTraits<Pixel>::WeightedAlpha(weight, pixel.alpha), sample);
-}
-
-// The source point of one channel at one output point, before flooring.
-struct SourcePoint {
-  double sx;
-  double sy;
-};
-
-// Source pixel centres fall on whole numbers after the half-pixel shift.
-inline SourcePoint MapToSource(const ChannelMap& map, double X, double Y) {
-  return {((map.m00 * X + map.m01 * Y) + map.tx) - 0.5,
-          ((map.m10 * X + map.m11 * Y) + map.ty) - 0.5};
 }
 
 // The four taps around a source point: the top-left tap's clamped column

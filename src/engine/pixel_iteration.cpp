@@ -1,10 +1,11 @@
 // IteratePixels: picks the output world's depth and has the host's iterate
 // suite of that depth fill every pixel as FillFunc would.
+#include "engine/pixel_iteration.h"
+
 #include <algorithm>
 
-#include "engine/iteration_plan.h"
-#include "engine/row_server.h"
-#include "engine/split_info.h"
+#include "engine/fast/iteration_plan.h"
+#include "engine/fast/rows/row_server.h"
 #include "host/suite_handler.h"
 
 namespace {

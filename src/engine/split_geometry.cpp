@@ -8,7 +8,7 @@
 
 #include "engine/angle.h"
 #include "engine/hue_mix.h"
-#include "engine/param_index.h"
+#include "engine/modes.h"
 #include "engine/split_info.h"
 
 namespace {
@@ -29,20 +29,19 @@ struct SharedControls {
   double rot;       // radians
 };
 
-SharedControls ReadSharedControls(const PF_InData* in_data, PF_ParamDef* const* params) {
+SharedControls MakeSharedControls(const RenderControls& controls) {
   SharedControls shared;
-  shared.dsx = DownsampleScale(in_data->downsample_x);
-  shared.dsy = DownsampleScale(in_data->downsample_y);
-  const PF_PointDef& anchor = params[kParamAnchor]->u.td;
-  shared.ax = (static_cast<double>(anchor.x_value) * 0x1p-16) / shared.dsx;
-  shared.ay = (static_cast<double>(anchor.y_value) * 0x1p-16) / shared.dsy;
-  shared.dist = params[kParamDistance]->u.fs_d.value;
-  const double direction = FixedDegreesToRadians(params[kParamDirection]->u.ad.value);
+  shared.dsx = DownsampleScale(controls.downsampleX);
+  shared.dsy = DownsampleScale(controls.downsampleY);
+  shared.ax = (static_cast<double>(controls.anchorX) * 0x1p-16) / shared.dsx;
+  shared.ay = (static_cast<double>(controls.anchorY) * 0x1p-16) / shared.dsy;
+  shared.dist = controls.distance;
+  const double direction = FixedDegreesToRadians(controls.direction);
   shared.sd = std::sin(direction);
   shared.cd = std::cos(direction);
-  shared.scale = params[kParamScale]->u.fs_d.value / 100.0;
+  shared.scale = controls.scale / 100.0;
   if (shared.scale < 0.01) shared.scale = 0.01;  // Scale acts as at least 1 %
-  shared.rot = FixedDegreesToRadians(params[kParamRotation]->u.ad.value);
+  shared.rot = FixedDegreesToRadians(controls.rotation);
   return shared;
 }
 
@@ -94,21 +93,20 @@ A_long SaturatedSpan(A_long low, A_long high) {
 
 }  // namespace
 
-void BuildSplitInfo(const PF_InData* in_data, PF_ParamDef* const* params,
-                    const PF_LayerDef* source, const PF_LRect& sourceRect, A_long layerWidth,
-                    A_long layerHeight, SplitInfo& info) {
-  const SharedControls shared = ReadSharedControls(in_data, params);
-  const ParamIndex weights[3] = {kParamWeightRed, kParamWeightGreen, kParamWeightBlue};
+void BuildSplitInfo(const RenderControls& controls, const PF_LayerDef* source,
+                    const PF_LRect& sourceRect, A_long layerWidth, A_long layerHeight,
+                    SplitInfo& info) {
+  const SharedControls shared = MakeSharedControls(controls);
   for (int k = 0; k < 3; ++k) {
-    const double w = params[weights[k]]->u.fs_d.value / 100.0;
+    const double w = controls.weights[k] / 100.0;
     BuildChannelMap(shared, w, info.channel[k]);
     info.channel[k].sameAs = EarlierEqualChannel(info, k);
   }
 
-  BuildHueMix(params[kParamHueShift]->u.ad.value, info);
+  BuildHueMix(controls.hueShift, info);
 
-  info.negative = params[kParamBlendMethod]->u.pd.value == kBlendNegativeAdd;
-  info.tiling = params[kParamTiling]->u.pd.value;
+  info.negative = controls.blendMethod == kBlendNegativeAdd;
+  info.tiling = controls.tiling;
   info.source = source;
   info.sourceOrigin = {sourceRect.left, sourceRect.top};
   if (source) {

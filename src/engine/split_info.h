@@ -2,7 +2,7 @@
 // out once per render from the parameters and the input's geometry.
 #pragma once
 
-#include "engine/param_index.h"
+#include "engine/render_controls.h"
 #include "host/effect_api.h"
 
 // One split channel's inverse affine map: output point -> source point.
@@ -26,7 +26,7 @@ struct SplitInfo {
   double hueMix[27];      // [9k + 3i + j]: sample k's component j into output component i
   bool hueIdentity;
   bool negative;
-  A_long tiling;  // 1 Off, 2 Repeat, 3 Mirror, 4 Slide; anything else acts as Off
+  A_long tiling;  // a Tiling mode (engine/modes.h); anything else acts as Off
   const PF_LayerDef* source;
   IntPair sourceOrigin;  // render-pixel position of the source world's (0, 0)
   IntPair sourceExtent;  // readable columns (x) and rows (y) of the source world
@@ -36,10 +36,8 @@ struct SplitInfo {
 };
 
 // Fills every field of `info` but outputOrigin. `info` must be zero-filled.
-void BuildSplitInfo(const PF_InData* in_data, PF_ParamDef* const* params,
-                    const PF_LayerDef* source, const PF_LRect& sourceRect, A_long layerWidth,
-                    A_long layerHeight, SplitInfo& info);
-
-// Fills the whole output world through the host's iterate suite of its depth.
-// Throws PF_Err_BAD_CALLBACK_PARAM when a needed suite is missing.
-PF_Err IteratePixels(PF_InData* in_data, SplitInfo& info, PF_LayerDef* output);
+// `source` (may be null) sits at sourceRect in the layer, which is
+// layerWidth x layerHeight render pixels.
+void BuildSplitInfo(const RenderControls& controls, const PF_LayerDef* source,
+                    const PF_LRect& sourceRect, A_long layerWidth, A_long layerHeight,
+                    SplitInfo& info);

@@ -1,10 +1,10 @@
-// Tiling of one tap coordinate into the layer, and the guard that makes any
-// floored source coordinate a safe tap coordinate.
+// Tiling of one tap coordinate into the layer; tap_location.h takes a tap
+// the rest of the way into the source world.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/param_index.h"
+#include "engine/modes.h"
 #include "host/effect_api.h"
 
 // TileCoordinate's answer for a tap that falls away; never a valid coordinate.
@@ -40,18 +40,4 @@ inline A_long TileCoordinate(A_long c, A_long period, A_long mode) {
     default:
       return kTapDropped;
   }
-}
-
-// Floored source coordinates can be of any size: tiny channel scales give
-// maps near 1e10, corrupt values infinities and NaN. Clamping into +-2^30
-// keeps the integer conversion and the neighbour's + 1 defined; the tap still
-// goes through TileCoordinate and the bounds test, so no read leaves the
-// source world. NaN goes to the low end.
-constexpr A_long kTapCoordinateLimit = A_long{1} << 30;
-
-inline A_long TapCoordinate(double floored) {
-  constexpr double limit = static_cast<double>(kTapCoordinateLimit);
-  if (!(floored >= -limit)) return -kTapCoordinateLimit;
-  if (floored > limit) return kTapCoordinateLimit;
-  return static_cast<A_long>(floored);
 }

@@ -1,8 +1,8 @@
 // Declares the fifteen parameters to the host, in index order.
 #include <cstring>
 
-#include "engine/param_index.h"
 #include "shell/commands.h"
+#include "shell/param_table.h"
 
 namespace {
 
@@ -25,9 +25,6 @@ constexpr FloatSliderSpec kWeightGreen{"Weight Green", kIdWeightGreen, 0.0, -100
                                        200, 0, 1, PF_ValueDisplayFlag_PERCENT};
 constexpr FloatSliderSpec kWeightBlue{"Weight Blue", kIdWeightBlue, -100.0, -1000, 1000, -200,
                                       200, -100, 1, PF_ValueDisplayFlag_PERCENT};
-
-constexpr char kBlendItems[] = "Add|Negative Add";
-constexpr char kTilingItems[] = "Off|Repeat|Mirror|Slide";
 
 // The host reads a point's defaults at setup as percentages of the layer.
 constexpr PF_Fixed kAnchorDefaultPercent = 50 << 16;
@@ -138,9 +135,11 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
   if (PF_Err err = AddFloatSlider(in_data, kWeightBlue)) return err;
   if (!groups) groups = AddGroupEnd(in_data, kIdWeightEnd);
   if (PF_Err err = AddAngle(in_data, "Hue Shift", 0, kIdHueShift)) return err;
-  if (PF_Err err = AddPopup(in_data, "Blend Method", kIdBlendMethod, 2, kBlendAdd, kBlendItems))
+  if (PF_Err err = AddPopup(in_data, "Blend Method", kIdBlendMethod, kBlendMethodPopupCount,
+                            kBlendAdd, kBlendMethodPopupItems))
     return err;
-  if (PF_Err err = AddPopup(in_data, "Tiling", kIdTiling, 4, kTilingMirror, kTilingItems))
+  if (PF_Err err = AddPopup(in_data, "Tiling", kIdTiling, kTilingPopupCount, kTilingMirror,
+                            kTilingPopupItems))
     return err;
   out_data->num_params = kParamCount;
   return groups;

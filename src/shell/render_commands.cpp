@@ -5,9 +5,12 @@
 #include <limits>
 #include <new>
 
+#include "engine/pixel_iteration.h"
 #include "engine/split_info.h"
 #include "shell/commands.h"
+#include "shell/param_table.h"
 #include "shell/pre_render_data.h"
+#include "shell/read_controls.h"
 
 namespace {
 
@@ -37,7 +40,8 @@ PF_Err Render(PF_InData* in_data, PF_OutData* /*out_data*/, PF_ParamDef** params
   SplitInfo info;
   Zero(info);
   const PF_LRect wholeInput{0, 0, input->width, input->height};
-  BuildSplitInfo(in_data, params, input, wholeInput, input->width, input->height, info);
+  BuildSplitInfo(ReadRenderControls(in_data, params), input, wholeInput, input->width,
+                 input->height, info);
   info.outputOrigin = {0, 0};
   return IteratePixels(in_data, info, output);
 }
@@ -106,8 +110,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_ParamDef** /
   const auto* preRender = static_cast<const PreRenderData*>(extra->input->pre_render_data);
   const bool ready = allParams && preRender;
   if (ready) {
-    BuildSplitInfo(in_data, checkedOut, inputErr ? nullptr : input, preRender->inputRect,
-                   preRender->layerWidth, preRender->layerHeight, info);
+    BuildSplitInfo(ReadRenderControls(in_data, checkedOut), inputErr ? nullptr : input,
+                   preRender->inputRect, preRender->layerWidth, preRender->layerHeight, info);
     const PF_LRect& asked = extra->input->output_request.rect;
     info.outputOrigin = {std::max<A_long>(0, asked.left), std::max<A_long>(0, asked.top)};
   }

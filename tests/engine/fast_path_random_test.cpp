@@ -1,24 +1,29 @@
-// Random settings rendered at every depth through IteratePixels (the
-// planned per-pixel function on the stand-in host's threaded iterate) and
-// through the plain reference, compared bit for bit.
+// Random settings rendered at every depth through the fast paths (the row
+// server on the stand-in host's threaded iterate, the row filler's runs, the
+// planned samplers) and through the plain reference, compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/channel_sampler.h"
-#include "engine/iteration_plan.h"
-#include "engine/planned_row.h"
-#include "engine/planned_sampler.h"
-#include "engine/row_server.h"
+#include "engine/fast/iteration_plan.h"
+#include "engine/fast/planned_sampler.h"
+#include "engine/fast/rows/row_filler.h"
+#include "engine/fast/rows/row_server.h"
+#include "engine/pixel_iteration.h"
 #include "plain_reference.h"
+#include "same_bits.h"
 #include "split_controls.h"
 #include "standin/host.h"
 #include "standin/world.h"
@@ -109,21 +114,6 @@ void FillSource(TestWorld<Pixel>& world, Random& random) {
   }
 }
 
-template <class Pixel>
-bool SameBits(const Pixel& a, const Pixel& b) {
-  if constexpr (sizeof(Pixel) == 16) {  // any NaN matches any NaN, as FillFunc's check allows
-    const float x[4] = {a.alpha, a.red, a.green, a.blue};
-    const float y[4] = {b.alpha, b.red, b.green, b.blue};
-    for (int i = 0; i < 4; ++i) {
-      if (!(std::isnan(x[i]) && std::isnan(y[i])) && std::memcmp(&x[i], &y[i], 4) != 0)
-        return false;
-    }
-    return true;
-  } else {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  }
-}
-
 // Which roads the cases took, so that a change of the plan that starves one
 // is seen.
 struct RoadsTaken {
@@ -144,10 +134,8 @@ struct RandomCase {
                Chance(random, 0.5) ? 16 : 0, Chance(random, 0.3)) {
     FillSource(source, random);
     const bool noSource = Chance(random, 0.05);
-    HostParams params(controls);
-    std::memset(&info, 0, sizeof info);
-    BuildSplitInfo(&params.inData, params.list, noSource ? nullptr : source.def(), sourceRect,
-                   layerWidth, layerHeight, info);
+    info = BuildPlanAt(controls, noSource ? nullptr : source.def(), sourceRect, layerWidth,
+                       layerHeight);
     info.outputOrigin = {Whole(random, -8, 8), Whole(random, -8, 8)};
   }
 
@@ -166,10 +154,6 @@ struct RandomCase {
   SplitInfo info;
 };
 
-bool SameDouble(double a, double b) {
-  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 template <class Pixel, int kComponent>
 void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, ChannelSample& s) {
   const double X = static_cast<double>(px) + 0.5, Y = static_cast<double>(py) + 0.5;
@@ -180,13 +164,10 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
-// Alpha and the colour sums a road keeps (`component`, or all) are `expected`'s.
-bool SameKeptSums(const ChannelSample& got, const ChannelSample& expected, int component) {
-  auto kept = [component](int c) { return component == kAllComponents || component == c; };
-  return SameDouble(got.alpha, expected.alpha) &&
-         (!kept(0) || SameDouble(got.red, expected.red)) &&
-         (!kept(1) || SameDouble(got.green, expected.green)) &&
-         (!kept(2) || SameDouble(got.blue, expected.blue));
+// The lane sampler's widths to try on a plan: the wide one only where the
+// processor has it (the plan says so), and always the narrow one.
+std::vector<bool> VectorWidths(const IterationPlan& plan) {
+  return plan.wideVectors ? std::vector<bool>{true, false} : std::vector<bool>{false};
 }
 
 // Every planned road gathers the sums it keeps, alpha and its colour, to
@@ -219,28 +200,32 @@ void CompareRandomSamples() {
   }
 }
 
-// The same for the row filler's runs of samples, on both vector widths.
+// The same for the row filler's runs of samples, on every vector width the
+// processor has.
 template <class Pixel>
 void CompareRandomRunSamples() {
   Random random(11 + sizeof(Pixel));
   for (int n = 0; n < 200; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    if (n % 2 == 1) plan.wideVectors = false;
-    for (int k = 0; k < 3; ++k) {
-      const ChannelPlan& channel = plan.channel[k];
-      if (channel.route == ChannelRoute::kCopy) continue;
-      const int comp = channel.component;
-      for (int64_t py = -6; py < c.layerHeight + 6; ++py) {
-        for (int64_t firstX = -6; firstX < c.layerWidth + 6; firstX += kPlannedRun) {
-          const int64_t count = std::min<int64_t>(kPlannedRun, c.layerWidth + 6 - firstX);
-          PlannedRunSamples run;
-          SamplePlannedRun<Pixel>(plan, k, firstX, py, count, run);
-          for (int64_t i = 0; i < count; ++i) {
-            ChannelSample expected{};
-            SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
-            ASSERT_TRUE(SameKeptSums(run[i][k], expected, comp)) << "case " << n << ", channel " << k << ", at " << firstX + i << ","
-                              << py << (plan.wideVectors ? ", wide" : "");
+    for (const bool wide : VectorWidths(plan)) {
+      plan.wideVectors = wide;
+      for (int k = 0; k < 3; ++k) {
+        const ChannelPlan& channel = plan.channel[k];
+        if (channel.route == ChannelRoute::kCopy) continue;
+        for (int64_t py = -6; py < c.layerHeight + 6; ++py) {
+          for (int64_t firstX = -6; firstX < c.layerWidth + 6; firstX += kPlannedRun) {
+            const int64_t count = std::min<int64_t>(kPlannedRun, c.layerWidth + 6 - firstX);
+            PlannedRunSamples run;
+            SamplePlannedRun<Pixel>(plan, k, firstX, py, count, run);
+            for (int64_t i = 0; i < count; ++i) {
+              ChannelSample expected{};
+              SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5,
+                                   expected);
+              ASSERT_TRUE(SameKeptSums(run[i][k], expected, channel.component))
+                  << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py
+                  << (wide ? ", wide" : ", narrow");
+            }
           }
         }
       }
@@ -303,7 +288,7 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
   EXPECT_EQ(roads.routes, (std::set<ChannelRoute>{ChannelRoute::kCopy, ChannelRoute::kWholeShift,
                                                    ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
-  EXPECT_GE(roads.onlyShifts, 30) << "cases that take ShiftedFillFunc";
+  EXPECT_GE(roads.onlyShifts, 30) << "cases of whole shifts only";
 }
 
 // The orders in which a host might call the per-pixel function: the
@@ -336,28 +321,30 @@ void CompareCallOrders() {
   for (int n = 0; n < 60; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    // Half the cases on the two-lane road, which a processor with AVX2
-    // would not take otherwise.
-    if (n % 2 == 1) plan.wideVectors = false;
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width = Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
     const A_long height = Whole(random, 1, c.layerHeight + 12);
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
-    int order = 0;
-    for (const auto& calls : CallOrders(width, height, random)) {
-      RowServer<Pixel> server{&plan, width, stretch, {}};
-      std::vector<Pixel> output(static_cast<size_t>(width) * height);
-      for (const auto& [x, y] : calls) {
-        RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
-      }
-      for (A_long y = 0; y < height; ++y) {
-        for (A_long x = 0; x < width; ++x) {
-          ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
-              << "case " << n << ", order " << order << ", pixel " << x << "," << y;
+    const auto orders = CallOrders(width, height, random);
+    for (const bool wide : VectorWidths(plan)) {
+      plan.wideVectors = wide;
+      int order = 0;
+      for (const auto& calls : orders) {
+        RowServer<Pixel> server{&plan, width, stretch, {}};
+        std::vector<Pixel> output(static_cast<size_t>(width) * height);
+        for (const auto& [x, y] : calls) {
+          RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
         }
+        for (A_long y = 0; y < height; ++y) {
+          for (A_long x = 0; x < width; ++x) {
+            ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
+                << "case " << n << ", order " << order << ", pixel " << x << "," << y
+                << (wide ? ", wide" : ", narrow");
+          }
+        }
+        ++order;
       }
-      ++order;
     }
   }
 }
@@ -385,6 +372,79 @@ TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   // Another row, not started at its first pixel, is computed directly.
   RowServedFillFunc<PF_Pixel>(&server, 3, 1, nullptr, &last);
   EXPECT_TRUE(SameBits(last, plain::Render<PF_Pixel>(c.info, 3, 1)));
+}
+
+// Every pixel of the output, called in the iterate's order from this thread,
+// checked against the plain reference.
+template <class Pixel>
+void ExpectServedFrameIsPlain(RowServer<Pixel>& server, const SplitInfo& info, A_long height) {
+  for (A_long y = 0; y < height; ++y) {
+    for (A_long x = 0; x < server.width; ++x) {
+      Pixel out{};
+      RowServedFillFunc<Pixel>(&server, x, y, nullptr, &out);
+      ASSERT_TRUE(SameBits(out, plain::Render<Pixel>(info, x, y))) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+// The row server's fallbacks compute each pixel by itself, with the plain
+// reference's bits: a thread that finds every slot held by other live
+// threads, and a thread whose slot has no buffer (new gave none).
+template <class Pixel>
+void CompareFallbacks() {
+  Random random(31 + sizeof(Pixel));
+  for (int n = 0; n < 4; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    const A_long width = c.layerWidth + 4, height = c.layerHeight + 2;
+    {
+      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
+      std::mutex mutex;
+      std::condition_variable changed;
+      int holding = 0;
+      bool release = false;
+      std::vector<std::thread> holders;
+      for (int t = 0; t < kRowSlots; ++t) {
+        holders.emplace_back([&] {
+          Pixel out{};
+          RowServedFillFunc<Pixel>(&server, 0, 0, nullptr, &out);  // claims a slot
+          std::unique_lock<std::mutex> lock(mutex);
+          ++holding;
+          changed.notify_all();
+          changed.wait(lock, [&] { return release; });
+        });
+      }
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holding == kRowSlots; });
+      }
+      ExpectServedFrameIsPlain(server, c.info, height);
+      for (const RowSlot<Pixel>& slot : server.slots) {
+        EXPECT_NE(slot.owner.load(), ThisThreadKey()) << "case " << n << ": a 65th slot";
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+      }
+      changed.notify_all();
+      for (std::thread& holder : holders) holder.join();
+      if (testing::Test::HasFailure()) return;
+    }
+    {
+      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
+      server.slots[0].owner.store(ThisThreadKey());  // claimed, and its buffer is null
+      ExpectServedFrameIsPlain(server, c.info, height);
+      EXPECT_FALSE(server.slots[0].pixels);
+      EXPECT_EQ(server.slots[0].row.load(), RowSlot<Pixel>::kNoRow) << "case " << n;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(FastPathRandom, RowServerFallbacksMatchThePlainReference) {
+  CompareFallbacks<PF_Pixel>();
+  CompareFallbacks<PF_Pixel16>();
+  CompareFallbacks<PF_PixelFloat>();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // FillFunc: sampling through the maps with tiling, and compositing into the
 // output pixel, at the three depths.
-#include "engine/fill_func.h"
+#include "engine/reference/fill_func.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "engine/channel_compositor.h"
 #include "engine/channel_sampler.h"
+#include "same_bits.h"
 #include "sampling_plan.h"
 #include "split_controls.h"
 #include "test_world.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class Pixel>
-bool SameBits(const Pixel& a, const Pixel& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 PF_PixelFloat Argb(float a, float r, float g, float b) { return PF_PixelFloat{a, r, g, b}; }
 

@@ -2,6 +2,7 @@
 // and the world suite acquired for the query is given back on the way.
 #include <gtest/gtest.h>
 
+#include "engine/pixel_iteration.h"
 #include "engine/split_info.h"
 #include "split_controls.h"
 #include "standin/host.h"

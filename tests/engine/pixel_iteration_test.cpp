@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fill_func.h"
+#include "engine/pixel_iteration.h"
+#include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
 #include "split_controls.h"
 #include "standin/host.h"

@@ -1,6 +1,7 @@
-// An independent, plain re-implementation of the plan and of the per-pixel
-// work, written straight from the formulas, compared bit for bit with
-// BuildSplitInfo and FillFunc over ordinary and extreme parameters.
+// An independent, plain re-implementation of the plan, written straight from
+// the formulas, compared bit for bit with BuildSplitInfo; and FillFunc
+// compared with the plain per-pixel reference, over ordinary and extreme
+// parameters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/fill_func.h"
+#include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
+#include "plain_reference.h"
+#include "same_bits.h"
 #include "split_controls.h"
 #include "test_world.h"
 
@@ -93,151 +96,6 @@ Plan MakePlan(const SplitControls& c) {
   p.negative = c.blend == 2;
   p.tiling = c.tiling;
   return p;
-}
-
-// Where the source world sits in the layer, and how much of it is readable.
-struct Source {
-  const PF_LayerDef* world;
-  int depth;  // 8, 16 or 32
-  long long originX, originY, extentW, extentH, layerW, layerH;
-};
-
-// false: the tap falls away.
-bool Tile(long long c, long long n, int mode, long long& out) {
-  if (c >= 0 && c < n) {
-    out = c;
-    return true;
-  }
-  if (n < 1) return false;
-  if (mode == 4) {
-    out = c < 0 ? 0 : n - 1;
-  } else if (mode == 3) {
-    const long long m = ((c % (2 * n)) + 2 * n) % (2 * n);
-    out = m < n ? m : 2 * n - 1 - m;
-  } else if (mode == 2) {
-    out = ((c % n) + n) % n;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-long long Clamped(double floored) {
-  const double limit = 1073741824.0;
-  if (std::isnan(floored)) return -1073741824LL;
-  return static_cast<long long>(std::min(std::max(floored, -limit), limit));
-}
-
-struct Sums {
-  double r, g, b, a;
-};
-
-void AddTap(const Source& src, int tiling, long long col, long long row, double weight, Sums& s) {
-  if (weight <= 0.0) return;
-  long long tc, tr;
-  if (!Tile(col, src.layerW, tiling, tc) || !Tile(row, src.layerH, tiling, tr)) return;
-  const long long u = tc - src.originX, v = tr - src.originY;
-  if (u < 0 || u >= src.extentW || v < 0 || v >= src.extentH) return;
-  const char* base = reinterpret_cast<const char*>(src.world->data);
-  const long long stride = src.world->rowbytes;
-  double A, R, G, B, wa;
-  if (src.depth == 8) {
-    PF_Pixel p;
-    std::memcpy(&p, base + stride * v + u * 4, sizeof p);
-    A = p.alpha;
-    wa = (weight * A) / 255.0;
-    R = p.red / 255.0;
-    G = p.green / 255.0;
-    B = p.blue / 255.0;
-  } else if (src.depth == 16) {
-    PF_Pixel16 p;
-    std::memcpy(&p, base + stride * v + u * 8, sizeof p);
-    A = p.alpha;
-    wa = (weight * A) * (1.0 / 32768.0);
-    R = p.red * (1.0 / 32768.0);
-    G = p.green * (1.0 / 32768.0);
-    B = p.blue * (1.0 / 32768.0);
-  } else {
-    PF_PixelFloat p;
-    std::memcpy(&p, base + stride * v + u * 16, sizeof p);
-    A = p.alpha;
-    wa = weight * A;
-    R = p.red;
-    G = p.green;
-    B = p.blue;
-  }
-  s.r = s.r + wa * R;
-  s.g = s.g + wa * G;
-  s.b = s.b + wa * B;
-  s.a = s.a + wa;
-}
-
-// Alpha, red, green, blue as the output depth stores them.
-template <class Component>
-Component StoreInteger(double v, double full) {
-  if (std::isnan(v) || v < 0) return 0;
-  return static_cast<Component>(std::trunc(std::min(v, 1.0) * full + 0.5));
-}
-
-void Pixel(const Plan& p, const Source& src, long long px, long long py, int outDepth,
-           void* out) {
-  const double X = static_cast<double>(px) + 0.5;
-  const double Y = static_cast<double>(py) + 0.5;
-  Sums s[3] = {};
-  for (int k = 0; k < 3; ++k) {
-    const Map& m = p.channel[k];
-    if (m.sameAs >= 0) {
-      s[k] = s[m.sameAs];
-      continue;
-    }
-    const double sx = ((m.m00 * X + m.m01 * Y) + m.tx) - 0.5;
-    const double sy = ((m.m10 * X + m.m11 * Y) + m.ty) - 0.5;
-    const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
-    const long long ix = Clamped(std::floor(sx)), iy = Clamped(std::floor(sy));
-    AddTap(src, p.tiling, ix, iy, (1.0 - fx) * (1.0 - fy), s[k]);
-    AddTap(src, p.tiling, ix + 1, iy, fx * (1.0 - fy), s[k]);
-    AddTap(src, p.tiling, ix, iy + 1, (1.0 - fx) * fy, s[k]);
-    AddTap(src, p.tiling, ix + 1, iy + 1, fx * fy, s[k]);
-  }
-  const double A = std::max(s[2].a, std::max(s[1].a, s[0].a));
-  double rgb[3] = {0, 0, 0};
-  double alpha = 0;
-  if (!(A <= 1e-9)) {  // a NaN alpha is not empty
-    double v[3][3];
-    for (int k = 0; k < 3; ++k) {
-      const double own[3] = {s[k].r, s[k].g, s[k].b};
-      for (int j = 0; j < 3; ++j) v[k][j] = p.negative ? s[k].a - own[j] : own[j];
-    }
-    for (int i = 0; i < 3; ++i) {
-      double value;
-      if (p.identity) {
-        value = v[i][i];
-      } else {
-        double part[3];
-        for (int k = 0; k < 3; ++k) {
-          part[k] = (v[k][0] * p.mix[9 * k + 3 * i] + v[k][1] * p.mix[9 * k + 3 * i + 1]) +
-                    v[k][2] * p.mix[9 * k + 3 * i + 2];
-        }
-        value = (part[0] + part[1]) + part[2];
-      }
-      if (p.negative) value = A - value;
-      rgb[i] = value / A;
-    }
-    alpha = A;
-  }
-  if (outDepth == 32) {
-    const PF_PixelFloat o{static_cast<float>(alpha), static_cast<float>(rgb[0]),
-                          static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
-    std::memcpy(out, &o, sizeof o);
-  } else if (outDepth == 16) {
-    const PF_Pixel16 o{StoreInteger<A_u_short>(alpha, 32768), StoreInteger<A_u_short>(rgb[0], 32768),
-                       StoreInteger<A_u_short>(rgb[1], 32768), StoreInteger<A_u_short>(rgb[2], 32768)};
-    std::memcpy(out, &o, sizeof o);
-  } else {
-    const PF_Pixel o{StoreInteger<A_u_char>(alpha, 255), StoreInteger<A_u_char>(rgb[0], 255),
-                     StoreInteger<A_u_char>(rgb[1], 255), StoreInteger<A_u_char>(rgb[2], 255)};
-    std::memcpy(out, &o, sizeof o);
-  }
 }
 
 }  // namespace reference
@@ -367,24 +225,6 @@ void FillPattern(TestWorld<Pixel>& world, std::mt19937& random) {
 
 bool SameDoubleBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Bit for bit, except that any NaN matches any NaN: which NaN an operation
-// passes on depends on the operand order the compiler picks for a
-// commutative product or sum, which no source order fixes.
-template <class Pixel>
-bool SameOutput(const Pixel& a, const Pixel& b) {
-  if constexpr (sizeof(Pixel) == 16) {
-    const float x[4] = {a.alpha, a.red, a.green, a.blue};
-    const float y[4] = {b.alpha, b.red, b.green, b.blue};
-    for (int i = 0; i < 4; ++i) {
-      if (std::isnan(x[i]) && std::isnan(y[i])) continue;
-      if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) return false;
-    }
-    return true;
-  } else {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  }
-}
-
 template <class Pixel>
 void CompareWithReference(const ReferenceCase& t, int depth) {
   const A_long worldW = t.sourceRect.right - t.sourceRect.left;
@@ -393,11 +233,8 @@ void CompareWithReference(const ReferenceCase& t, int depth) {
   std::mt19937 random(12345);
   FillPattern(source, random);
 
-  HostParams host(t.controls);
-  SplitInfo info;
-  std::memset(&info, 0, sizeof info);
-  BuildSplitInfo(&host.inData, host.list, source.def(), t.sourceRect, t.layerWidth,
-                 t.layerHeight, info);
+  SplitInfo info =
+      BuildPlanAt(t.controls, source.def(), t.sourceRect, t.layerWidth, t.layerHeight);
   info.outputOrigin = t.outputOrigin;
 
   const reference::Plan plan = reference::MakePlan(t.controls);
@@ -412,18 +249,17 @@ void CompareWithReference(const ReferenceCase& t, int depth) {
   }
   for (int n = 0; n < 27; ++n) EXPECT_TRUE(SameDoubleBits(info.hueMix[n], plan.mix[n])) << n;
   EXPECT_EQ(info.hueIdentity, plan.identity);
+  EXPECT_EQ(info.negative, plan.negative);
+  EXPECT_EQ(info.tiling, plan.tiling);
 
-  const reference::Source src{source.def(),   depth,          t.sourceRect.left,
-                              t.sourceRect.top, worldW,       worldH,
-                              t.layerWidth,     t.layerHeight};
+  // The plan is the formulas' to the bit (above), so the plain per-pixel
+  // reference may read it.
   int mismatches = 0;
   for (A_long y = 0; y < t.layerHeight + 12; ++y) {
     for (A_long x = 0; x < t.layerWidth + 12; ++x) {
-      Pixel in{}, out{}, expected{};
+      Pixel in{}, out{};
       FillFunc<Pixel>(&info, x, y, &in, &out);
-      reference::Pixel(plan, src, static_cast<long long>(x) + t.outputOrigin.x,
-                       static_cast<long long>(y) + t.outputOrigin.y, depth, &expected);
-      if (!SameOutput(out, expected) && ++mismatches <= 5) {
+      if (!SameBits(out, plain::Render<Pixel>(info, x, y)) && ++mismatches <= 5) {
         ADD_FAILURE() << t.name << " depth " << depth << " pixel " << x << ", " << y;
       }
     }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/fill_func.h"
+#include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
 
 inline ChannelMap IdentityMap(double tx = 0.0, double ty = 0.0) {

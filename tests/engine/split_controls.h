@@ -1,5 +1,5 @@
-// Test helpers: the effect's controls as plain values, turned into the host's
-// parameter array and in_data, and a SplitInfo built from them.
+// Test helpers: the effect's controls with the tests' defaults, and a
+// SplitInfo built from them.
 #pragma once
 
 #include <cstring>
@@ -30,41 +30,37 @@ inline SplitControls NeutralControls() {
   return c;
 }
 
-// The parameter array (index 0 left empty, as in the smart render) and in_data.
-struct HostParams {
-  PF_InData inData;
-  PF_ParamDef defs[16];
-  PF_ParamDef* list[16];
+// The engine's record of the same values.
+inline RenderControls ToRenderControls(const SplitControls& c) {
+  RenderControls r;
+  std::memset(&r, 0, sizeof r);
+  r.anchorX = c.anchorX;
+  r.anchorY = c.anchorY;
+  r.distance = c.distance;
+  r.direction = c.direction;
+  r.scale = c.scale;
+  r.rotation = c.rotation;
+  for (int k = 0; k < 3; ++k) r.weights[k] = c.weights[k];
+  r.hueShift = c.hueShift;
+  r.blendMethod = c.blend;
+  r.tiling = c.tiling;
+  r.downsampleX = c.downsampleX;
+  r.downsampleY = c.downsampleY;
+  return r;
+}
 
-  explicit HostParams(const SplitControls& c) {
-    std::memset(&inData, 0, sizeof inData);
-    std::memset(defs, 0, sizeof defs);
-    inData.downsample_x = c.downsampleX;
-    inData.downsample_y = c.downsampleY;
-    defs[2].u.td.x_value = c.anchorX;
-    defs[2].u.td.y_value = c.anchorY;
-    defs[3].u.fs_d.value = c.distance;
-    defs[4].u.ad.value = c.direction;
-    defs[5].u.fs_d.value = c.scale;
-    defs[6].u.ad.value = c.rotation;
-    defs[9].u.fs_d.value = c.weights[0];
-    defs[10].u.fs_d.value = c.weights[1];
-    defs[11].u.fs_d.value = c.weights[2];
-    defs[13].u.ad.value = c.hueShift;
-    defs[14].u.pd.value = c.blend;
-    defs[15].u.pd.value = c.tiling;
-    list[0] = nullptr;
-    for (int i = 1; i < 16; ++i) list[i] = &defs[i];
-  }
-};
+// A plan over a source world that sits at sourceRect in the layer.
+inline SplitInfo BuildPlanAt(const SplitControls& c, const PF_LayerDef* source,
+                             const PF_LRect& sourceRect, A_long layerWidth, A_long layerHeight) {
+  SplitInfo info;
+  std::memset(&info, 0, sizeof info);
+  BuildSplitInfo(ToRenderControls(c), source, sourceRect, layerWidth, layerHeight, info);
+  return info;
+}
 
 // A plan over a source world that covers the whole layer from (0, 0).
 inline SplitInfo BuildPlan(const SplitControls& c, const PF_LayerDef* source, A_long layerWidth,
                            A_long layerHeight) {
-  HostParams host(c);
-  SplitInfo info;
-  std::memset(&info, 0, sizeof info);
   const PF_LRect rect{0, 0, source ? source->width : 0, source ? source->height : 0};
-  BuildSplitInfo(&host.inData, host.list, source, rect, layerWidth, layerHeight, info);
-  return info;
+  return BuildPlanAt(c, source, rect, layerWidth, layerHeight);
 }

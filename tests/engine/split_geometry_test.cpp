@@ -204,7 +204,6 @@ TEST(SplitGeometry, SourceFields) {
   PF_LayerDef world{};
   world.width = 30;
   world.height = 20;
-  HostParams host{SplitControls{}};
   struct Case {
     PF_LRect rect;
     IntPair extent;
@@ -217,8 +216,7 @@ TEST(SplitGeometry, SourceFields) {
       {{2000000000, 2000000000, -2000000000, -2000000000}, {INT32_MIN, INT32_MIN}},
   };
   for (const Case& t : cases) {
-    SplitInfo info{};
-    BuildSplitInfo(&host.inData, host.list, &world, t.rect, 77, 66, info);
+    const SplitInfo info = BuildPlanAt(SplitControls{}, &world, t.rect, 77, 66);
     EXPECT_EQ(info.source, &world);
     EXPECT_EQ(info.sourceOrigin.x, t.rect.left);
     EXPECT_EQ(info.sourceOrigin.y, t.rect.top);
@@ -229,7 +227,7 @@ TEST(SplitGeometry, SourceFields) {
   }
   SplitInfo none{};
   none.outputOrigin = {3, 4};
-  BuildSplitInfo(&host.inData, host.list, nullptr, cases[0].rect, 77, 66, none);
+  BuildSplitInfo(ToRenderControls(SplitControls{}), nullptr, cases[0].rect, 77, 66, none);
   EXPECT_EQ(none.source, nullptr);
   EXPECT_EQ(none.sourceExtent.x, 0);
   EXPECT_EQ(none.sourceExtent.y, 0);

@@ -1,4 +1,5 @@
-// TileCoordinate for each mode, and the guard on floored coordinates.
+// TileCoordinate for each mode, the guard on floored coordinates, and the
+// tap's way into the source world.
 #include "engine/tile_coordinate.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "engine/tap_location.h"
 
 namespace {
 
@@ -83,6 +86,47 @@ TEST(TapCoordinate, ClampsEveryDouble) {
       {nan, -(1 << 30)},
   };
   for (const Case& t : cases) EXPECT_EQ(TapCoordinate(t.floored), t.expected) << t.floored;
+}
+
+// A whole shift's tap takes the same clamp as a floored double.
+TEST(TapCoordinate, WholeCoordinatesClampAsDoublesDo) {
+  for (int64_t whole : {int64_t{0}, int64_t{-1}, int64_t{1} << 30, (int64_t{1} << 30) + 1,
+                        -(int64_t{1} << 30) - 1, int64_t{INT32_MIN} - 5, int64_t{1} << 40,
+                        -(int64_t{1} << 40)}) {
+    EXPECT_EQ(WholeTapCoordinate(whole), TapCoordinate(static_cast<double>(whole))) << whole;
+  }
+}
+
+// Layer columns 0..9; the source world holds layer columns 3..6.
+TEST(LocateTap, TilesThenMovesIntoTheSourceThenTestsTheBounds) {
+  const TapAxis axis{10, 3, 4};
+  struct Case {
+    A_long c;
+    A_long tiling;
+    int64_t expected;
+  } cases[] = {
+      {3, kTilingOff, 0},
+      {6, kTilingOff, 3},
+      {7, kTilingOff, kNoTap},  // in the layer, past the source
+      {2, kTilingOff, kNoTap},  // in the layer, before the source
+      {-1, kTilingOff, kNoTap},
+      {-5, kTilingRepeat, 2},
+      {13, kTilingRepeat, 0},
+      {-4, kTilingMirror, 0},
+      {16, kTilingMirror, 0},
+      {12, kTilingSlide, kNoTap},  // the last column, outside the source
+      {-12, kTilingSlide, kNoTap},
+      // A neighbour of a clamped tap is not clamped again: 2^30 + 1 repeats
+      // to column 5, where 2^30 would give 4.
+      {kTapCoordinateLimit + 1, kTilingRepeat, 2},
+      {kTapCoordinateLimit, kTilingRepeat, 1},
+  };
+  for (const Case& t : cases) {
+    EXPECT_EQ(LocateTap(t.c, axis, t.tiling), t.expected) << t.c << " tiling " << t.tiling;
+  }
+  // A source origin far below the layer: the move is done in 64 bits.
+  EXPECT_EQ(LocateTap(5, TapAxis{10, INT32_MIN, INT32_MAX}, kTilingOff), kNoTap);
+  EXPECT_EQ(LocateTap(5, TapAxis{10, -2147483000, INT32_MAX}, kTilingOff), 2147483005);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/param_index.h"
+#include "shell/param_table.h"
 #include "standin/host.h"
 
 namespace {

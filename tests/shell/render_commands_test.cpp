@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/param_index.h"
+#include "shell/param_table.h"
 #include "standin/host.h"
 
 namespace {

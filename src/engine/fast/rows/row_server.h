@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/iteration_plan.h"
+#include "engine/fast/iteration_plan.h"
 
 // Names the calling thread among the threads alive: its thread pointer
 // where the compiler can read it in one instruction, else its id.

@@ -1,11 +1,12 @@
-// A run of output pixels along one row, filled at once: the same bits as
-// the planned per-pixel function gives each of them.
+// The row filler: a stretch of output pixels along one row, filled at once
+// for the row server, with the same bits as the planned per-pixel function
+// (and so FillFunc) gives each of them.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/channel_sample.h"
-#include "engine/iteration_plan.h"
+#include "engine/fast/iteration_plan.h"
 
 // Pixels a row is sampled in at once.
 constexpr int64_t kPlannedRun = 64;

@@ -1,5 +1,6 @@
-// What IteratePixels works out once per iteration so that most output pixels
-// take a short road to the very bits FillFunc would give them.
+// The fast paths' plan: what IteratePixels works out once per iteration so
+// that most output pixels take a short road to the very bits FillFunc would
+// give them.
 #pragma once
 
 #include <cstdint>

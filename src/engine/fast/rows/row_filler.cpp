@@ -1,12 +1,12 @@
-#include "engine/planned_row.h"
+#include "engine/fast/rows/row_filler.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
-#include "engine/opaque_merge.h"
-#include "engine/pair_sampler.h"
-#include "engine/planned_pixel.h"
+#include "engine/fast/planned_pixel.h"
+#include "engine/fast/rows/lane_sampler.h"
+#include "engine/fast/rows/opaque_merge.h"
 
 namespace {
 
@@ -17,21 +17,18 @@ constexpr int64_t kRun = kPlannedRun;
 
 using RunSamples = PlannedRunSamples;
 
-// The source row a whole shift reads for layer row `row`, tiled and
-// bounds-tested as ShiftedTap does it; null when the row's taps are dropped.
-// Needs a source world.
+// The source row a whole shift reads for layer row `row`, located as
+// ShiftedTap locates it; null when the row's taps fall away. Needs a
+// source world.
 template <class Pixel>
 const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
   const SplitInfo& info = *plan.info;
+  int64_t v = row - info.sourceOrigin.y;
   if (row < plan.readable.top || row >= plan.readable.bottom) {
-    const int64_t limit = kTapCoordinateLimit;
-    row = TileCoordinate(static_cast<A_long>(std::clamp(row, -limit, limit)), info.layerHeight,
-                         info.tiling);
-    if (row == kTapDropped) return nullptr;
-    const int64_t v = row - info.sourceOrigin.y;
-    if (v < 0 || v >= info.sourceExtent.y) return nullptr;
+    v = LocateTap(WholeTapCoordinate(row), RowAxis(info), info.tiling);
+    if (v == kNoTap) return nullptr;
   }
-  return &SourcePixel<Pixel>(*info.source, 0, row - info.sourceOrigin.y);
+  return &SourcePixel<Pixel>(*info.source, 0, v);
 }
 
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
@@ -91,7 +88,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     }
   } else {
     const ChannelMap& map = info.channel[k];
-    const double Y = static_cast<double>(y) + 0.5;
+    const double Y = PixelCentre(y);
     // The same doubles MapToSource forms for every pixel of the row.
     const double m01Y = map.m01 * Y;
     const double m11Y = map.m11 * Y;
@@ -111,9 +108,9 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       return reinterpret_cast<const Pixel*>(data + rowBytes * (row - originY)) + (column - originX);
     };
     auto samplePixel = [&](int64_t i) {
-      const double X = static_cast<double>(firstX + i) + 0.5;
-      const double sx = ((map.m00 * X + m01Y) + map.tx) - 0.5;
-      const double sy = ((map.m10 * X + m11Y) + map.ty) - 0.5;
+      const double X = PixelCentre(firstX + i);
+      const double sx = SourceCoordinate(map.m00, X, m01Y, map.tx);
+      const double sy = SourceCoordinate(map.m10, X, m11Y, map.ty);
       ChannelSample sample{0.0, 0.0, 0.0, 0.0};
       if (!(sx >= left && sx < lastLeft && sy >= top && sy < lastTop)) {
         SampleTiled<Pixel, kComponent>(info, {sx, sy}, sample);
@@ -210,23 +207,20 @@ void FillDirectRun(const IterationPlan& plan, const Pixel* const (&rows)[3],
 }
 
 // Channel `channel`'s tap for output column x along `sourceRow`, the
-// source row ShiftedSourceRow gave it (null: the row's taps are dropped):
-// the column tiled and bounds-tested as ShiftedTap does it.
+// source row ShiftedSourceRow gave it (null: the row's taps fall away): the
+// column located as ShiftedTap locates it.
 template <class Pixel>
 inline const Pixel* TapAlongRow(const IterationPlan& plan, const ChannelPlan& channel,
                                 const Pixel* sourceRow, int64_t x) {
   if (!sourceRow) return nullptr;
   const SplitInfo& info = *plan.info;
-  int64_t column = x + channel.shiftX;
+  const int64_t column = x + channel.shiftX;
+  int64_t u = column - info.sourceOrigin.x;
   if (column < plan.readable.left || column >= plan.readable.right) {
-    const int64_t limit = kTapCoordinateLimit;
-    column = TileCoordinate(static_cast<A_long>(std::clamp(column, -limit, limit)),
-                            info.layerWidth, info.tiling);
-    if (column == kTapDropped) return nullptr;
-    const int64_t u = column - info.sourceOrigin.x;
-    if (u < 0 || u >= info.sourceExtent.x) return nullptr;
+    u = LocateTap(WholeTapCoordinate(column), ColumnAxis(info), info.tiling);
+    if (u == kNoTap) return nullptr;
   }
-  return &sourceRow[column - info.sourceOrigin.x];
+  return &sourceRow[u];
 }
 
 // A plan of whole shifts. Each channel's source row is tiled once for the

@@ -1,13 +1,14 @@
-// One output pixel by the plan's roads, as an inline body shared by the
-// per-pixel functions and the row filler: FillFunc's result, bit for bit.
+// One output pixel by the plan's roads, as an inline body shared by the row
+// server's per-pixel fallback and the row filler: FillFunc's result, bit for
+// bit.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/planned_compositor.h"
-#include "engine/planned_sampler.h"
+#include "engine/fast/own_colour_compositor.h"
+#include "engine/fast/planned_sampler.h"
 
 // Channel k's sample at output pixel (px, py) by its route, gathering only
 // the colour sum kComponent (or all of them).
@@ -46,8 +47,8 @@ inline void ClearSamples(ChannelSample (&samples)[3]) {
 template <class Pixel>
 inline void PlannedPixel(const IterationPlan& plan, int64_t px, int64_t py, Pixel& out) {
   const SplitInfo& info = *plan.info;
-  const double X = static_cast<double>(px) + 0.5;
-  const double Y = static_cast<double>(py) + 0.5;
+  const double X = PixelCentre(px);
+  const double Y = PixelCentre(py);
   ChannelSample samples[3];
   ClearSamples(samples);
   for (int k = 0; k < 3; ++k) {

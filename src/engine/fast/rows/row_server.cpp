@@ -1,10 +1,10 @@
-#include "engine/row_server.h"
+#include "engine/fast/rows/row_server.h"
 
 #include <algorithm>
 #include <new>
 
-#include "engine/planned_pixel.h"
-#include "engine/planned_row.h"
+#include "engine/fast/planned_pixel.h"
+#include "engine/fast/rows/row_filler.h"
 
 namespace {
 

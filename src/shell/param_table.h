@@ -3,6 +3,7 @@
 // a changed index breaks rendering, a changed id breaks every saved project.
 #pragma once
 
+#include "engine/modes.h"
 #include "host/effect_api.h"
 
 enum ParamIndex : PF_ParamIndex {
@@ -43,6 +44,13 @@ enum ParamId : A_long {
   kIdWeightEnd = 15,
 };
 
-// Popup item numbers, 1-based as the host gives them.
-enum BlendMethod : A_long { kBlendAdd = 1, kBlendNegativeAdd = 2 };
-enum Tiling : A_long { kTilingOff = 1, kTilingRepeat = 2, kTilingMirror = 3, kTilingSlide = 4 };
+// Popup items, numbered from 1 by the host. The engine takes a popup's value
+// as its mode (engine/modes.h), so the items must stand in the modes' order.
+constexpr char kBlendMethodPopupItems[] = "Add|Negative Add";
+constexpr A_short kBlendMethodPopupCount = 2;
+static_assert(kBlendAdd == 1 && kBlendNegativeAdd == 2, "Blend Method items: Add|Negative Add");
+
+constexpr char kTilingPopupItems[] = "Off|Repeat|Mirror|Slide";
+constexpr A_short kTilingPopupCount = 4;
+static_assert(kTilingOff == 1 && kTilingRepeat == 2 && kTilingMirror == 3 && kTilingSlide == 4,
+              "Tiling items: Off|Repeat|Mirror|Slide");

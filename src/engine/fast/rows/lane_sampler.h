@@ -1,6 +1,7 @@
-// Neighbouring output pixels of one channel sampled side by side: each lane
-// of a vector of doubles takes exactly the scalar road's operations, so each
-// sample keeps its bits. One colour sum.
+// The lane sampler: neighbouring output pixels of one channel sampled side
+// by side, 2 lanes in SSE2 registers or 4 in AVX ones. Each lane of a vector
+// of doubles takes exactly the scalar road's operations, so each sample
+// keeps its bits. One colour sum.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "engine/channel_sample.h"
 #include "engine/pixel_traits.h"
+#include "engine/source_mapping.h"
 
 // One channel's map along one output row, and the readable area's bounds,
 // as SampleRun forms them.
@@ -53,9 +55,10 @@ __attribute__((always_inline)) inline bool AddFourTapsOfLanes(const AffineRow& r
   using Traits = PixelTraits<Pixel>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   Doubles X;
-  for (int lane = 0; lane < kLanes; ++lane) X[lane] = static_cast<double>(x + lane) + 0.5;
-  const Doubles sx = ((row.m00 * X + row.m01Y) + row.tx) - 0.5;
-  const Doubles sy = ((row.m10 * X + row.m11Y) + row.ty) - 0.5;
+  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(x + lane);
+  Doubles sx, sy;
+  SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
+  SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
   const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
   for (int lane = 0; lane < kLanes; ++lane) {
     if (!inside[lane]) return false;

@@ -1,11 +1,11 @@
-#include "engine/iteration_plan.h"
+#include "engine/fast/iteration_plan.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/channel_sampler.h"
-#include "engine/planned_compositor.h"
-#include "engine/tile_coordinate.h"
+#include "engine/fast/own_colour_compositor.h"
+#include "engine/tap_location.h"
 
 namespace {
 

@@ -9,30 +9,27 @@
 #include <type_traits>
 
 #include "engine/channel_sampler.h"
-#include "engine/iteration_plan.h"
+#include "engine/fast/iteration_plan.h"
 
-// The one tap of a whole-pixel shift at output pixel (px, py), tiled and
-// bounds-tested as AddTap does; null when it is dropped. Its weight is 1.
+// The one tap of a whole-pixel shift at output pixel (px, py), located as
+// AddTap locates it; null when it falls away. Its weight is 1.
 template <class Pixel>
 inline const Pixel* ShiftedTap(const IterationPlan& plan, const ChannelPlan& channel, int64_t px,
                                int64_t py) {
   const SplitInfo& info = *plan.info;
-  int64_t column = px + channel.shiftX;
-  int64_t row = py + channel.shiftY;
-  if (!plan.readable.Holds(column, row)) {
-    // sx is exactly px + shiftX: the clamp of TapCoordinate, then tiling.
-    const int64_t limit = kTapCoordinateLimit;
-    column = TileCoordinate(static_cast<A_long>(std::clamp(column, -limit, limit)),
-                            info.layerWidth, info.tiling);
-    row = TileCoordinate(static_cast<A_long>(std::clamp(row, -limit, limit)), info.layerHeight,
-                         info.tiling);
-    if (column == kTapDropped || row == kTapDropped) return nullptr;
-    const int64_t u = column - info.sourceOrigin.x;
-    const int64_t v = row - info.sourceOrigin.y;
-    if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) return nullptr;
+  const int64_t column = px + channel.shiftX;
+  const int64_t row = py + channel.shiftY;
+  int64_t u, v;
+  if (plan.readable.Holds(column, row)) {
+    u = column - info.sourceOrigin.x;
+    v = row - info.sourceOrigin.y;
+  } else {
+    // sx is exactly px + shiftX, so the tap coordinate is its clamp.
+    u = LocateTap(WholeTapCoordinate(column), ColumnAxis(info), info.tiling);
+    v = LocateTap(WholeTapCoordinate(row), RowAxis(info), info.tiling);
+    if (u == kNoTap || v == kNoTap) return nullptr;
   }
-  return &SourcePixel<Pixel>(*info.source, column - info.sourceOrigin.x,
-                             row - info.sourceOrigin.y);
+  return &SourcePixel<Pixel>(*info.source, u, v);
 }
 
 // A whole-pixel shift: one tap of weight 1, read without the bilinear steps.
@@ -80,26 +77,24 @@ inline void AddFourTaps(const Pixel* upper, const Pixel* lower, double fx, doubl
   }
 }
 
-// SampleAt with each axis tiled once: the taps' two columns and two rows
-// are tiled up front (tiling reads nothing), then each tap is weight-tested,
-// dropped and bounds-tested in AddTap's order. Gathers the colour sum
-// kComponent (or all of them).
+// SampleAt with each axis located once: the taps' two columns and two rows
+// are located up front (that reads nothing), then each tap is weight-tested
+// and read in AddTap's order. Gathers the colour sum kComponent (or all).
 template <class Pixel, int kComponent>
 inline void SampleTiled(const SplitInfo& info, SourcePoint p, ChannelSample& sample) {
   const BilinearTaps taps = BilinearTapsAt(p);
   const double(&weights)[4] = taps.weights;
-  const A_long columns[2] = {TileCoordinate(taps.column, info.layerWidth, info.tiling),
-                             TileCoordinate(taps.column + 1, info.layerWidth, info.tiling)};
-  const A_long rows[2] = {TileCoordinate(taps.row, info.layerHeight, info.tiling),
-                          TileCoordinate(taps.row + 1, info.layerHeight, info.tiling)};
+  const TapAxis columnAxis = ColumnAxis(info);
+  const TapAxis rowAxis = RowAxis(info);
+  const int64_t columns[2] = {LocateTap(taps.column, columnAxis, info.tiling),
+                              LocateTap(taps.column + 1, columnAxis, info.tiling)};
+  const int64_t rows[2] = {LocateTap(taps.row, rowAxis, info.tiling),
+                           LocateTap(taps.row + 1, rowAxis, info.tiling)};
   for (int t = 0; t < 4; ++t) {
     if (weights[t] <= 0.0) continue;
-    const A_long column = columns[t & 1];
-    const A_long row = rows[t >> 1];
-    if (column == kTapDropped || row == kTapDropped) continue;
-    const int64_t u = int64_t{column} - info.sourceOrigin.x;
-    const int64_t v = int64_t{row} - info.sourceOrigin.y;
-    if (u < 0 || u >= info.sourceExtent.x || v < 0 || v >= info.sourceExtent.y) continue;
+    const int64_t u = columns[t & 1];
+    const int64_t v = rows[t >> 1];
+    if (u == kNoTap || v == kNoTap) continue;
     const Pixel& pixel = SourcePixel<Pixel>(*info.source, u, v);
     AddWeightedPixel<Pixel, kComponent>(
         pixel, PixelTraits<Pixel>::WeightedAlpha(weights[t], pixel.alpha), sample);

@@ -1,5 +1,7 @@
-// The per-pixel function that the host's iterate suite calls for every
-// output pixel, one instance per pixel depth.
+// The reference per-pixel function: each output pixel computed the plain way,
+// every tap tiled and bounds-tested, every colour sum gathered. It defines
+// the output; the host is handed the row server (fast/rows/row_server.h),
+// which gives every pixel these bits by shorter roads. One instance per depth.
 #pragma once
 
 #include "engine/split_info.h"

@@ -1,4 +1,4 @@
-#include "engine/fill_func.h"
+#include "engine/reference/fill_func.h"
 
 #include <cstdint>
 
@@ -12,8 +12,8 @@ PF_Err FillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
 
   // Widened: an output origin near the 32-bit limit must not overflow; the
   // 64-bit sum converts to double exactly.
-  const double X = static_cast<double>(int64_t{x} + info.outputOrigin.x) + 0.5;
-  const double Y = static_cast<double>(int64_t{y} + info.outputOrigin.y) + 0.5;
+  const double X = PixelCentre(int64_t{x} + info.outputOrigin.x);
+  const double Y = PixelCentre(int64_t{y} + info.outputOrigin.y);
 
   ChannelSample samples[3] = {};
   for (int k = 0; k < 3; ++k) {
