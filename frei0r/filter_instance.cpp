@@ -120,6 +120,7 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   }
   standin::Host& host = *instance->host;
   host.settings.threads = threads;
+  host.settings.keepCallLog = false;  // a video plays for hours
   PF_OutData out{};
   const standin::Registration& registration = host.registration();
   PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;

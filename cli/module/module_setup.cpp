@@ -87,6 +87,7 @@ ModuleSetup SetUpModule(const std::string& modulePath) {
     throw UsageError(OneLine(e.what()));
   }
   standin::Host& host = *setup.host;
+  host.settings.keepCallLog = false;  // a frame range can run for hours
   const standin::Registration& registration = host.registration();
   if (!registration.called) {
     throw ModuleError("module " + modulePath + " did not register itself");

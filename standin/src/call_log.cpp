@@ -46,6 +46,7 @@ const CallFault* NextFault(Host::State& state, const std::string& call) {
 }
 
 void Record(Host::State& state, const CallRecord& record) {
+  if (!state.host.settings.keepCallLog) return;
   std::lock_guard<std::mutex> lock(state.mutex);
   state.calls.push_back(record);
 }

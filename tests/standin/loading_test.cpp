@@ -99,3 +99,30 @@ TEST(RenderSmart, DeletesThePreRenderRecordOnEveryPath) {
 }
 
 }  // namespace
+
+// A host that renders for hours keeps no log, so its memory stays flat;
+// fault plans still count the calls, and the module still gives back all it
+// took.
+TEST(RenderPlain, WithoutTheCallLogRecordsNothingAndStillCountsFaults) {
+  Host host(PRISMDRIFTER_MODULE_PATH);
+  host.settings.keepCallLog = false;
+  PF_OutData out{};
+  ASSERT_EQ(host.GlobalSetup(out), PF_Err_NONE);
+  ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
+  host.ClearLog();
+  const standin::Frame frame{8, 6};
+  World layer(8, 6, Depth::k8);
+  World output(8, 6, Depth::k8);
+  for (int render = 0; render < 3; ++render) {
+    EXPECT_EQ(host.RenderPlain(frame, host.DefaultValues(frame), layer, output), PF_Err_NONE);
+  }
+  EXPECT_TRUE(host.Calls().empty());
+  EXPECT_TRUE(host.SuiteLog().empty());
+  EXPECT_EQ(host.SuitesHeld(), 0);
+  EXPECT_EQ(host.ParamCheckoutsHeld(), 0);
+
+  host.faults.calls = {{"iterate", 4, PF_Err_OUT_OF_MEMORY}};
+  EXPECT_EQ(host.RenderPlain(frame, host.DefaultValues(frame), layer, output),
+            PF_Err_OUT_OF_MEMORY)
+      << "the fourth iteration fails";
+}

@@ -71,6 +71,10 @@ struct Settings {
   // What a smart render's output world holds when handed out (zero when
   // unset), so that a test can tell an untouched world from a drawn one.
   std::optional<Argb> outputFill;
+  // Keep every call and suite acquisition for Calls() and SuiteLog(). The log
+  // grows with every frame, so a host that renders for hours (a video filter,
+  // a frame range) turns it off; fault plans count calls either way.
+  bool keepCallLog = true;
 };
 
 // What the host knows about the layer and the time of one render.
