@@ -58,13 +58,13 @@ TEST_F(KilledRunTest, KilledSequenceResumesAsAnUninterruptedRun) {
   SpawnedCommand killed = Spawn(command(Path("out.%d.png"), {}), input, {});
   close(input);
   ASSERT_GT(killed.pid, 0);
-  // Frames are written in order: once the first is in place, a temporary
-  // seen is a later frame's, and the kill at once catches it mid-write.
+  // Frames are written in order: once the first is in place, a later
+  // frame's temporary is being written, and the kill at once catches it.
   EXPECT_TRUE(WaitFor([&] {
     bool first = false, temporary = false;
     for (const std::string& name : Files()) {
       first = first || name == "out.1.png";
-      temporary = temporary || IsTemporary(name);
+      temporary = temporary || (IsTemporary(name) && name.rfind(".out.1.png.", 0) != 0);
     }
     return first && temporary;
   }));
