@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "files/partial_names.h"
 
 namespace prismdrifter {
 namespace {
@@ -56,8 +57,8 @@ OutputFile::OutputFile(const std::string& target, Existing existing)
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) throw UsageError("cannot write " + target + ": it names no file");
 
-  int descriptor = CreateRemovedOnInterruption(directory + "." + name + ".partial-XXXXXX", name,
-                                               temporary_);
+  int descriptor = CreateRemovedOnInterruption(
+      directory + PartialDirectoryTemplate(name, ThisWriter()), name, temporary_);
   if (descriptor < 0) throw UsageError("cannot write " + target + ": " + Reason());
   fchmod(descriptor, NewFileMode());
   close(descriptor);

@@ -1,8 +1,9 @@
 // The output image is written to a temporary file beside the target and
 // renamed into place only when complete, so a failure never leaves a
 // half-written file under the target's name. The temporary file sits alone
-// in a private directory (".NAME.partial-XXXXXX/NAME") that is removed when
-// the command is interrupted too.
+// in a private hidden directory (".NAME.partial-HOST-PID-XXXXXX/NAME", see
+// partial_names.h) that is removed when the command is interrupted too; what
+// a killed command leaves, leftover_partials.h removes on the next run.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 
 #include "common/errors.h"
 #include "files/input_identity.h"
+#include "files/leftover_partials.h"
 #include "files/output_file.h"
 #include "images/image_file.h"
 #include "module/module_setup.h"
@@ -121,6 +122,15 @@ std::vector<PlannedFrame> Plan(const RenderOptions& options, const FrameRange& r
     plan.push_back(std::move(frame));
   }
   return plan;
+}
+
+// Every output of the range, those already written too: a run killed between
+// renaming a frame into place and removing its directory left that behind.
+std::vector<std::string> RangeOutputs(const std::string& pattern, const FrameRange& range) {
+  std::vector<std::string> outputs;
+  for (int64_t number = range.first; number <= range.last; number += range.step)
+    outputs.push_back(PathOfFrame(pattern, static_cast<A_long>(number)));
+  return outputs;
 }
 
 // Reads each planned frame's input (a still or the test pattern once) at the
@@ -271,6 +281,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
   const std::vector<ParamSetting> settings = Settings(options);
 
   const std::vector<PlannedFrame> plan = Plan(options, range);
+  RemoveLeftoverPartials(RangeOutputs(options.output, range));
   if (plan.size() < static_cast<size_t>(range.Count()) && !options.quiet) {
     std::cerr << "prismdrifter: " << range.Count() - plan.size() << " of " << range.Count()
               << " frames already written; leaving them\n";

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "files/input_identity.h"
+#include "files/leftover_partials.h"
 #include "files/output_file.h"
 #include "files/standard_streams.h"
 #include "images/image_file.h"
@@ -65,6 +66,7 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
     const std::optional<std::string> input =
         fromStdin ? std::optional<std::string>("/dev/stdin") : options.input;
     RefuseOverwritingInput(input, options.output, options.force);
+    RemoveLeftoverPartials({options.output});
     output.emplace(options.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
     CheckOutputFormat(target, options.write);
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders a frame range as a Slurm job array on a one-node cluster started
-# here (munged, slurmctld and slurmd on this machine, as root), and checks
-# every frame byte for byte against the same range rendered by one process.
+# here (munged, slurmctld and slurmd on this machine, as root), with one task
+# killed mid-frame (SIGKILL, as a crashed node loses it) and the array then
+# submitted again, and checks every frame byte for byte against the same
+# range rendered by one process, and that no temporary is left.
 #
 #   job_array_test.sh PRISMDRIFTER ARRAY_JOB_SCRIPT
 #
@@ -148,47 +150,94 @@ if [ "$state" != idle ]; then
   skip "slurmctld and slurmd cannot bring node $node up on this machine (state '${state:-none}')"
 fi
 
-# The shot: small frames drawn by the command itself, then one process's
-# render of the range as the reference.
+# The shot: small frames drawn by the command itself, but frame 2 large (a
+# few megapixels of noise), so that writing it lasts long enough for the
+# test to kill the task at it; then one process's render of the range as the
+# reference.
 "$prismdrifter" render -o "$work/in.%04d.png" --frames "1-$frames_last" --downsample 1/8 \
   --set "Distance=0@1,30@$frames_last" >/dev/null
+{
+  printf 'P6\n2000 1500\n255\n'
+  head -c $((2000 * 1500 * 3)) /dev/urandom
+} >"$work/noise.ppm"
+"$prismdrifter" render "$work/noise.ppm" -o "$work/in.0002.png" >/dev/null
+rm "$work/noise.ppm"
 settings=(--set "Distance=0@1,12@4,3@$frames_last" --set "Hue Shift=-170@1,170@$frames_last"
   --threads 1)
 "$prismdrifter" render "$work/in.%04d.png" -o "$work/reference/drift.%04d.png" \
   --frames "1-$frames_last" "${settings[@]}"
 
-job=$(sbatch --parsable --array="1-$frames_last:$chunk" --output="$work/task-%A_%a.log" \
-  --chdir="$work" "$job_script" "$frames_last" \
-  "$prismdrifter" render "$work/in.%04d.png" -o "$work/out/drift.%04d.png" "${settings[@]}")
-job=${job%%;*}
-echo "submitted job array $job: frames 1-$frames_last in chunks of $chunk"
+submit_array() {
+  job=$(sbatch --parsable --array="1-$frames_last:$chunk" --output="$work/task-%A_%a.log" \
+    --chdir="$work" "$job_script" "$frames_last" \
+    "$prismdrifter" render "$work/in.%04d.png" -o "$work/out/drift.%04d.png" "${settings[@]}")
+  job=${job%%;*}
+  echo "submitted job array $job: frames 1-$frames_last in chunks of $chunk"
+}
 
-done_waiting=""
-for _ in $(seq 1 $((wait_seconds * 2))); do
-  if [ -z "$(squeue -h -j "$job" 2>/dev/null)" ]; then
-    done_waiting=yes
-    break
-  fi
-  sleep 0.5
-done
-if [ -z "$done_waiting" ]; then
+wait_for_array() {
+  for _ in $(seq 1 $((wait_seconds * 2))); do
+    [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] && return 0
+    sleep 0.5
+  done
   show_logs
   fail "job array $job still queued or running after $wait_seconds s"
+}
+
+temporaries() { find "$work/out" -mindepth 1 -maxdepth 1 -name "${1:-}.*"; }
+
+# The first array loses its first task as a crashed node would: SIGKILL while
+# it writes frame 2, so the command cannot clean up. Only to the batch step
+# (the command, which the task script execs): a plain scancel, with any
+# signal, cancels the job, and Slurm sends SIGTERM first, which the command
+# handles.
+submit_array
+killed=""
+for i in $(seq 1 $((wait_seconds * 20))); do
+  if [ -n "$(temporaries .drift.0002.png)" ]; then
+    scancel --batch --signal=KILL "${job}_1"
+    killed=yes
+    break
+  fi
+  [ -f "$work/out/drift.0002.png" ] && break
+  # Tasks that fail to start end the wait too.
+  [ $((i % 20)) -eq 0 ] && [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] && break
+  sleep 0.05
+done
+if [ -z "$killed" ]; then
+  show_logs
+  fail "task ${job}_1 was never seen writing frame 2"
 fi
+wait_for_array
+first_job=$job
+if [ -f "$work/out/drift.0002.png" ] || [ -z "$(temporaries .drift.0002.png)" ]; then
+  show_logs
+  fail "the kill missed frame 2's write: frame 2 written, or no temporary of it left"
+fi
+echo "killed task ${first_job}_1 while it wrote frame 2; left: $(temporaries | xargs -n1 basename)"
+
+# The same array again completes what is missing and clears the leftover.
+submit_array
+wait_for_array
 
 status=0
 for frame in $(seq 1 "$frames_last"); do
   name=$(printf 'drift.%04d.png' "$frame")
   if [ ! -f "$work/out/$name" ]; then
-    echo "frame $frame: no output from the job array"
+    echo "frame $frame: no output from the job arrays"
     status=1
   elif ! cmp -s "$work/out/$name" "$work/reference/$name"; then
     echo "frame $frame: differs from the single-process render"
     status=1
   fi
 done
+left=$(temporaries)
+if [ -n "$left" ]; then
+  echo "temporaries left in the output folder: $left"
+  status=1
+fi
 shopt -s nullglob
-task_logs=("$work"/task-*.log)
+task_logs=("$work"/task-"$job"_*.log)
 tasks=${#task_logs[@]}
 if [ "$tasks" -ne $(((frames_last + chunk - 1) / chunk)) ]; then
   echo "expected $(((frames_last + chunk - 1) / chunk)) array tasks, found $tasks task logs"
@@ -196,10 +245,11 @@ if [ "$tasks" -ne $(((frames_last + chunk - 1) / chunk)) ]; then
 fi
 if [ "$status" -ne 0 ]; then
   show_logs
-  for log in "${task_logs[@]}"; do
+  for log in "$work"/task-*.log; do
     echo "---- $(basename "$log")"
     cat "$log"
   done
-  fail "the job array's frames are not those of the single-process render"
+  fail "the job arrays' output is not the single-process render's"
 fi
-echo "passed: $frames_last frames from $tasks array tasks equal the single-process render"
+echo "passed: $frames_last frames from the arrays $first_job (task 1 killed) and $job" \
+  "equal the single-process render, and no temporary is left"
