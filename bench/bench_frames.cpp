@@ -10,8 +10,8 @@ standin::World PlateFrame(A_long width, A_long height, standin::Depth depth) {
   const double edge = std::max(1.0, width / 8.0);
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x) {
-      const uint32_t hash = (static_cast<uint32_t>(x) * 2654435761u) ^
-                            (static_cast<uint32_t>(y) * 40503u);
+      const uint32_t hash =
+          (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
       const double grain = ((hash >> 24) & 15) / 255.0;
       const double alpha = std::min(1.0, x / edge);
       const double red = std::min(1.0, x / double(width) + grain);

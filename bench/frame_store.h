@@ -12,7 +12,8 @@ class FrameStore {
   // Renders only read their input; the host's render takes it by reference.
   standin::World& Plate(const FrameSize& size, standin::Depth depth) {
     std::unique_ptr<standin::World>& frame = frames_[{size.width, size.height, depth}];
-    if (!frame) frame = std::make_unique<standin::World>(PlateFrame(size.width, size.height, depth));
+    if (!frame)
+      frame = std::make_unique<standin::World>(PlateFrame(size.width, size.height, depth));
     return *frame;
   }
 

@@ -86,8 +86,9 @@ void UpdateThroughFilter(benchmark::State& state, FrameStore* frames, BenchSetti
 }  // namespace
 
 std::string Frei0rBenchName(BenchSetting setting, const FrameSize& size, int threads) {
-  return std::string("Frei0rUpdate/") + (setting == BenchSetting::kDefault ? "Default" : "General") +
-         "/8/" + size.name + "/threads:" + std::to_string(threads);
+  return std::string("Frei0rUpdate/") +
+         (setting == BenchSetting::kDefault ? "Default" : "General") + "/8/" + size.name +
+         "/threads:" + std::to_string(threads);
 }
 
 void RegisterFrei0rUpdates(FrameStore& frames, const FrameSize& size, int threads) {

@@ -45,11 +45,11 @@ std::vector<Ratio> TargetRatios() {
 #if PRISMDRIFTER_WITH_FREI0R
     for (int threads : kThreadCounts) {
       for (BenchSetting setting : {kDefault, kGeneral}) {
-        ratios.push_back({std::string("frei0r update ") + (setting == kDefault ? "Default" : "General") +
-                              " / the module's render " + size.name + ", " +
-                              std::to_string(threads) + " thr",
-                          Frei0rBenchName(setting, size, threads),
-                          ModuleBenchName(setting, Depth::k8, size, threads), "<= 1.5"});
+        ratios.push_back(
+            {std::string("frei0r update ") + (setting == kDefault ? "Default" : "General") +
+                 " / the module's render " + size.name + ", " + std::to_string(threads) + " thr",
+             Frei0rBenchName(setting, size, threads),
+             ModuleBenchName(setting, Depth::k8, size, threads), "<= 1.5"});
       }
     }
 #endif

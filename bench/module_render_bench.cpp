@@ -53,8 +53,7 @@ PF_Err CopyPixel(void*, A_long, A_long, PF_Pixel* in, PF_Pixel* out) {
   return PF_Err_NONE;
 }
 
-void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize size,
-                        int threads) {
+void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize size, int threads) {
   standin::Host host;
   host.settings.threads = threads;
   standin::World& input = frames->Plate(size, Depth::k8);
@@ -69,8 +68,7 @@ void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize s
   const auto* iterate = static_cast<const PF_Iterate8Suite2*>(suite);
   iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel, output.def());
   for (auto _ : state) {
-    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel,
-                     output.def());
+    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel, output.def());
   }
   in.pica_basicP->ReleaseSuite(kPFIterate8Suite, 2);
   CountPixels(state, size);
@@ -82,8 +80,7 @@ std::string DepthName(Depth depth) {
   return depth == Depth::k8 ? "8" : depth == Depth::k16 ? "16" : "Float";
 }
 
-std::string ModuleBenchName(BenchSetting setting, Depth depth, const FrameSize& size,
-                            int threads) {
+std::string ModuleBenchName(BenchSetting setting, Depth depth, const FrameSize& size, int threads) {
   return std::string("Module/") + (setting == BenchSetting::kDefault ? "Default" : "General") +
          "/" + DepthName(depth) + "/" + size.name + "/threads:" + std::to_string(threads);
 }

@@ -6,8 +6,9 @@
 #include "module_render_bench.h"
 
 std::string OpenCvBenchName(BenchSetting setting, const FrameSize& size, int threads) {
-  return std::string("OpenCV3Warps/") + (setting == BenchSetting::kDefault ? "Default" : "General") +
-         "/8/" + size.name + "/threads:" + std::to_string(threads);
+  return std::string("OpenCV3Warps/") +
+         (setting == BenchSetting::kDefault ? "Default" : "General") + "/8/" + size.name +
+         "/threads:" + std::to_string(threads);
 }
 
 #if PRISMDRIFTER_WITH_OPENCV

@@ -28,16 +28,16 @@ enum class Road { kPlain, kPlanned, kRows };
 template <class Pixel>
 PF_Err PlannedPixelCall(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
   const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
-  PlannedPixel(plan, int64_t{x} + plan.info->outputOrigin.x,
-               int64_t{y} + plan.info->outputOrigin.y, *out);
+  PlannedPixel(plan, int64_t{x} + plan.info->outputOrigin.x, int64_t{y} + plan.info->outputOrigin.y,
+               *out);
   return PF_Err_NONE;
 }
 
 template <class Pixel>
 PF_Err ShiftedPixelCall(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
   const IterationPlan& plan = *static_cast<const IterationPlan*>(refcon);
-  ShiftedPixel(plan, int64_t{x} + plan.info->outputOrigin.x,
-               int64_t{y} + plan.info->outputOrigin.y, *out);
+  ShiftedPixel(plan, int64_t{x} + plan.info->outputOrigin.x, int64_t{y} + plan.info->outputOrigin.y,
+               *out);
   return PF_Err_NONE;
 }
 
@@ -56,7 +56,8 @@ void CallEveryPixel(benchmark::State& state, const standin::World* source, Split
   PixelFunc<Pixel> fn = road == Road::kPlain ? FillFunc<Pixel> : PlannedFunctionFor<Pixel>(plan);
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
-    RowServer<Pixel> rows{&plan, width, kRowStretch<Pixel>, {}};  // a fresh one per frame, as per iterate
+    RowServer<Pixel> rows{
+        &plan, width, kRowStretch<Pixel>, {}};  // a fresh one per frame, as per iterate
     if (road == Road::kRows) {
       refcon = &rows;
       fn = RowServedFillFunc<Pixel>;

@@ -2,11 +2,11 @@
 // reporter prints them, then prints the ratios the speed targets are set in.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -21,9 +21,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 struct Ratio {
   std::string label;
-  std::string numerator;    // benchmark names
+  std::string numerator;  // benchmark names
   std::string denominator;
-  std::string target;       // as the goal states it, e.g. "<= 0.7"
+  std::string target;  // as the goal states it, e.g. "<= 0.7"
 };
 
 // One line per ratio: the median ratio (and the ratio of the fastest runs).

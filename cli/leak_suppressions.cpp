@@ -3,9 +3,7 @@
 // truncated PNG), past the string's destructor. The stack ends in libstdc++,
 // which has no frame pointers, so only the string's own frame names it.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:basic_string*_M_assign\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:basic_string*_M_assign\n"; }
 
 // Keeps stderr to the command's own line when a suppression was used.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -22,8 +22,8 @@ constexpr double kFixedOne = 65536.0;
 
 Control Slider(const char* name, const char* explanation, const char* param, double offset,
                double span, double dephault) {
-  return {name, F0R_PARAM_DOUBLE, explanation, param, ControlKind::kSlider,
-          offset, span, dephault, nullptr, 0};
+  return {name, F0R_PARAM_DOUBLE, explanation, param, ControlKind::kSlider, offset,
+          span, dephault,         nullptr,     0};
 }
 
 Control Number(const char* name, const char* explanation, const char* param, ControlKind kind,
@@ -34,8 +34,16 @@ Control Number(const char* name, const char* explanation, const char* param, Con
 template <int N>
 Control Popup(const char* name, const char* explanation, const char* param,
               const char* const (&items)[N], int dephault) {
-  return {name, F0R_PARAM_STRING, explanation, param, ControlKind::kPopup,
-          0.0, 0.0, static_cast<double>(dephault), items, N};
+  return {name,
+          F0R_PARAM_STRING,
+          explanation,
+          param,
+          ControlKind::kPopup,
+          0.0,
+          0.0,
+          static_cast<double>(dephault),
+          items,
+          N};
 }
 
 // 16.16 fixed point of a product already scaled by 65536: rounded to the
@@ -83,6 +91,7 @@ PF_ParamType TypeOf(ControlKind kind) {
 }  // namespace
 
 const std::array<Control, kControlCount>& Controls() {
+  // clang-format off
   static const std::array<Control, kControlCount> controls = {
       Number("Anchor X", "Anchor across the frame: 0 left edge, 1 right edge", "Anchor",
              ControlKind::kAnchorX, 0.5),
@@ -106,6 +115,7 @@ const std::array<Control, kControlCount>& Controls() {
       Popup("Blend Method", "Add or Negative Add", "Blend Method", kBlendItems, kBlendAddItem),
       Popup("Tiling", "Off, Repeat, Mirror or Slide", "Tiling", kTilingItems, kTilingMirrorItem),
   };
+  // clang-format on
   return controls;
 }
 
@@ -169,9 +179,9 @@ void ApplyControls(const ControlValues& controls, const ControlTargets& targets,
     switch (control.kind) {
       case ControlKind::kSlider: {
         PF_FloatSliderDef& slider = param.u.fs_d;
-        slider.value = std::clamp(control.offset + x * control.span,
-                                  static_cast<double>(slider.valid_min),
-                                  static_cast<double>(slider.valid_max));
+        slider.value =
+            std::clamp(control.offset + x * control.span, static_cast<double>(slider.valid_min),
+                       static_cast<double>(slider.valid_max));
         break;
       }
       case ControlKind::kAngle: {

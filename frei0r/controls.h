@@ -29,9 +29,9 @@ struct Control {
   const char* explanation;  // what the host shows beside it
   const char* effectParam;  // the parameter's name as the module declares it
   ControlKind kind;
-  double offset;            // sliders only
-  double span;              // sliders only
-  double dephault;          // the fraction that gives the effect's default; a popup's item number
+  double offset;             // sliders only
+  double span;               // sliders only
+  double dephault;           // the fraction that gives the effect's default; a popup's item number
   const char* const* items;  // popups: the item texts, in order
   int itemCount;
 };

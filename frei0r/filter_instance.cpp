@@ -26,8 +26,8 @@ void Warn(FilterInstance& instance, bool FilterInstance::*flag, const std::strin
   std::fprintf(stderr, "prismdrifter (frei0r): %s\n", message.c_str());
 }
 
-void PassThrough(const FilterInstance& instance, const std::uint32_t* input,
-                 std::uint32_t* output, std::size_t rowPixels) {
+void PassThrough(const FilterInstance& instance, const std::uint32_t* input, std::uint32_t* output,
+                 std::size_t rowPixels) {
   if (input == output) return;
   const std::size_t rowBytes = static_cast<std::size_t>(instance.width) * 4;
   for (A_long y = 0; y < instance.height; ++y) {

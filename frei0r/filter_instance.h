@@ -37,7 +37,7 @@ struct FilterInstance {
   std::unique_ptr<standin::World> layer;
   std::unique_ptr<standin::World> rendered;
 
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;                    // guards everything below
   const void* layoutCaller = nullptr;  // the caller `layout` was found for
   RowLayout layout;
   bool warnedSlices = false;

@@ -55,8 +55,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   try {
-    return prismdrifter_frei0r::MakeInstance(width, height,
-                                             prismdrifter_frei0r::EffectModulePath(),
+    return prismdrifter_frei0r::MakeInstance(width, height, prismdrifter_frei0r::EffectModulePath(),
                                              prismdrifter_frei0r::ThreadsFromEnvironment())
         .release();
   } catch (...) {
@@ -88,8 +87,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
   }
 }
 
-void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe,
-                uint32_t* outframe) {
+void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe, uint32_t* outframe) {
   if (!instance) return;
   // The caller's library tells how its frames' rows lie in memory.
   const void* caller = __builtin_return_address(0);

@@ -15,8 +15,8 @@
 namespace prismdrifter_frei0r {
 
 struct RowLayout {
-  bool known = true;         // false: rows of this width cannot be found safely
-  std::size_t rowPixels = 0;  // pixels from one row's start to the next
+  bool known = true;                  // false: rows of this width cannot be found safely
+  std::size_t rowPixels = 0;          // pixels from one row's start to the next
   std::uint32_t avfilterVersion = 0;  // the caller's avfilter_version(), 0 when not ffmpeg
 };
 

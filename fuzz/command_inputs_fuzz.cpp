@@ -47,10 +47,17 @@ void ReadImageBytes(FuzzedDataProvider& data) {
   const std::string path = ScratchDirectory() + "/input" + kExtensions[choice % 5];
   std::optional<standin::Depth> depth;
   switch ((choice / 5) % 4) {
-    case 1: depth = standin::Depth::k8; break;
-    case 2: depth = standin::Depth::k16; break;
-    case 3: depth = standin::Depth::k32; break;
-    default: break;
+    case 1:
+      depth = standin::Depth::k8;
+      break;
+    case 2:
+      depth = standin::Depth::k16;
+      break;
+    case 3:
+      depth = standin::Depth::k32;
+      break;
+    default:
+      break;
   }
   const std::vector<uint8_t> bytes = data.ConsumeRemainingBytes<uint8_t>();
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -80,8 +87,8 @@ void ApplySetText(FuzzedDataProvider& data) {
   standin::ParamValues values = host.DefaultValues(frame);
   const std::string text = data.ConsumeRemainingBytesAsString();
   try {
-    prismdrifter::ApplyAssignments(host.AddedParams(), {prismdrifter::ParseAssignment(text)},
-                                   frame, values);
+    prismdrifter::ApplyAssignments(host.AddedParams(), {prismdrifter::ParseAssignment(text)}, frame,
+                                   values);
   } catch (const UsageError&) {
   }
 }

@@ -46,9 +46,8 @@ struct DepthShape {
   A_long componentBytes;
 };
 
-constexpr DepthShape kDepths[3] = {{PF_PixelFormat_ARGB32, 4, 1},
-                                   {PF_PixelFormat_ARGB64, 8, 2},
-                                   {PF_PixelFormat_ARGB128, 16, 4}};
+constexpr DepthShape kDepths[3] = {
+    {PF_PixelFormat_ARGB32, 4, 1}, {PF_PixelFormat_ARGB64, 8, 2}, {PF_PixelFormat_ARGB128, 16, 4}};
 
 fuzz::GuardedWorld AnyWorld(FuzzedDataProvider& data, const DepthShape& depth) {
   const A_long width = data.ConsumeIntegralInRange<A_long>(0, 12);
@@ -130,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   SplitInfo info;
   std::memset(&info, 0, sizeof info);
-  BuildSplitInfo(controls, withSource ? source.def() : nullptr, sourceRect, layerWidth,
-                 layerHeight, info);
+  BuildSplitInfo(controls, withSource ? source.def() : nullptr, sourceRect, layerWidth, layerHeight,
+                 info);
   info.outputOrigin = outputOrigin;
   if (IteratePixels(&in, info, output.def()) != PF_Err_NONE) fuzz::Fail("iteration failed");
   if (!output.GuardIntact()) fuzz::Fail("write outside the output world");

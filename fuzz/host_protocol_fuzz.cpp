@@ -21,13 +21,24 @@ namespace {
 using standin::CallFault;
 using standin::Depth;
 
-const char* const kCalls[] = {"add_param",         "checkout_param",        "checkin_param",
-                              "checkout_layer",    "checkout_layer_pixels", "checkout_output",
-                              "checkin_layer_pixels", "PF_GetPixelFormat",  "iterate"};
+const char* const kCalls[] = {"add_param",
+                              "checkout_param",
+                              "checkin_param",
+                              "checkout_layer",
+                              "checkout_layer_pixels",
+                              "checkout_output",
+                              "checkin_layer_pixels",
+                              "PF_GetPixelFormat",
+                              "iterate"};
 const char* const kSuites[] = {"PF ANSI Suite", "PF World Suite", "PF Iterate8 Suite",
                                "PF iterate16 Suite", "PF iterateFloat Suite"};
-const PF_Err kCodes[] = {PF_Err_NONE,         PF_Err_OUT_OF_MEMORY,  PF_Err_INTERNAL_STRUCT_DAMAGED,
-                         PF_Err_INVALID_INDEX, PF_Err_BAD_CALLBACK_PARAM, PF_Interrupt_CANCEL, -7};
+const PF_Err kCodes[] = {PF_Err_NONE,
+                         PF_Err_OUT_OF_MEMORY,
+                         PF_Err_INTERNAL_STRUCT_DAMAGED,
+                         PF_Err_INVALID_INDEX,
+                         PF_Err_BAD_CALLBACK_PARAM,
+                         PF_Interrupt_CANCEL,
+                         -7};
 const Depth kDepths[] = {Depth::k8, Depth::k16, Depth::k32};
 
 PF_Err AnyCode(FuzzedDataProvider& data) {
@@ -106,13 +117,13 @@ int CountCalls(const std::vector<standin::CallRecord>& calls, const std::string&
 // What the module asked of the host, for the report of a failed check.
 void PrintCalls(standin::Host& host) {
   for (const standin::CallRecord& record : host.Calls()) {
-    std::fprintf(stderr, "  %s index %d -> %d\n", record.call.c_str(), static_cast<int>(record.index),
-                     static_cast<int>(record.returned));
+    std::fprintf(stderr, "  %s index %d -> %d\n", record.call.c_str(),
+                 static_cast<int>(record.index), static_cast<int>(record.returned));
   }
   for (const CallFault& fault : host.faults.calls) {
     std::fprintf(stderr, "  fault %s nth %d code %d noWorld %d throws %d\n", fault.call.c_str(),
-                     fault.nth, static_cast<int>(fault.code), fault.noWorld,
-                     static_cast<int>(fault.throws));
+                 fault.nth, static_cast<int>(fault.code), fault.noWorld,
+                 static_cast<int>(fault.throws));
   }
 }
 
@@ -199,10 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                        data.ConsumeIntegralInRange<A_u_long>(0, 3)};
   frame.timeStep = data.ConsumeIntegralInRange<A_long>(-1, 2);
   const Depth depth = data.PickValueInArray(kDepths);
-  const PF_LRect request{data.ConsumeIntegralInRange<A_long>(-3, 9),
-                         data.ConsumeIntegralInRange<A_long>(-3, 9),
-                         data.ConsumeIntegralInRange<A_long>(-3, 12),
-                         data.ConsumeIntegralInRange<A_long>(-3, 12)};
+  const PF_LRect request{
+      data.ConsumeIntegralInRange<A_long>(-3, 9), data.ConsumeIntegralInRange<A_long>(-3, 9),
+      data.ConsumeIntegralInRange<A_long>(-3, 12), data.ConsumeIntegralInRange<A_long>(-3, 12)};
 
   // Setup under the plan.
   host.faults = plan;
@@ -240,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     CheckAnswer(host, smart.renderErr);
     if (smart.preRender.pre_render_data && !smart.preRenderDataDeleted)
       fuzz::Fail("pre-render data without its deleter");
-    CheckGivenBack(host, EndedByThrow(host, smart.preRenderErr) ||
-                             EndedByThrow(host, smart.renderErr));
+    CheckGivenBack(host,
+                   EndedByThrow(host, smart.preRenderErr) || EndedByThrow(host, smart.renderErr));
   }
 
   host.ClearLog();

@@ -37,21 +37,24 @@ void ReadStreamOptions(const CLI::Option* inputFormatOption, const std::string& 
   const bool toStdout = options.output == kStandardStream;
   if (inputFormatOption->count() > 0) {
     if (!fromStdin) {
-      throw UsageError("--input-format is for reading standard input (INPUT -); a file's format is "
-                       "told from the file");
+      throw UsageError(
+          "--input-format is for reading standard input (INPUT -); a file's format is "
+          "told from the file");
     }
     options.inputFormat = ParseFormat("--input-format", inputFormat);
   }
   if (outputFormatOption->count() > 0) {
     if (!toStdout) {
-      throw UsageError("--output-format is for writing standard output (-o -); a file's format "
-                       "comes from its extension");
+      throw UsageError(
+          "--output-format is for writing standard output (-o -); a file's format "
+          "comes from its extension");
     }
     options.outputFormat = ParseFormat("--output-format", outputFormat);
   }
   if (toStdout && !options.outputFormat) {
-    throw UsageError("-o - writes standard output and needs --output-format to name the format "
-                     "(png, tif, exr, jpg, ...)");
+    throw UsageError(
+        "-o - writes standard output and needs --output-format to name the format "
+        "(png, tif, exr, jpg, ...)");
   }
   if (options.quiet && options.verbose) {
     throw UsageError("-q/--quiet and -v/--verbose cannot go together; choose one");
@@ -127,9 +130,9 @@ std::string ParseFormat(const std::string& option, const std::string& text) {
   for (char& c : format) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const bool plain = !format.empty() && format.size() <= 16 &&
-                     format.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") ==
-                         std::string::npos;
+  const bool plain =
+      !format.empty() && format.size() <= 16 &&
+      format.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
   if (!plain) {
     throw UsageError(option + " takes a file extension naming an image format (png, tif, exr, " +
                      "jpg, ...), not '" + text + "'");
@@ -164,8 +167,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* render = app.add_subcommand("render", "Render an image file (or the test pattern)");
   render->add_option("input", line.render.input.emplace(),
                      "Input image, - for standard input (default: the built-in test pattern)");
-  render->add_option("-o,--output", line.render.output,
-                     "Output image, format from its extension; - for standard output")
+  render
+      ->add_option("-o,--output", line.render.output,
+                   "Output image, format from its extension; - for standard output")
       ->required();
   render
       ->add_option("--set", assignments,
@@ -179,8 +183,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       render->add_option("--downsample", downsample, "N/D or NX/DX,NY/DY");
   CLI::Option* regionOption =
       render->add_option("--region", region, "L,T,R,B in render pixels: the part to render");
-  CLI::Option* threadsOption =
-      render->add_option("--threads", threads, "Iteration threads, 1 to 1024 (default and 0: every core)");
+  CLI::Option* threadsOption = render->add_option(
+      "--threads", threads, "Iteration threads, 1 to 1024 (default and 0: every core)");
   render->add_flag("--stats", line.render.stats,
                    "Print render time, megapixels per second, threads and peak memory on stderr");
   std::string maxPixels;
@@ -194,8 +198,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::Option* inputFormatOption = render->add_option(
       "--input-format", inputFormat,
       "Format of standard input (png, tif, exr, jpg, ...; default: told from its first bytes)");
-  CLI::Option* outputFormatOption = render->add_option(
-      "--output-format", outputFormat, "Format written to standard output with -o - (png, exr, ...)");
+  CLI::Option* outputFormatOption =
+      render->add_option("--output-format", outputFormat,
+                         "Format written to standard output with -o - (png, exr, ...)");
   render->add_flag("-q,--quiet", line.render.quiet, "No notes and no progress; errors still shown");
   render->add_flag("-v,--verbose", line.render.verbose,
                    "Print the time of each phase (load, read, render, write) on stderr");

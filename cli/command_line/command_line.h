@@ -28,18 +28,18 @@ struct RenderOptions {
   RenderPath path = RenderPath::kSmart;
   PF_RationalScale downsampleX{1, 1};
   PF_RationalScale downsampleY{1, 1};
-  std::optional<PF_LRect> region;  // render pixels, right and bottom exclusive
-  int threads = 0;                 // 0: every core
-  bool stats = false;              // --stats: render time, speed, threads, peak memory
-  int64_t maxPixels = kDefaultMaxPixels;  // largest input image read
-  bool force = false;                     // the output may replace the input
-  SequenceOptions sequence;        // --frames and the options of frame ranges
-  WriteSettings write;             // --compression and --quality
-  bool noClobber = false;          // -n: never replace an existing output file
+  std::optional<PF_LRect> region;           // render pixels, right and bottom exclusive
+  int threads = 0;                          // 0: every core
+  bool stats = false;                       // --stats: render time, speed, threads, peak memory
+  int64_t maxPixels = kDefaultMaxPixels;    // largest input image read
+  bool force = false;                       // the output may replace the input
+  SequenceOptions sequence;                 // --frames and the options of frame ranges
+  WriteSettings write;                      // --compression and --quality
+  bool noClobber = false;                   // -n: never replace an existing output file
   std::optional<std::string> inputFormat;   // input "-": the format of standard input
   std::optional<std::string> outputFormat;  // output "-": the format to write to standard output
-  bool quiet = false;    // -q: no notes, no progress; errors still shown
-  bool verbose = false;  // -v: the time of each phase on stderr
+  bool quiet = false;                       // -q: no notes, no progress; errors still shown
+  bool verbose = false;                     // -v: the time of each phase on stderr
 };
 
 // "-" as INPUT or OUTPUT: standard input or output.

@@ -51,8 +51,9 @@ void AddSequenceOptions(CLI::App& render, SequenceOptionTexts& texts) {
                     "Render frames N, A-B or A-B:STEP; %d or %04d in INPUT and OUTPUT "
                     "stand for the frame number");
   render.add_option("--fps", texts.fps, "Frames per second, N or N/D (default 24)");
-  render.add_option("--params", texts.paramsFile,
-                    "JSON file of parameter values and keys ({\"Distance\": {\"1\": 0, \"24\": 40}})");
+  render.add_option(
+      "--params", texts.paramsFile,
+      "JSON file of parameter values and keys ({\"Distance\": {\"1\": 0, \"24\": 40}})");
   render.add_flag("--skip-existing", texts.skipExisting,
                   "Leave out frames whose output file exists (resume a run)");
 }

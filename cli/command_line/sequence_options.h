@@ -28,7 +28,7 @@ struct FrameRate {
 };
 
 struct SequenceOptions {
-  std::optional<FrameRange> frames;       // none: one still, as without these options
+  std::optional<FrameRange> frames;  // none: one still, as without these options
   FrameRate rate;
   std::optional<std::string> paramsFile;  // JSON: constants and keys per parameter
   bool skipExisting = false;

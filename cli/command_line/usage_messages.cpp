@@ -51,7 +51,8 @@ std::string ShownName(const CLI::Option& option) {
 // The option's help text, to follow a colon.
 std::string Described(const CLI::Option& option) {
   std::string text = option.get_description();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
@@ -84,8 +85,7 @@ std::string ExtrasMessage(const CLI::App& command) {
 
 }  // namespace
 
-void CheckCommandWord(int argc, const char* const* argv,
-                      const std::vector<std::string>& commands) {
+void CheckCommandWord(int argc, const char* const* argv, const std::vector<std::string>& commands) {
   const std::string allowed = "the commands are " + CommandList(commands);
   if (argc < 2) throw UsageError("no command given; " + allowed + " (see " + kSeeHelp + ")");
   const std::string word = argv[1];

@@ -7,9 +7,9 @@
 // itself. It writes through this
 // proxy, which puts the bytes into the file with pwrite() and keeps the first
 // failure; a format that takes no proxy, and a file of several subimages,
-// are written into a file in memory instead, copied here afterwards. Finish() then flushes the file to the disk and
-// closes it, and a failure of either counts too (some file systems report a
-// full disk only there).
+// are written into a file in memory instead, copied here afterwards. Finish() then flushes the file
+// to the disk and closes it, and a failure of either counts too (some file systems report a full
+// disk only there).
 #pragma once
 
 #include <OpenImageIO/filesystem.h>

@@ -9,7 +9,8 @@ namespace prismdrifter {
 void RefuseOverwritingInput(const std::optional<std::string>& input, const std::string& output,
                             bool force) {
   if (!input || force) return;
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   // Either missing: nothing to overwrite (an unreadable input is reported later).
   if (stat(input->c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {

@@ -52,8 +52,8 @@ SpooledFile::SpooledFile(const std::string& role, const std::string& extension) 
   const int descriptor = CreateRemovedOnInterruption(
       TemporaryDirectory() + "/prismdrifter-" + role + "-XXXXXX", role + "." + extension, file_);
   if (descriptor < 0) {
-    throw UsageError("cannot make a temporary file in " + TemporaryDirectory() + " (TMPDIR): " +
-                     std::strerror(errno));
+    throw UsageError("cannot make a temporary file in " + TemporaryDirectory() +
+                     " (TMPDIR): " + std::strerror(errno));
   }
   close(descriptor);
 }
@@ -67,11 +67,20 @@ std::string FormatOfSignature(std::string_view head) {
   };
   using namespace std::string_view_literals;
   static const Signature kSignatures[] = {
-      {"\x89PNG\r\n\x1a\n"sv, "png"}, {"\xff\xd8\xff"sv, "jpg"},   {"II*\0"sv, "tif"},
-      {"MM\0*"sv, "tif"},             {"II+\0"sv, "tif"},          {"MM\0+"sv, "tif"},
-      {"\x76\x2f\x31\x01"sv, "exr"},  {"GIF87a"sv, "gif"},         {"GIF89a"sv, "gif"},
-      {"BM"sv, "bmp"},                {"#?RADIANCE"sv, "hdr"},     {"#?RGBE"sv, "hdr"},
-      {"SDPX"sv, "dpx"},              {"XPDS"sv, "dpx"},
+      {"\x89PNG\r\n\x1a\n"sv, "png"},
+      {"\xff\xd8\xff"sv, "jpg"},
+      {"II*\0"sv, "tif"},
+      {"MM\0*"sv, "tif"},
+      {"II+\0"sv, "tif"},
+      {"MM\0+"sv, "tif"},
+      {"\x76\x2f\x31\x01"sv, "exr"},
+      {"GIF87a"sv, "gif"},
+      {"GIF89a"sv, "gif"},
+      {"BM"sv, "bmp"},
+      {"#?RADIANCE"sv, "hdr"},
+      {"#?RGBE"sv, "hdr"},
+      {"SDPX"sv, "dpx"},
+      {"XPDS"sv, "dpx"},
   };
   for (const Signature& signature : kSignatures) {
     if (StartsWith(head, signature.bytes)) return signature.format;
@@ -99,11 +108,13 @@ std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>
     if (got == 0) break;
     head.append(block.data(), static_cast<size_t>(got));
   }
-  if (head.empty()) throw UsageError(std::string(kStandardInputName) + " is empty: no image to read");
+  if (head.empty())
+    throw UsageError(std::string(kStandardInputName) + " is empty: no image to read");
   std::string extension = format ? *format : FormatOfSignature(head);
   if (extension.empty()) {
-    throw UsageError(std::string("cannot tell the image format of ") + kStandardInputName +
-                     " from its first bytes; name it with --input-format (png, tif, exr, jpg, ...)");
+    throw UsageError(
+        std::string("cannot tell the image format of ") + kStandardInputName +
+        " from its first bytes; name it with --input-format (png, tif, exr, jpg, ...)");
   }
   auto spool = std::make_unique<SpooledFile>("stdin", extension);
   const int out = open(spool->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -136,7 +147,7 @@ void CopyToStandardOutput(const std::string& path) {
   const bool toFile = fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
   // Opened to append (>>), the copy starts at the end whatever the offset says.
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  const off_t start = !toFile                        ? -1
+  const off_t start = !toFile                            ? -1
                       : flags >= 0 && (flags & O_APPEND) ? status.st_size
                                                          : lseek(STDOUT_FILENO, 0, SEEK_CUR);
   auto fail = [&](int error) {

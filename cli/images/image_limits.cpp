@@ -26,8 +26,9 @@ void CheckImageSize(const std::string& path, int64_t width, int64_t height, int6
   }
   if (pixels * channelsRead > maxPixels * kBudgetedChannels) {
     throw UsageError("cannot read input " + path + ": its " + size + " pixels with " +
-                     std::to_string(channelsRead) + " channels to read are more than the limit of " +
-                     std::to_string(maxPixels) + " pixels of 4 channels (--max-pixels)");
+                     std::to_string(channelsRead) +
+                     " channels to read are more than the limit of " + std::to_string(maxPixels) +
+                     " pixels of 4 channels (--max-pixels)");
   }
 }
 

@@ -13,13 +13,13 @@ namespace {
 // stale values. The writer picks its own encoding.
 bool DescribesOldEncoding(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kNames = {
-      "compression",          "CompressionQuality",         "Orientation",
-      "planarconfig",         "Exif:PixelXDimension",       "Exif:PixelYDimension",
-      "openexr:chunkCount",   "openexr:lineOrder",          "openexr:dwaCompressionLevel",
+      "compression",        "CompressionQuality",   "Orientation",
+      "planarconfig",       "Exif:PixelXDimension", "Exif:PixelYDimension",
+      "openexr:chunkCount", "openexr:lineOrder",    "openexr:dwaCompressionLevel",
   };
   // ICCProfile:* are the reader's readings of the profile, which travels whole.
-  static constexpr std::array<std::string_view, 5> kPrefixes = {"oiio:", "tiff:", "jpeg:", "png:",
-                                                                "ICCProfile:"};
+  static constexpr std::array<std::string_view, 5> kPrefixes = {
+      "oiio:", "tiff:", "jpeg:", "png:", "ICCProfile:"};
   // OpenImageIO's own bookkeeping, except the animation's loop that GIF writers take.
   static constexpr std::array<std::string_view, 2> kKeptBookkeeping = {"oiio:LoopCount",
                                                                        "oiio:Movie"};

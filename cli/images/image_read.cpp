@@ -171,21 +171,20 @@ void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int
                         static_cast<size_t>(channels));
   for (int first = 0; first < spec.height; first += stripRows) {
     const int rows = std::min(stripRows, spec.height - first);
-    const bool read =
-        inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
-                                        spec.y + first + rows, 0, 0, channels, type,
-                                        stored.samples.data())
-                 : input.read_image(input.current_subimage(), 0, 0, channels, type,
-                                    stored.samples.data());
+    const bool read = inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
+                                                      spec.y + first + rows, 0, 0, channels, type,
+                                                      stored.samples.data())
+                               : input.read_image(input.current_subimage(), 0, 0, channels, type,
+                                                  stored.samples.data());
     if (!read || input.has_error()) {
       std::string reason = input.geterror();
       CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
     }
     stored.firstRow = first;
     stored.firstUpright = inStrips ? first : 0;
-    stored.endUpright = inStrips ? first + rows
-                                 : static_cast<A_long>(SwapsSides(orientation) ? spec.width
-                                                                               : spec.height);
+    stored.endUpright =
+        inStrips ? first + rows
+                 : static_cast<A_long>(SwapsSides(orientation) ? spec.width : spec.height);
     fill(stored);
   }
 }
@@ -204,15 +203,13 @@ std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth
     ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
                        [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into); });
   } else if (chosen == Depth::k8) {
-    ReadSamples<uint8_t>(input, OIIO::TypeDesc::UINT8, channels, orientation, path,
-                         [&](const StoredSamples<uint8_t>& s) {
-                           FillStraight(s, plan, 255.0, into);
-                         });
+    ReadSamples<uint8_t>(
+        input, OIIO::TypeDesc::UINT8, channels, orientation, path,
+        [&](const StoredSamples<uint8_t>& s) { FillStraight(s, plan, 255.0, into); });
   } else if (chosen == Depth::k16) {
-    ReadSamples<uint16_t>(input, OIIO::TypeDesc::UINT16, channels, orientation, path,
-                          [&](const StoredSamples<uint16_t>& s) {
-                            FillStraight(s, plan, 65535.0, into);
-                          });
+    ReadSamples<uint16_t>(
+        input, OIIO::TypeDesc::UINT16, channels, orientation, path,
+        [&](const StoredSamples<uint16_t>& s) { FillStraight(s, plan, 65535.0, into); });
   } else {
     ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
                        [&](const StoredSamples<float>& s) { FillStraight(s, plan, 1.0, into); });
@@ -287,8 +284,8 @@ std::unique_ptr<World> ReadImage(const std::string& path, std::optional<Depth> d
                                  int64_t maxPixels) {
   std::vector<SourceImage> images = ReadImages(path, depth, maxPixels);
   if (images.size() > 1) {
-    throw UsageError("cannot read input " + path + ": it holds " +
-                     std::to_string(images.size()) + " subimages where one picture is read");
+    throw UsageError("cannot read input " + path + ": it holds " + std::to_string(images.size()) +
+                     " subimages where one picture is read");
   }
   return std::move(images.front().world);
 }

@@ -105,8 +105,8 @@ Sample ToSample(double value) {
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha.
 template <class Sample>
-void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow,
-                 A_long endRow, std::vector<Sample>& samples) {
+void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow, A_long endRow,
+                 std::vector<Sample>& samples) {
   size_t at = 0;
   for (A_long y = firstRow; y < endRow; ++y) {
     for (A_long x = 0; x < image.width(); ++x) {
@@ -163,7 +163,9 @@ std::vector<OIIO::TypeDesc> Candidates(const World& image, const FileDescription
 }
 
 bool FullyOpaque(const World& image) {
-  const double full = image.depth() == Depth::k8 ? 255.0 : image.depth() == Depth::k16 ? 32768.0 : 1.0;
+  const double full = image.depth() == Depth::k8    ? 255.0
+                      : image.depth() == Depth::k16 ? 32768.0
+                                                    : 1.0;
   for (A_long y = 0; y < image.height(); ++y) {
     for (A_long x = 0; x < image.width(); ++x) {
       if (!(image.Get(x, y).alpha == full)) return false;  // NaN is not opaque either

@@ -67,7 +67,8 @@ LibraryChatterSilenced::~LibraryChatterSilenced() {
   while (start < captured.size()) {
     size_t end = captured.find('\n', start);
     end = end == std::string::npos ? captured.size() : end + 1;
-    if (captured.compare(start, 13, "prismdrifter:") == 0) ours += captured.substr(start, end - start);
+    if (captured.compare(start, 13, "prismdrifter:") == 0)
+      ours += captured.substr(start, end - start);
     start = end;
   }
   WriteAll(STDERR_FILENO, ours);

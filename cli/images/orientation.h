@@ -23,14 +23,22 @@ inline StoredPixel StoredPixelOf(int orientation, long long x, long long y, long
                                  long long storedHeight) {
   const long long lastX = storedWidth - 1, lastY = storedHeight - 1;
   switch (orientation) {
-    case 2: return {lastX - x, y};
-    case 3: return {lastX - x, lastY - y};
-    case 4: return {x, lastY - y};
-    case 5: return {y, x};
-    case 6: return {y, lastY - x};
-    case 7: return {lastX - y, lastY - x};
-    case 8: return {lastX - y, x};
-    default: return {x, y};
+    case 2:
+      return {lastX - x, y};
+    case 3:
+      return {lastX - x, lastY - y};
+    case 4:
+      return {x, lastY - y};
+    case 5:
+      return {y, x};
+    case 6:
+      return {y, lastY - x};
+    case 7:
+      return {lastX - y, lastY - x};
+    case 8:
+      return {lastX - y, x};
+    default:
+      return {x, y};
   }
 }
 

@@ -159,8 +159,8 @@ void ApplyWriteSettings(OIIO::ImageSpec& spec, const WriteSettings& settings,
   }
   if (compression) {
     spec.attribute("compression", compression->level ? compression->method + ":" +
-                                                            std::to_string(*compression->level)
-                                                      : compression->method);
+                                                           std::to_string(*compression->level)
+                                                     : compression->method);
   }
   if (settings.quality) {
     spec.attribute("CompressionQuality", *settings.quality);

@@ -21,14 +21,10 @@ double ShownValue(float value) {
 }
 
 Json RegistrationJson(const standin::Registration& r) {
-  return Json{{"name", r.name},
-              {"match_name", r.matchName},
-              {"category", r.category},
-              {"entry_point", r.entryPoint},
-              {"kind", r.kind},
-              {"api_major", r.apiMajor},
-              {"api_minor", r.apiMinor},
-              {"reserved", r.reserved},
+  return Json{{"name", r.name},          {"match_name", r.matchName},
+              {"category", r.category},  {"entry_point", r.entryPoint},
+              {"kind", r.kind},          {"api_major", r.apiMajor},
+              {"api_minor", r.apiMinor}, {"reserved", r.reserved},
               {"support", r.support}};
 }
 

@@ -33,8 +33,10 @@ std::string ValueText(const Json& value, const std::string& origin) {
   if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number()) {
     return ShortestText(value[0].get<double>()) + "," + ShortestText(value[1].get<double>());
   }
-  throw UsageError(origin + ": a value is a number, a text, [X, Y] or an object of frame "
-                   "numbers to values, not " + value.dump());
+  throw UsageError(origin +
+                   ": a value is a number, a text, [X, Y] or an object of frame "
+                   "numbers to values, not " +
+                   value.dump());
 }
 
 }  // namespace

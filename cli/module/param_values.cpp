@@ -67,8 +67,8 @@ void SetAngle(const std::string& origin, const std::string& name, const std::str
   // Without a range, any degrees whose 16.16 value fits: said in whole
   // degrees, not as the largest fixed-point value.
   std::string allowed =
-      ranged ? "an angle in degrees from " + ShortestText(declared.valid_min / kFixedOne) +
-                   " to " + ShortestText(declared.valid_max / kFixedOne)
+      ranged ? "an angle in degrees from " + ShortestText(declared.valid_min / kFixedOne) + " to " +
+                   ShortestText(declared.valid_max / kFixedOne)
              : std::string("an angle in degrees, at least -32768 and below 32768");
   std::optional<double> degrees = ReadWithUnits(value, {"deg", "\u00b0"});
   std::optional<PF_Fixed> fixed;
@@ -111,9 +111,8 @@ void SetPoint(const std::string& origin, const std::string& name, const std::str
     return std::string(axis) + " at least " + ShortestText(-edge) + " and below " +
            ShortestText(edge);
   };
-  std::string allowed =
-      "X,Y in full-resolution pixels (or percent of the layer, as 50%,50%), " +
-      span("X", frame.downsampleX) + ", " + span("Y", frame.downsampleY);
+  std::string allowed = "X,Y in full-resolution pixels (or percent of the layer, as 50%,50%), " +
+                        span("X", frame.downsampleX) + ", " + span("Y", frame.downsampleY);
   std::vector<std::string_view> parts = SplitAt(value, ',');
   if (parts.size() != 2) Refuse(origin, name, allowed);
   // A percentage of the layer's side, in full-resolution pixels, as the host

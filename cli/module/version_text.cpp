@@ -12,7 +12,8 @@ std::string VersionWordText(A_u_long word) {
   const A_u_long stage = (word >> 9) & 0x3;
   const A_u_long build = word & 0x1FF;
   static const char* const kStages[] = {"develop", "alpha", "beta", "release"};
-  std::string text = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(bug);
+  std::string text =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(bug);
   if (stage == 3) return text;
   return text + " " + kStages[stage] + " " + std::to_string(build);
 }

@@ -5,9 +5,7 @@
 namespace prismdrifter {
 
 std::string PhaseTimesText(const PhaseTimes& times) {
-  auto seconds = [](Clock::duration time) {
-    return std::chrono::duration<double>(time).count();
-  };
+  auto seconds = [](Clock::duration time) { return std::chrono::duration<double>(time).count(); };
   char text[160];
   std::snprintf(text, sizeof text,
                 "prismdrifter: times: load %.3f s, read %.3f s, render %.3f s, write %.3f s",

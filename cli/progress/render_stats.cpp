@@ -21,8 +21,9 @@ double PeakResidentMiB() {
 void PrintRenderStats(const RenderStats& stats, std::ostream& out) {
   const double seconds = std::chrono::duration<double>(stats.renderTime).count();
   const double megapixels = static_cast<double>(stats.outputPixels) / 1e6;
-  const int threads =
-      stats.threads > 0 ? stats.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = stats.threads > 0
+                          ? stats.threads
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   char line[256];
   std::snprintf(line, sizeof line,
                 "prismdrifter: stats: render %.3f s, %.2f Mpx/s, %d thread%s, peak resident "

@@ -184,8 +184,7 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
     const PlannedFrame& planned = plan[rendered->position];
     try {
       PhaseTimer timer(writeTime);
-      OutputFile output(planned.output,
-                        options.noClobber ? Existing::kKeep : Existing::kReplace);
+      OutputFile output(planned.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
       for (const std::string& note :
            WriteImage(*rendered->image, output.temporaryPath(), planned.output,
                       rendered->output.get(), options.write)) {
@@ -213,8 +212,7 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
   FrameQueue<ReadFrame> readQueue(kFramesWaiting);
   FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
   {
-    SequenceProgress progress(StderrIsTerminal() && !options.quiet,
-                              static_cast<long>(plan.size()));
+    SequenceProgress progress(StderrIsTerminal() && !options.quiet, static_cast<long>(plan.size()));
     std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
                        std::ref(readQueue), std::ref(failure), std::ref(times.read));
     std::thread writer(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
@@ -230,10 +228,9 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
         frame.timeScale = options.sequence.rate.timeScale;
         const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
         std::optional<PhaseTimer> timer(times.render);
-        RenderedFrame rendered{position,
-                               RenderLayer(host, frame, params.values, *read->layer, options,
-                                           params.keys),
-                               read->output};
+        RenderedFrame rendered{
+            position, RenderLayer(host, frame, params.values, *read->layer, options, params.keys),
+            read->output};
         timer.reset();
         read.reset();  // the layer is not needed while the frame waits to be written
         if (!writeQueue.Push(std::move(rendered))) break;
@@ -267,8 +264,9 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
                      " needs --frames to say which frames to render (one still: --frames N)");
   }
   if ((options.input && *options.input == kStandardStream) || options.output == kStandardStream) {
-    throw UsageError("- (standard input or output) carries one still image; --frames, keys, "
-                     "--params and --skip-existing need file names");
+    throw UsageError(
+        "- (standard input or output) carries one still image; --frames, keys, "
+        "--params and --skip-existing need file names");
   }
   const FrameRange& range = *sequence.frames;
   const bool outputPerFrame = HasFramePattern(options.output, "-o");

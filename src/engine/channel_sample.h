@@ -2,7 +2,7 @@
 #pragma once
 
 struct ChannelSample {
-  double red;    // sum of (tap weight x alpha) x red
+  double red;  // sum of (tap weight x alpha) x red
   double green;
   double blue;
   double alpha;  // sum of tap weight x alpha

@@ -35,8 +35,8 @@ inline void AddWeightedPixel(const Pixel& pixel, double wa, ChannelSample& sampl
 template <class Pixel>
 inline const Pixel& SourcePixel(const PF_LayerDef& world, int64_t u, int64_t v) {
   // rowbytes keeps its sign: a world may store its first row last.
-  const char* rowStart = reinterpret_cast<const char*>(world.data) +
-                         static_cast<std::ptrdiff_t>(world.rowbytes) * v;
+  const char* rowStart =
+      reinterpret_cast<const char*>(world.data) + static_cast<std::ptrdiff_t>(world.rowbytes) * v;
   return reinterpret_cast<const Pixel*>(rowStart)[u];
 }
 

@@ -8,7 +8,9 @@
 
 // Pixel i covers [i, i + 1): its centre. Exact for every 64-bit position a
 // 32-bit origin and offset allow.
-__attribute__((always_inline)) inline double PixelCentre(int64_t index) { return static_cast<double>(index) + 0.5; }
+__attribute__((always_inline)) inline double PixelCentre(int64_t index) {
+  return static_cast<double>(index) + 0.5;
+}
 
 // One source coordinate of a map at output centre X, shifted by half a
 // pixel so that source pixel centres fall on whole numbers:
@@ -24,8 +26,8 @@ __attribute__((always_inline)) inline void SourceCoordinateOf(double along, cons
   out = ((along * X + across) + offset) - 0.5;
 }
 
-__attribute__((always_inline)) inline double SourceCoordinate(double along, double X,
-                                                              double across, double offset) {
+__attribute__((always_inline)) inline double SourceCoordinate(double along, double X, double across,
+                                                              double offset) {
   double out;
   SourceCoordinateOf(along, X, across, offset, out);
   return out;

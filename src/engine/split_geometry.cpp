@@ -68,8 +68,8 @@ void BuildChannelMap(const SharedControls& shared, double w, ChannelMap& map) {
 }
 
 bool SameCoefficients(const ChannelMap& p, const ChannelMap& q) {
-  return p.m00 == q.m00 && p.m01 == q.m01 && p.m10 == q.m10 && p.m11 == q.m11 &&
-         p.tx == q.tx && p.ty == q.ty;
+  return p.m00 == q.m00 && p.m01 == q.m01 && p.m10 == q.m10 && p.m11 == q.m11 && p.tx == q.tx &&
+         p.ty == q.ty;
 }
 
 // The lowest earlier channel, sampled by itself, with an equal map.
@@ -110,8 +110,9 @@ void BuildSplitInfo(const RenderControls& controls, const PF_LayerDef* source,
   info.source = source;
   info.sourceOrigin = {sourceRect.left, sourceRect.top};
   if (source) {
-    info.sourceExtent = {std::min(source->width, SaturatedSpan(sourceRect.left, sourceRect.right)),
-                         std::min(source->height, SaturatedSpan(sourceRect.top, sourceRect.bottom))};
+    info.sourceExtent = {
+        std::min(source->width, SaturatedSpan(sourceRect.left, sourceRect.right)),
+        std::min(source->height, SaturatedSpan(sourceRect.top, sourceRect.bottom))};
   } else {
     info.sourceExtent = {0, 0};
   }

@@ -7,12 +7,12 @@
 
 // One split channel's inverse affine map: output point -> source point.
 struct ChannelMap {
-  double m00;  // source x per unit of output x
-  double m01;  // source x per unit of output y
-  double m10;  // source y per unit of output x
-  double m11;  // source y per unit of output y
-  double tx;   // source x of output (0, 0)
-  double ty;   // source y of output (0, 0)
+  double m00;     // source x per unit of output x
+  double m01;     // source x per unit of output y
+  double m10;     // source y per unit of output x
+  double m11;     // source y per unit of output y
+  double tx;      // source x of output (0, 0)
+  double ty;      // source y of output (0, 0)
   A_long sameAs;  // -1, or an earlier channel with an equal map whose sample is copied
 };
 

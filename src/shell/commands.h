@@ -7,8 +7,7 @@
 PF_Err About(PF_InData* in_data, PF_OutData* out_data);
 PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data);
-PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params,
-              PF_LayerDef* output);
+PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params, PF_LayerDef* output);
 PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params,
                       PF_PreRenderExtra* extra);
 PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params,

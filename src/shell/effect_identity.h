@@ -22,9 +22,8 @@ constexpr int kBugVersion = PRISMDRIFTER_VERSION_PATCH;
 constexpr int kBuildVersion = 1;
 
 // Handed to the host's sprintf with the three version numbers.
-constexpr char kAboutFormat[] =
-    "QZ Prismdrifter v%d.%d.%d - " QZ_MAKER_DOMAIN
-    "\rRed, green and blue moved, scaled and turned apart.";
+constexpr char kAboutFormat[] = "QZ Prismdrifter v%d.%d.%d - " QZ_MAKER_DOMAIN
+                                "\rRed, green and blue moved, scaled and turned apart.";
 // Each single-digit %d prints one character in place of two.
 static_assert(sizeof(kAboutFormat) - 3 <= 256, "the About text must fit return_msg");
 

@@ -23,8 +23,7 @@ PF_Err RunGlobalSetup(PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef
 PF_Err RunParamsSetup(PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
   return ParamsSetup(in, out);
 }
-PF_Err RunRender(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef* output,
-                 void*) {
+PF_Err RunRender(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef* output, void*) {
   return Render(in, out, params, output);
 }
 PF_Err RunSmartPreRender(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
@@ -38,13 +37,14 @@ PF_Err RunSmartRender(PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_L
 
 // Commands 0 to 24; a null entry is a command the effect leaves to the host.
 constexpr CommandHandler kCommandTable[] = {
-    RunAbout,           // PF_Cmd_ABOUT
-    RunGlobalSetup,     // PF_Cmd_GLOBAL_SETUP
-    nullptr, nullptr,   //
-    RunParamsSetup,     // PF_Cmd_PARAMS_SETUP
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    RunRender,          // PF_Cmd_RENDER
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    RunAbout,                    // PF_Cmd_ABOUT
+    RunGlobalSetup,              // PF_Cmd_GLOBAL_SETUP
+    nullptr,           nullptr,  //
+    RunParamsSetup,              // PF_Cmd_PARAMS_SETUP
+    nullptr,           nullptr, nullptr, nullptr, nullptr, nullptr,
+    RunRender,  // PF_Cmd_RENDER
+    nullptr,           nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,           nullptr, nullptr, nullptr,
     nullptr,            //
     RunSmartPreRender,  // PF_Cmd_SMART_PRE_RENDER
     RunSmartRender,     // PF_Cmd_SMART_RENDER

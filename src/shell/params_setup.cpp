@@ -15,16 +15,17 @@ struct FloatSliderSpec {
   A_short displayFlags;
 };
 
-constexpr FloatSliderSpec kDistance{"Distance", kIdDistance, 100.0, -30000, 30000, 0, 500, 100,
-                                    1, PF_ValueDisplayFlag_NONE};
-constexpr FloatSliderSpec kScale{"Scale", kIdScale, 100.0, 10, 1000, 50, 200, 100,
-                                 1, PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightRed{"Weight Red", kIdWeightRed, 100.0, -1000, 1000, -200, 200,
-                                     100, 1, PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightGreen{"Weight Green", kIdWeightGreen, 0.0, -1000, 1000, -200,
-                                       200, 0, 1, PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightBlue{"Weight Blue", kIdWeightBlue, -100.0, -1000, 1000, -200,
-                                      200, -100, 1, PF_ValueDisplayFlag_PERCENT};
+constexpr FloatSliderSpec kDistance{
+    "Distance", kIdDistance, 100.0, -30000, 30000, 0, 500, 100, 1, PF_ValueDisplayFlag_NONE};
+constexpr FloatSliderSpec kScale{"Scale", kIdScale, 100.0, 10, 1000,
+                                 50,      200,      100,   1,  PF_ValueDisplayFlag_PERCENT};
+constexpr FloatSliderSpec kWeightRed{
+    "Weight Red", kIdWeightRed, 100.0, -1000, 1000, -200, 200, 100, 1, PF_ValueDisplayFlag_PERCENT};
+constexpr FloatSliderSpec kWeightGreen{
+    "Weight Green", kIdWeightGreen, 0.0, -1000, 1000, -200, 200, 0, 1, PF_ValueDisplayFlag_PERCENT};
+constexpr FloatSliderSpec kWeightBlue{
+    "Weight Blue", kIdWeightBlue, -100.0, -1000, 1000,
+    -200,          200,           -100,   1,     PF_ValueDisplayFlag_PERCENT};
 
 // The host reads a point's defaults at setup as percentages of the layer.
 constexpr PF_Fixed kAnchorDefaultPercent = 50 << 16;

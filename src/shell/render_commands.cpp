@@ -17,7 +17,9 @@ namespace {
 void Zero(SplitInfo& info) { std::memset(&info, 0, sizeof info); }
 
 // Zero and negative steps would ask the host for no time at all.
-A_long CheckoutTimeStep(const PF_InData* in_data) { return std::max<A_long>(in_data->time_step, 1); }
+A_long CheckoutTimeStep(const PF_InData* in_data) {
+  return std::max<A_long>(in_data->time_step, 1);
+}
 
 // The layer's size on one axis at the render's downsampling, at least 1.
 A_long DownsampledSize(A_long fullSize, const PF_RationalScale& scale) {
@@ -65,8 +67,8 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_ParamDef*
   PF_CheckoutResult checkout;
   std::memset(&checkout, 0, sizeof checkout);
   extra->cb->checkout_layer(in_data->effect_ref, kParamInputLayer, 0, &wholeLayer,
-                            in_data->current_time, CheckoutTimeStep(in_data),
-                            in_data->time_scale, &checkout);
+                            in_data->current_time, CheckoutTimeStep(in_data), in_data->time_scale,
+                            &checkout);
 
   // Without the record the smart render reports the failure.
   PreRenderData* data = new (std::nothrow) PreRenderData;
@@ -121,7 +123,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_ParamDef** /
     if (checkedOut[i]) in_data->inter.checkin_param(in_data->effect_ref, checkedOut[i]);
   }
 
-  const PF_Err result = ready ? IteratePixels(in_data, info, output) : PF_Err_INTERNAL_STRUCT_DAMAGED;
+  const PF_Err result =
+      ready ? IteratePixels(in_data, info, output) : PF_Err_INTERNAL_STRUCT_DAMAGED;
   if (!inputErr) cb.checkin_layer_pixels(in_data->effect_ref, 0);
   return result;
 }

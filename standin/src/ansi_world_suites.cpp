@@ -80,9 +80,9 @@ PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* pixel_format)
 
 }  // namespace
 
-const PF_ANSICallbacksSuite1 kAnsiSuite = {
-    Atan, Atan2, Ceil,  Cos,  Exp,           Fabs,   Floor, Fmod,  Hypot, Log,
-    Log10, Pow,  Sin,   Sqrt, Tan, BoundedSprintf, Strcpy, Asin, Acos};
+const PF_ANSICallbacksSuite1 kAnsiSuite = {Atan, Atan2,          Ceil,   Cos,   Exp, Fabs, Floor,
+                                           Fmod, Hypot,          Log,    Log10, Pow, Sin,  Sqrt,
+                                           Tan,  BoundedSprintf, Strcpy, Asin,  Acos};
 
 const PF_WorldSuite2 kWorldSuite = {NewWorld, DisposeWorld, GetPixelFormat};
 

@@ -46,7 +46,8 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
   if (!served) return kSPSuiteNotFoundError;
   std::lock_guard<std::mutex> lock(state->mutex);
   ++state->suitesHeld[{name, version}];
-  if (state->host.settings.keepCallLog) state->suiteLog.push_back(LogEntry("acquire", name, version));
+  if (state->host.settings.keepCallLog)
+    state->suiteLog.push_back(LogEntry("acquire", name, version));
   *suite = served;
   return kSPNoError;
 }
@@ -55,7 +56,8 @@ SPErr ReleaseSuite(const char* name, A_long version) {
   Host::State* state = CurrentState();
   if (!state || !name) return kSPSuiteNotFoundError;
   std::lock_guard<std::mutex> lock(state->mutex);
-  if (state->host.settings.keepCallLog) state->suiteLog.push_back(LogEntry("release", name, version));
+  if (state->host.settings.keepCallLog)
+    state->suiteLog.push_back(LogEntry("release", name, version));
   // An unbalanced release stays visible as a negative count.
   int& held = state->suitesHeld[{name, version}];
   const bool wasHeld = held > 0;

@@ -54,9 +54,9 @@ struct Host::State {
   std::vector<CallRecord> calls;
   std::map<std::string, int> callCounts;  // for CallFault::nth
   std::vector<AddedParam> added;
-  std::multimap<const PF_ParamDef*, A_long> paramCheckouts;  // record -> index
+  std::multimap<const PF_ParamDef*, A_long> paramCheckouts;     // record -> index
   std::multimap<A_long, const CommandContext*> layerCheckouts;  // checkout id -> render
-  std::mutex progressMutex;  // serialises Settings::progress
+  std::mutex progressMutex;                                     // serialises Settings::progress
 
   CommandContext defaultContext;  // effect_ref of MakeInData
 
@@ -90,8 +90,8 @@ extern const PF_iterate16Suite2 kIterate16Suite;
 extern const PF_iterateFloatSuite1 kIterateFloatSuite;
 
 // Interact callbacks (in_data->inter).
-PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time,
-                     A_long time_step, A_u_long time_scale, PF_ParamDef* param);
+PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                     A_u_long time_scale, PF_ParamDef* param);
 PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param);
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
 PF_Err Abort(PF_ProgPtr effect_ref);

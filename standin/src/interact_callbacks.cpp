@@ -43,8 +43,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
   // The module reuses its record as soon as the call returns: copy it now.
   AddedParam added;
   added.def = record.def;
-  if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr)
-    added.items = def->u.pd.u.namesptr;
+  if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr) added.items = def->u.pd.u.namesptr;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.added.push_back(std::move(added));
@@ -53,8 +52,8 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
   return PF_Err_NONE;
 }
 
-PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time,
-                     A_long time_step, A_u_long time_scale, PF_ParamDef* param) {
+PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                     A_u_long time_scale, PF_ParamDef* param) {
   CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   Host::State& state = context->state;

@@ -175,9 +175,8 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
 }
 
 template <class Pixel>
-PF_Err Iterate(PF_InData* in_data, A_long progress_base, A_long progress_final,
-               PF_EffectWorld* src, const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn,
-               PF_EffectWorld* dst) {
+PF_Err Iterate(PF_InData* in_data, A_long progress_base, A_long progress_final, PF_EffectWorld* src,
+               const PF_Rect* area, void* refcon, PixelFunc<Pixel> fn, PF_EffectWorld* dst) {
   CommandContext* context = in_data ? FindContext(in_data->effect_ref) : nullptr;
   Host::State* state = context ? &context->state : CurrentState();
   CallRecord record = NewCall("iterate");

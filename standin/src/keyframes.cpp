@@ -31,10 +31,8 @@ Wide GreatestCommonDivisor(Wide a, Wide b) {
 // whenever the reduced terms fit a double's 53 bits, as they do for any real
 // frame rate and shot length.
 double Fraction(HostTime time, HostTime from, HostTime to) {
-  const Wide numerator =
-      (Wide(time.value) * from.scale - Wide(from.value) * time.scale) * to.scale;
-  const Wide denominator =
-      (Wide(to.value) * from.scale - Wide(from.value) * to.scale) * time.scale;
+  const Wide numerator = (Wide(time.value) * from.scale - Wide(from.value) * time.scale) * to.scale;
+  const Wide denominator = (Wide(to.value) * from.scale - Wide(from.value) * to.scale) * time.scale;
   const Wide divisor = GreatestCommonDivisor(numerator, denominator);
   return static_cast<double>(numerator / divisor) / static_cast<double>(denominator / divisor);
 }

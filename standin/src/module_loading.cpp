@@ -51,12 +51,12 @@ Host::Host(const std::string& modulePath) : Host() {
   void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
-    throw LoadError(OneLine("cannot load module " + modulePath + ": " +
-                            (why ? why : "unknown reason")));
+    throw LoadError(
+        OneLine("cannot load module " + modulePath + ": " + (why ? why : "unknown reason")));
   }
   dlerror();
-  auto entry = reinterpret_cast<PF_PluginDataEntryFunction2Ptr>(
-      dlsym(module, "PluginDataEntryFunction2"));
+  auto entry =
+      reinterpret_cast<PF_PluginDataEntryFunction2Ptr>(dlsym(module, "PluginDataEntryFunction2"));
   auto effectMain = reinterpret_cast<PF_EffectMainPtr>(dlsym(module, "EffectMain"));
   if (!entry || !effectMain) {
     dlclose(module);

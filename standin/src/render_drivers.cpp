@@ -91,8 +91,8 @@ ParamValues Host::DefaultValues(const Frame& frame) const {
   return values;
 }
 
-PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& input,
-                         World& output, const ParamKeys& keys) {
+PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& input, World& output,
+                         const ParamKeys& keys) {
   CheckKeys(keys);
   // The values the plain render hands over are those checkout_param answers
   // at the frame's time.
@@ -160,8 +160,8 @@ SmartResult Host::RenderSmart(const Frame& frame, const ParamValues& values, Wor
       std::memset(&smartInput, 0, sizeof smartInput);
       smartInput.output_request = outputRequest;
       smartInput.bitdepth = static_cast<A_short>(depth);
-      smartInput.pre_render_data = faults.withholdPreRenderData ? nullptr
-                                                                : preOutput.pre_render_data;
+      smartInput.pre_render_data =
+          faults.withholdPreRenderData ? nullptr : preOutput.pre_render_data;
       PF_SmartRenderCallbacks smartCallbacks = {CheckoutLayerPixels, CheckoutOutput,
                                                 CheckinLayerPixels};
       PF_SmartRenderExtra smartExtra = {&smartInput, &smartCallbacks};

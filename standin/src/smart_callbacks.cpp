@@ -88,7 +88,8 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
         try {
           context->output = std::make_unique<World>(static_cast<A_long>(width),
                                                     static_cast<A_long>(height), context->depth);
-          if (state.host.settings.outputFill) context->output->Fill(*state.host.settings.outputFill);
+          if (state.host.settings.outputFill)
+            context->output->Fill(*state.host.settings.outputFill);
         } catch (const std::bad_alloc&) {
           record.returned = PF_Err_OUT_OF_MEMORY;
         } catch (const std::invalid_argument&) {

@@ -43,9 +43,9 @@ class WorkerPool {
   std::vector<std::thread> threads_;
   const std::function<void()>* job_ = nullptr;
   std::uint64_t generation_ = 0;  // counts the jobs handed out
-  int wanted_ = 0;   // pool threads that may still join the current job
-  int taken_ = 0;    // pool threads that joined it
-  int running_ = 0;  // pool threads inside it, or about to enter it
+  int wanted_ = 0;                // pool threads that may still join the current job
+  int taken_ = 0;                 // pool threads that joined it
+  int running_ = 0;               // pool threads inside it, or about to enter it
   bool stopping_ = false;
 };
 

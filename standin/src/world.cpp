@@ -157,9 +157,7 @@ World& World::operator=(World&& other) noexcept {
 
 World::~World() { Unregister(this); }
 
-void* World::Row(A_long y) {
-  return const_cast<void*>(static_cast<const World*>(this)->Row(y));
-}
+void* World::Row(A_long y) { return const_cast<void*>(static_cast<const World*>(this)->Row(y)); }
 
 const void* World::Row(A_long y) const {
   if (y < 0 || y >= def_.height) throw std::out_of_range("row outside the world");

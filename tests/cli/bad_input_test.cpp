@@ -75,8 +75,11 @@ TEST_F(BadInputTest, EachMistakeExitsTwoWithAMessageAndNoOutput) {
       {"quality for a lossless format",
        {in, "-o", out, "--quality", "90"},
        {"--quality", "PNG", "JPEG and WebP"}},
-      {"quality out of range", {in, "-o", Path("out.jpg"), "--quality", "101"}, {"'101'", "1 to 100"}},
-      {"compression of frames", {in, "-o", Path("f.%d.png"), "--frames", "1-2", "--compression", "rle"},
+      {"quality out of range",
+       {in, "-o", Path("out.jpg"), "--quality", "101"},
+       {"'101'", "1 to 100"}},
+      {"compression of frames",
+       {in, "-o", Path("f.%d.png"), "--frames", "1-2", "--compression", "rle"},
        {"'rle'", "PNG"}},
       {"missing module", {in, "-o", out, "--module", Path("none.so")}, {"none.so"}},
   };

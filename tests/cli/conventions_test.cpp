@@ -32,6 +32,7 @@ TEST_F(ConventionsTest, EachConventionAsARow) {
   }
   const std::string inBytes = FileBytes(Path("in.png"));
   const std::string commands = "the commands are describe, params or render";
+  // clang-format off
   const Convention rows[] = {
       {"version", {"--version"}, 0,
        R"(prismdrifter 1\.0\.0\nQZ Prismdrifter 1\.0\.0 \(module .*/QZ_Prismdrifter\.so\)\n)", ""},
@@ -102,10 +103,12 @@ TEST_F(ConventionsTest, EachConventionAsARow) {
       {"quiet: no note about what the format cannot hold",
        {"render", "@in.png", "-o", "@out.jpg", "--depth", "32", "-q"}, 0, "", "", {"out.jpg"}},
   };
+  // clang-format on
   for (const Convention& row : rows) {
     SCOPED_TRACE(row.what);
     std::vector<std::string> args;
-    for (const std::string& arg : row.args) args.push_back(arg[0] == '@' ? Path(arg.substr(1)) : arg);
+    for (const std::string& arg : row.args)
+      args.push_back(arg[0] == '@' ? Path(arg.substr(1)) : arg);
     RunResult run = Run(args);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(std::regex_match(run.out, std::regex(row.out))) << run.out;

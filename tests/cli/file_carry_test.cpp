@@ -71,16 +71,16 @@ void Subimages(const std::string& path, std::vector<OIIO::ImageBuf>& pictures) {
 
 // The input files, each shaped like one met in the field.
 enum class Fixture {
-  kTurnedJpeg,    // 40x30 stored, EXIF orientation 6
-  kIccTiff,       // RGB 8-bit, ICC profile, 300 dpi
-  kPlateExr,      // half RGBA, data 64x48 at 10,20 in a 100x80 display, attributes
-  kRgbPng,        // RGB 8-bit, nothing else
-  kClearPng,      // RGBA 8-bit, half transparent
-  kPagesTiff,     // three 16-bit RGB pages
-  kAnimatedGif,   // two frames
-  kPartsExr,      // two parts
-  kCutJpeg,       // the first half of a JPEG file
-  kCutPng,        // the first half of a PNG file
+  kTurnedJpeg,   // 40x30 stored, EXIF orientation 6
+  kIccTiff,      // RGB 8-bit, ICC profile, 300 dpi
+  kPlateExr,     // half RGBA, data 64x48 at 10,20 in a 100x80 display, attributes
+  kRgbPng,       // RGB 8-bit, nothing else
+  kClearPng,     // RGBA 8-bit, half transparent
+  kPagesTiff,    // three 16-bit RGB pages
+  kAnimatedGif,  // two frames
+  kPartsExr,     // two parts
+  kCutJpeg,      // the first half of a JPEG file
+  kCutPng,       // the first half of a PNG file
 };
 
 std::string MakeFixture(Fixture fixture, const std::string& dir) {
@@ -127,7 +127,8 @@ std::string MakeFixture(Fixture fixture, const std::string& dir) {
     }
     case Fixture::kPagesTiff: {
       std::vector<OIIO::ImageBuf> pages;
-      for (int page = 0; page < 3; ++page) pages.push_back(Picture(20 + page, 12, 3, TypeDesc::UINT16));
+      for (int page = 0; page < 3; ++page)
+        pages.push_back(Picture(20 + page, 12, 3, TypeDesc::UINT16));
       Subimages(dir + "/pages.tif", pages);
       return dir + "/pages.tif";
     }
@@ -175,7 +176,7 @@ Layout LayoutOf(const std::string& path, OIIO::ImageSpec* firstSpec = nullptr) {
     return layout;
   }
   const OIIO::ImageSpec& spec = in->spec();
-  layout = {spec.width, spec.height, spec.nchannels, spec.format, 0,
+  layout = {spec.width, spec.height, spec.nchannels,  spec.format,     0,
             spec.x,     spec.y,      spec.full_width, spec.full_height};
   if (firstSpec) *firstSpec = spec;
   while (in->seek_subimage(layout.subimages, 0)) ++layout.subimages;
@@ -201,19 +202,75 @@ TEST_F(FileCarryTest, OutputsKeepWhatTheInputCarries) {
     const char* value;
   } rows[] = {
       {Fixture::kTurnedJpeg, {}, "out.jpg", {30, 40, 3, u8, 1, 0, 0, 30, 40}, "Orientation", "1"},
-      {Fixture::kTurnedJpeg, {}, "out.jpg", {30, 40, 3, u8, 1, 0, 0, 30, 40}, "Make", "Field Camera"},
+      {Fixture::kTurnedJpeg,
+       {},
+       "out.jpg",
+       {30, 40, 3, u8, 1, 0, 0, 30, 40},
+       "Make",
+       "Field Camera"},
       {Fixture::kIccTiff, {}, "out.tif", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "300"},
       {Fixture::kIccTiff, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "YResolution", "300"},
-      {Fixture::kPlateExr, {}, "out.exr", {64, 48, 4, half, 1, 10, 20, 100, 80}, "Copyright", "Plate Unit"},
-      {Fixture::kPlateExr, {}, "out.exr", {64, 48, 4, half, 1, 10, 20, 100, 80}, "FramesPerSecond", "24/1"},
-      {Fixture::kPlateExr, {}, "out.exr", {64, 48, 4, half, 1, 10, 20, 100, 80}, "chromaticities", "0.64, 0.33, 0.3, 0.6, 0.15, 0.06, 0.3127, 0.329"},
-      {Fixture::kPlateExr, {"--region", "5,6,40,30"}, "out.exr", {35, 24, 4, half, 1, 15, 26, 100, 80}, "Copyright", "Plate Unit"},
-      {Fixture::kPlateExr, {"--region", "-5,-6,40,30"}, "out.exr", {40, 30, 4, half, 1, 10, 20, 100, 80}, "Copyright", "Plate Unit"},
-      {Fixture::kPlateExr, {"--downsample", "1/2"}, "out.exr", {32, 24, 4, half, 1, 0, 0, 32, 24}, "Copyright", "Plate Unit"},
-      {Fixture::kPlateExr, {"--depth", "32"}, "out.exr", {64, 48, 4, f32, 1, 10, 20, 100, 80}, "Copyright", "Plate Unit"},
-      {Fixture::kRgbPng, {"--set", "Distance=9"}, "out.png", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "Orientation", "1"},
-      {Fixture::kRgbPng, {"--set", "Distance=9", "--set", "Weight Green=100", "--set", "Weight Blue=100", "--set", "Tiling=Off"}, "out.png", {24, 16, 4, u8, 1, 0, 0, 24, 16}, "Orientation", "1"},
-      {Fixture::kRgbPng, {"--depth", "16"}, "out.tif", {24, 16, 3, u16, 1, 0, 0, 24, 16}, "Orientation", "1"},
+      {Fixture::kPlateExr,
+       {},
+       "out.exr",
+       {64, 48, 4, half, 1, 10, 20, 100, 80},
+       "Copyright",
+       "Plate Unit"},
+      {Fixture::kPlateExr,
+       {},
+       "out.exr",
+       {64, 48, 4, half, 1, 10, 20, 100, 80},
+       "FramesPerSecond",
+       "24/1"},
+      {Fixture::kPlateExr,
+       {},
+       "out.exr",
+       {64, 48, 4, half, 1, 10, 20, 100, 80},
+       "chromaticities",
+       "0.64, 0.33, 0.3, 0.6, 0.15, 0.06, 0.3127, 0.329"},
+      {Fixture::kPlateExr,
+       {"--region", "5,6,40,30"},
+       "out.exr",
+       {35, 24, 4, half, 1, 15, 26, 100, 80},
+       "Copyright",
+       "Plate Unit"},
+      {Fixture::kPlateExr,
+       {"--region", "-5,-6,40,30"},
+       "out.exr",
+       {40, 30, 4, half, 1, 10, 20, 100, 80},
+       "Copyright",
+       "Plate Unit"},
+      {Fixture::kPlateExr,
+       {"--downsample", "1/2"},
+       "out.exr",
+       {32, 24, 4, half, 1, 0, 0, 32, 24},
+       "Copyright",
+       "Plate Unit"},
+      {Fixture::kPlateExr,
+       {"--depth", "32"},
+       "out.exr",
+       {64, 48, 4, f32, 1, 10, 20, 100, 80},
+       "Copyright",
+       "Plate Unit"},
+      {Fixture::kRgbPng,
+       {"--set", "Distance=9"},
+       "out.png",
+       {24, 16, 3, u8, 1, 0, 0, 24, 16},
+       "Orientation",
+       "1"},
+      {Fixture::kRgbPng,
+       {"--set", "Distance=9", "--set", "Weight Green=100", "--set", "Weight Blue=100", "--set",
+        "Tiling=Off"},
+       "out.png",
+       {24, 16, 4, u8, 1, 0, 0, 24, 16},
+       "Orientation",
+       "1"},
+      {Fixture::kRgbPng,
+       {"--depth", "16"},
+       "out.tif",
+       {24, 16, 3, u16, 1, 0, 0, 24, 16},
+       "Orientation",
+       "1"},
       {Fixture::kClearPng, {}, "out.png", {24, 16, 4, u8, 1, 0, 0, 24, 16}, "Orientation", "1"},
       {Fixture::kPagesTiff, {}, "out.tif", {20, 12, 3, u16, 3, 0, 0, 20, 12}, "Orientation", "1"},
       {Fixture::kAnimatedGif, {}, "out.gif", {20, 12, 4, u8, 2, 0, 0, 20, 12}, "Orientation", "1"},
@@ -298,7 +355,10 @@ TEST_F(FileCarryTest, AlphaNoteOnlyWhenAlphaIsLost) {
     bool noted;
   } rows[] = {
       {Fixture::kRgbPng, {}, false},
-      {Fixture::kRgbPng, {"--set", "Distance=9", "--set", "Weight Green=100", "--set", "Weight Blue=100", "--set", "Tiling=Off"}, true},
+      {Fixture::kRgbPng,
+       {"--set", "Distance=9", "--set", "Weight Green=100", "--set", "Weight Blue=100", "--set",
+        "Tiling=Off"},
+       true},
       {Fixture::kClearPng, {}, true},
   };
   for (const auto& row : rows) {
@@ -318,14 +378,22 @@ TEST_F(FileCarryTest, AlphaNoteOnlyWhenAlphaIsLost) {
 OIIO::ImageBuf Upright(const OIIO::ImageBuf& stored, int orientation) {
   namespace algo = OIIO::ImageBufAlgo;
   switch (orientation) {
-    case 2: return algo::flop(stored);
-    case 3: return algo::rotate180(stored);
-    case 4: return algo::flip(stored);
-    case 5: return algo::transpose(stored);
-    case 6: return algo::rotate90(stored);
-    case 7: return algo::flip(algo::rotate90(stored));
-    case 8: return algo::rotate270(stored);
-    default: return algo::copy(stored);
+    case 2:
+      return algo::flop(stored);
+    case 3:
+      return algo::rotate180(stored);
+    case 4:
+      return algo::flip(stored);
+    case 5:
+      return algo::transpose(stored);
+    case 6:
+      return algo::rotate90(stored);
+    case 7:
+      return algo::flip(algo::rotate90(stored));
+    case 8:
+      return algo::rotate270(stored);
+    default:
+      return algo::copy(stored);
   }
 }
 

@@ -34,13 +34,15 @@ std::string BigEndian(uint32_t value) {
 }
 
 std::string Chunk(const std::string& type, const std::string& data) {
-  return BigEndian(static_cast<uint32_t>(data.size())) + type + data + BigEndian(Crc32(type + data));
+  return BigEndian(static_cast<uint32_t>(data.size())) + type + data +
+         BigEndian(Crc32(type + data));
 }
 
 // A well-formed PNG of a few dozen bytes whose header claims width x height
 // RGBA pixels; its compressed data ends at once.
 void WriteClaimingPng(const std::string& path, uint32_t width, uint32_t height) {
-  const std::string header = BigEndian(width) + BigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+  const std::string header =
+      BigEndian(width) + BigEndian(height) + std::string("\x08\x06\0\0\0", 5);
   const std::string deflated("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);  // zlib of nothing
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
                           Chunk("IDAT", deflated) + Chunk("IEND", "");
@@ -67,9 +69,11 @@ TEST_F(HostileFilesTest, SizeClaimsBeyondTheLimitAreRefusedBeforeReading) {
       {"tiny file claiming 900 million pixels, default limit",
        {Path("bomb.png")},
        {"bomb.png", "30000x30000", "900000000", "67108864", "--max-pixels"}},
-      {"the same with a raised limit", {Path("bomb.png"), "--max-pixels", "536870911"},
+      {"the same with a raised limit",
+       {Path("bomb.png"), "--max-pixels", "536870911"},
        {"900000000", "536870911"}},
-      {"OpenEXR over a lowered limit", {Path("in.exr"), "--max-pixels", "191"},
+      {"OpenEXR over a lowered limit",
+       {Path("in.exr"), "--max-pixels", "191"},
        {"in.exr", "16x12", "192", "191"}},
       {"TIFF over a lowered limit", {Path("in.tif"), "--max-pixels", "100"}, {"16x12", "100"}},
       {"limit zero", {Path("in.tif"), "--max-pixels", "0"}, {"--max-pixels", "'0'", "536870911"}},
@@ -95,8 +99,8 @@ TEST_F(HostileFilesTest, ExtraChannelsAreLeftUnread) {
   wide.channels = 5;
   wide.samples.clear();
   for (size_t i = 0; i < rgb.samples.size(); i += 3) {
-    wide.samples.insert(wide.samples.end(), {rgb.samples[i], rgb.samples[i + 1],
-                                             rgb.samples[i + 2], 65535.0, 1234.0});
+    wide.samples.insert(wide.samples.end(),
+                        {rgb.samples[i], rgb.samples[i + 1], rgb.samples[i + 2], 65535.0, 1234.0});
   }
   WriteImage(Path("rgb.tif"), rgb);
   WriteImage(Path("wide.tif"), wide);

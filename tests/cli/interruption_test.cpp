@@ -89,7 +89,7 @@ TEST_F(InterruptionTest, SignalsAnywhereInWritingLeaveNothingPartial) {
     int signal;
     int delayMilliseconds;
   } rounds[] = {
-      {"png", SIGINT, 0},  {"tif", SIGTERM, 3}, {"png", SIGINT, 7},
+      {"png", SIGINT, 0},   {"tif", SIGTERM, 3}, {"png", SIGINT, 7},
       {"tif", SIGTERM, 17}, {"png", SIGINT, 41}, {"tif", SIGTERM, 97},
   };
   // No OpenEXR: under the thread sanitizer, OpenEXR's thread pool runs into
@@ -99,8 +99,8 @@ TEST_F(InterruptionTest, SignalsAnywhereInWritingLeaveNothingPartial) {
                  std::to_string(round.delayMilliseconds) + " ms");
     const std::string pattern = std::string("out.%d.") + round.extension;
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    SpawnedCommand command = Spawn(
-        {"render", Path("in.png"), "-o", Path(pattern), "--frames", "1-100000"}, input, {});
+    SpawnedCommand command =
+        Spawn({"render", Path("in.png"), "-o", Path(pattern), "--frames", "1-100000"}, input, {});
     close(input);
     ASSERT_GT(command.pid, 0);
     const std::string firstName = "out.1." + std::string(round.extension);
@@ -135,8 +135,8 @@ TEST_F(InterruptionTest, TerminalShowsTheReadingPhase) {
   int input[2];
   ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
   ASSERT_EQ(write(input[1], bytes.data(), 8), 8);
-  SpawnedCommand command = Spawn({"render", "-", "-o", Path("out.png")}, input[0],
-                                 TmpEnvironment(), stderrSide);
+  SpawnedCommand command =
+      Spawn({"render", "-", "-o", Path("out.png")}, input[0], TmpEnvironment(), stderrSide);
   close(input[0]);
   close(stderrSide);
   ASSERT_GT(command.pid, 0);

@@ -44,8 +44,8 @@ TEST_F(KilledRunTest, KilledSequenceResumesAsAnUninterruptedRun) {
   // Large enough that writing a frame takes most of each frame's time.
   WriteImage(Path("in.png"), MakeInput(640, 480, 4, OIIO::TypeDesc::UINT8));
   ASSERT_EQ(mkdir(Path("reference").c_str(), 0700), 0);
-  const std::vector<std::string> settings = {"--frames", "1-5", "--set", "Distance=0@1,40@5",
-                                             "--threads", "1"};
+  const std::vector<std::string> settings = {"--frames",          "1-5",       "--set",
+                                             "Distance=0@1,40@5", "--threads", "1"};
   auto command = [&](const std::string& output, std::vector<std::string> extra) {
     std::vector<std::string> args = {"render", Path("in.png"), "-o", output};
     args.insert(args.end(), settings.begin(), settings.end());

@@ -70,7 +70,8 @@ double Between(int frame, int f0, double v0, int f1, double v1) {
 
 TEST_F(SequenceTest, KeyedFramesEqualStillsAtTheInterpolatedValues) {
   constexpr int kFrames = 48;
-  for (int frame = 1; frame <= kFrames; ++frame) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
+  for (int frame = 1; frame <= kFrames; ++frame)
+    WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
   // Distance and Anchor keyed on the command line, Hue Shift and Tiling from
   // the file; --set Distance replaces the file's.
   WriteText(Path("keys.json"), R"({
@@ -88,7 +89,8 @@ TEST_F(SequenceTest, KeyedFramesEqualStillsAtTheInterpolatedValues) {
   for (int frame = 1; frame <= kFrames; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     const Image expected = RenderStill(FrameInput(frame), [&](ParamValues& v) {
-      v[3].u.fs_d.value = frame <= 24 ? Between(frame, 1, 0, 24, 40) : Between(frame, 24, 40, 48, 0);
+      v[3].u.fs_d.value =
+          frame <= 24 ? Between(frame, 1, 0, 24, 40) : Between(frame, 24, 40, 48, 0);
       v[13].u.ad.value = fixed(Between(frame, 1, -170 * 65536.0, 48, 170 * 65536.0));
       v[2].u.td.x_value = fixed(Between(frame, 1, 4 * 65536.0, 48, 19.5 * 65536.0));
       v[2].u.td.y_value = fixed(Between(frame, 1, 3 * 65536.0, 48, 14 * 65536.0));
@@ -105,8 +107,9 @@ TEST_F(SequenceTest, KeyedFramesEqualStillsAtTheInterpolatedValues) {
 
 TEST_F(SequenceTest, AFailedFrameIsNamedAndAResumeWritesTheRest) {
   for (int frame : {1, 2, 3, 5, 6}) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
-  const std::vector<std::string> args{"render", Path("in.%04d.png"), "-o", Path("out.%04d.png"),
-                                      "--frames", "1-6", "--set", "Distance=2@1,12@6"};
+  const std::vector<std::string> args{
+      "render", Path("in.%04d.png"), "-o", Path("out.%04d.png"), "--frames", "1-6",
+      "--set",  "Distance=2@1,12@6"};
   RunResult run = Run(args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("frame 4: cannot read input " + Path("in.0004.png")), std::string::npos)
@@ -158,17 +161,26 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
       {"negative frame", {"--frames", "-3"}, {"--frames", "'-3'"}},
       {"zero step", {"--frames", "1-9:0"}, {"STEP >= 1"}},
       {"rate", {"--frames", "1", "--fps", "24/0"}, {"--fps", "N/D"}},
-      {"last time past 32 bits", {"--frames", "3000000", "--fps", "30000/1001"}, {"32-bit", "2145338"}},
+      {"last time past 32 bits",
+       {"--frames", "3000000", "--fps", "30000/1001"},
+       {"32-bit", "2145338"}},
       {"keys without a range", {"--set", "Distance=1@1"}, {"needs --frames"}},
       {"key without a frame", {"--frames", "1-3", "--set", "Distance=1@1,5"}, {"VALUE@FRAME"}},
-      {"two keys at one frame", {"--frames", "1-3", "--set", "Distance=1@2,5@2"}, {"two keys at frame 2"}},
+      {"two keys at one frame",
+       {"--frames", "1-3", "--set", "Distance=1@2,5@2"},
+       {"two keys at frame 2"}},
       {"key out of range names its frame",
-       {"--frames", "1-3", "--set", "Scale=100@1,5@3"}, {"Scale", "frame 3", "10 to 1000"}},
+       {"--frames", "1-3", "--set", "Scale=100@1,5@3"},
+       {"Scale", "frame 3", "10 to 1000"}},
       {"key on a group", {"--frames", "1-3", "--set", "Transform=1@1"}, {"Transform", "group"}},
       {"unreadable file", {"--frames", "1", "--params", Path("none.json")}, {"none.json"}},
-      {"malformed JSON", {"--frames", "1", "--params", Path("broken.json")}, {"broken.json", "parse"}},
+      {"malformed JSON",
+       {"--frames", "1", "--params", Path("broken.json")},
+       {"broken.json", "parse"}},
       {"not an object", {"--frames", "1", "--params", Path("list.json")}, {"list.json", "object"}},
-      {"a value of no kind", {"--frames", "1", "--params", Path("bool.json")}, {"Distance", "true"}},
+      {"a value of no kind",
+       {"--frames", "1", "--params", Path("bool.json")},
+       {"Distance", "true"}},
       {"keys not named by frames", {"--frames", "1", "--params", Path("frames.json")}, {"'one'"}},
   };
   for (const auto& c : cases) {
@@ -178,7 +190,8 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
     RunResult run = Run(args);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    for (const std::string& word : c.said) EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+    for (const std::string& word : c.said)
+      EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
   }
   // Only the parameter files are there: no output, nothing half-written.
   EXPECT_EQ(Files().size(), 4u);
@@ -196,8 +209,8 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
 TEST_F(SequenceTest, FramesKeepTheStillsInputRules) {
   for (int frame : {1, 2}) WriteImage(Path(Numbered("in", frame)), FrameInput(frame));
   const std::string before = FileBytes(Path(Numbered("in", 2)));
-  const std::vector<std::string> overwrite{"render", Path("in.%04d.png"), "-o",
-                                           Path("in.%04d.png"), "--frames", "1-2"};
+  const std::vector<std::string> overwrite{
+      "render", Path("in.%04d.png"), "-o", Path("in.%04d.png"), "--frames", "1-2"};
   RunResult run = Run(overwrite);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
@@ -247,8 +260,8 @@ TEST_F(SequenceTest, OneFrameOfAFileEqualsTheStill) {
     SCOPED_TRACE(options.front() + " " + options[1]);
     std::vector<std::string> still{"render", Path("in.tif"), "-o", Path("still.png")};
     still.insert(still.end(), options.begin(), options.end());
-    std::vector<std::string> frame{"render", Path("in.tif"), "-o", Path("frame.png"),
-                                   "--frames", "0"};
+    std::vector<std::string> frame{"render",          Path("in.tif"), "-o",
+                                   Path("frame.png"), "--frames",     "0"};
     frame.insert(frame.end(), options.begin(), options.end());
     RunResult run = Run(still);
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -14,8 +14,7 @@ extern char** environ;
 namespace cli_test {
 
 SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
-                     const std::vector<std::string>& environment, int stderrFd,
-                     int stdoutFd) {
+                     const std::vector<std::string>& environment, int stderrFd, int stdoutFd) {
   std::vector<std::string> words{PRISMDRIFTER_CLI_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -49,8 +49,8 @@ TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
 
     for (const char* input : {"file", "-"}) {
       SCOPED_TRACE(input);
-      RunResult toStdout = render({input == std::string("-") ? input : Path(inputName),
-                                   "-o", "-", "--output-format", ".EXR"});
+      RunResult toStdout = render({input == std::string("-") ? input : Path(inputName), "-o", "-",
+                                   "--output-format", ".EXR"});
       EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
       std::FILE* copy = std::fopen(Path("stdout.exr").c_str(), "wb");
       std::fwrite(toStdout.out.data(), 1, toStdout.out.size(), copy);
@@ -58,7 +58,8 @@ TEST_F(StandardStreamsTest, ImagesThroughStandardInputAndOutputEqualFiles) {
       EXPECT_TRUE(SameImage(ReadImage(Path("stdout.exr")), expected));  // only the image
       EXPECT_EQ(TmpNames(), std::vector<std::string>{});
     }
-    for (const char* name : {"file.exr", "stdin.exr", "stdout.exr", input.name}) std::remove(Path(name).c_str());
+    for (const char* name : {"file.exr", "stdin.exr", "stdout.exr", input.name})
+      std::remove(Path(name).c_str());
   }
 }
 
@@ -77,8 +78,10 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
     const char* message;
   } cases[] = {
       {"empty", {}, "prismdrifter: standard input is empty: no image to read\n"},
-      {"text", {}, "prismdrifter: cannot tell the image format of standard input from its first "
-                   "bytes; name it with --input-format (png, tif, exr, jpg, ...)\n"},
+      {"text",
+       {},
+       "prismdrifter: cannot tell the image format of standard input from its first "
+       "bytes; name it with --input-format (png, tif, exr, jpg, ...)\n"},
       {"text", {"--input-format", "png"}, nullptr},
       {"cut.png", {}, nullptr},
   };

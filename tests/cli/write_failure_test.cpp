@@ -46,7 +46,9 @@ int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
   return 0;
 }
 
-void RemoveTree(const std::string& path) { nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+void RemoveTree(const std::string& path) {
+  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 // Whether every thread of the process has stopped (SIGSTOP arrives at each
 // thread in its own time).
@@ -89,7 +91,8 @@ class WriteFailureTest : public CliTestWithTmpdir {
   }
 
   bool Remount(const std::string& name, long bytes, unsigned long flags = 0) {
-    return mount("tmpfs", Path(name).c_str(), "tmpfs", MS_REMOUNT | flags, Size(bytes).c_str()) == 0;
+    return mount("tmpfs", Path(name).c_str(), "tmpfs", MS_REMOUNT | flags, Size(bytes).c_str()) ==
+           0;
   }
 
   static std::string Size(long bytes) { return "size=" + std::to_string(bytes); }
@@ -137,9 +140,9 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   WriteImage(Path("in.png"), MakeInput(40, 30, 4, OIIO::TypeDesc::UINT8));
   // Keyed, so every frame differs and a resumed frame must be the right one.
   auto render = [&](const std::string& pattern, std::vector<std::string> extra) {
-    std::vector<std::string> args{"render", Path("in.png"), "-o", pattern, "--frames",
-                                  "1-" + std::to_string(kFrames), "--set",
-                                  "Distance=0@1,20@48", "-q"};
+    std::vector<std::string> args{"render", Path("in.png"),       "-o",
+                                  pattern,  "--frames",           "1-" + std::to_string(kFrames),
+                                  "--set",  "Distance=0@1,20@48", "-q"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   };
@@ -184,7 +187,8 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
 TEST_F(WriteFailureTest, FullDiskUnderStandardOutputLeavesNoPartImage) {
   if (!Mount("disk", 32 * kPage)) GTEST_SKIP() << CannotMount();
   WriteImage(Path("in.png"), MakeInput(512, 384, 4, OIIO::TypeDesc::UINT8));
-  const std::vector<std::string> args{"render", Path("in.png"), "-o", "-", "--output-format", "png"};
+  const std::vector<std::string> args{"render", Path("in.png"),    "-o",
+                                      "-",      "--output-format", "png"};
   const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
   ASSERT_GE(nothing, 0);
 
@@ -250,8 +254,8 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
   WriteImage(Path("in.png"), MakeInput(256, 192, 4, OIIO::TypeDesc::UINT8));
   const std::string in = Path("in.png");
   const std::vector<std::string> common{"--path", "plain", "--region", "0,0,8,8", "-q"};
-  RunResult alone = Run({"render", in, "-o", Path("alone.%d.png"), "--frames", "1",
-                         "--path", "plain", "--region", "0,0,8,8", "-q"});
+  RunResult alone = Run({"render", in, "-o", Path("alone.%d.png"), "--frames", "1", "--path",
+                         "plain", "--region", "0,0,8,8", "-q"});
   ASSERT_EQ(alone.exitCode, 0) << alone.err;
   const std::string frameBytes = FileBytes(Path("alone.1.png"));
 
@@ -275,7 +279,7 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
     std::function<bool()> during;   // the fault made once frame 3 is written; true when done
     std::string outputs;            // the frames' pattern
     std::vector<std::string> mentions;
-    std::string placed = "";        // what the fault put among the frames
+    std::string placed = "";  // what the fault put among the frames
   } faults[] = {
       {"output folder removed",
        {in, "-o", out, "--frames", "1-100000"},
@@ -325,7 +329,8 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
        [&] { mkfifo(Path("fifo.png").c_str(), 0644); },
        nullptr,
        out,
-       {"cannot read input " + Path("fifo.png") + ": it is a FIFO (named pipe), not a file; "
+       {"cannot read input " + Path("fifo.png") +
+        ": it is a FIFO (named pipe), not a file; "
         "name an image file, or - to read the image from standard input"}},
       {"FIFO as a frame's input",
        {inputs, "-o", out, "--frames", "1-48"},

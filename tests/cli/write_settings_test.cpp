@@ -23,7 +23,8 @@ TEST_F(WriteSettingsTest, TheWriterUsesTheMethodNamed) {
       {{"-o", Path("plain.tif"), "--compression", "none"}, "plain.tif", "none"},
       {{"-o", Path("piz.exr"), "--compression", "piz"}, "piz.exr", "piz"},
       {{"-o", Path("dwaa.exr"), "--compression", "dwaa:45"}, "dwaa.exr", "dwaa"},
-      {{"-o", Path("f.%d.tif"), "--frames", "3", "--compression", "packbits"}, "f.3.tif",
+      {{"-o", Path("f.%d.tif"), "--frames", "3", "--compression", "packbits"},
+       "f.3.tif",
        "packbits"},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,9 @@
 // A sanitizer's runtime starts a helper thread of its own when the process
 // starts its first thread; a test that counts threads starts one first, so
 // that the helper is there before the count it compares with.
-inline void StartRuntimeHelperThreads() { std::thread([] {}).join(); }
+inline void StartRuntimeHelperThreads() {
+  std::thread([] {}).join();
+}
 
 inline int ThreadsOfThisProcess() {
   DIR* tasks = opendir("/proc/self/task");

@@ -49,8 +49,8 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
   const PF_RationalScale scales[] = {{1, 1}, {1, 2}, {2, 3}, {1, 3}};
   c.downsampleX = scales[Whole(random, 0, 3)];
   c.downsampleY = Chance(random, 0.7) ? c.downsampleX : scales[Whole(random, 0, 3)];
-  c.anchorX = Chance(random, 0.5) ? Whole(random, 0, layerWidth) << 16
-                                  : Whole(random, 0, layerWidth << 16);
+  c.anchorX =
+      Chance(random, 0.5) ? Whole(random, 0, layerWidth) << 16 : Whole(random, 0, layerWidth << 16);
   c.anchorY = Chance(random, 0.5) ? Whole(random, 0, layerHeight) << 16
                                   : Whole(random, 0, layerHeight << 16);
   c.distance = Chance(random, 0.6) ? Whole(random, -30, 30) : Uniform(random, -50, 50);
@@ -68,7 +68,7 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
                                      : Degrees(Uniform(random, -400, 400));
   c.blend = Whole(random, 1, 2);
   c.tiling = Whole(random, 0, 5);  // 0 and 5 act as Off
-  if (Chance(random, 0.3)) {  // the default's kind: every channel moved by whole pixels
+  if (Chance(random, 0.3)) {       // the default's kind: every channel moved by whole pixels
     c.downsampleX = c.downsampleY = {1, 1};
     c.distance = Whole(random, -30, 30);
     c.direction = Degrees(90.0 * Whole(random, -4, 4));
@@ -106,9 +106,11 @@ void FillSource(TestWorld<Pixel>& world, Random& random) {
         using C = decltype(p.alpha);
         const int full = sizeof(Pixel) == 8 ? 32768 : 255;
         const int top = sizeof(Pixel) == 8 ? 65535 : 255;
-        p = {C(kind < 2 ? 0 : kind < 6 ? full : kind < 7 ? full - 1 : Whole(random, 0, top)),
-             C(Whole(random, 0, top)),
-             C(Whole(random, 0, top)), C(Whole(random, 0, top))};
+        p = {C(kind < 2   ? 0
+               : kind < 6 ? full
+               : kind < 7 ? full - 1
+                          : Whole(random, 0, top)),
+             C(Whole(random, 0, top)), C(Whole(random, 0, top)), C(Whole(random, 0, top))};
       }
     }
   }
@@ -187,10 +189,18 @@ void CompareRandomSamples() {
           ChannelSample expected{}, got{};
           SampleChannel<Pixel>(c.info, c.info.channel[k], px + 0.5, py + 0.5, expected);
           switch (channel.component) {
-            case 0: SampleByPlan<Pixel, 0>(plan, k, px, py, got); break;
-            case 1: SampleByPlan<Pixel, 1>(plan, k, px, py, got); break;
-            case 2: SampleByPlan<Pixel, 2>(plan, k, px, py, got); break;
-            default: SampleByPlan<Pixel, kAllComponents>(plan, k, px, py, got); break;
+            case 0:
+              SampleByPlan<Pixel, 0>(plan, k, px, py, got);
+              break;
+            case 1:
+              SampleByPlan<Pixel, 1>(plan, k, px, py, got);
+              break;
+            case 2:
+              SampleByPlan<Pixel, 2>(plan, k, px, py, got);
+              break;
+            default:
+              SampleByPlan<Pixel, kAllComponents>(plan, k, px, py, got);
+              break;
           }
           ASSERT_TRUE(SameKeptSums(got, expected, channel.component))
               << "case " << n << ", channel " << k << ", at " << px << "," << py;
@@ -220,8 +230,7 @@ void CompareRandomRunSamples() {
             SamplePlannedRun<Pixel>(plan, k, firstX, py, count, run);
             for (int64_t i = 0; i < count; ++i) {
               ChannelSample expected{};
-              SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5,
-                                   expected);
+              SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
               ASSERT_TRUE(SameKeptSums(run[i][k], expected, channel.component))
                   << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py
                   << (wide ? ", wide" : ", narrow");
@@ -259,8 +268,8 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width =
         Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
-    standin::World output(width, Whole(random, 1, c.layerHeight + 12),
-                          depth, Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
+    standin::World output(width, Whole(random, 1, c.layerHeight + 12), depth,
+                          Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
     {
       standin::CallScope scope(host);
       PF_InData in = host.MakeInData();
@@ -271,8 +280,7 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
       for (A_long x = 0; x < output.width(); ++x) {
         const Pixel expected = plain::Render<Pixel>(c.info, x, y);
         if (!SameBits(output.At<Pixel>(x, y), expected) && ++mismatches <= 3) {
-          ADD_FAILURE() << "case " << n << ", depth " << int(depth) << ", pixel " << x << ","
-                        << y;
+          ADD_FAILURE() << "case " << n << ", depth " << int(depth) << ", pixel " << x << "," << y;
         }
       }
     }
@@ -286,7 +294,7 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
   CompareRandomRenders<PF_Pixel16>(standin::Depth::k16, roads);
   CompareRandomRenders<PF_PixelFloat>(standin::Depth::k32, roads);
   EXPECT_EQ(roads.routes, (std::set<ChannelRoute>{ChannelRoute::kCopy, ChannelRoute::kWholeShift,
-                                                   ChannelRoute::kAffine}));
+                                                  ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
   EXPECT_GE(roads.onlyShifts, 30) << "cases of whole shifts only";
 }
@@ -322,7 +330,8 @@ void CompareCallOrders() {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
     // Wide outputs too: rows are filled in runs of 64 pixels.
-    const A_long width = Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
+    const A_long width =
+        Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
     const A_long height = Whole(random, 1, c.layerHeight + 12);
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);

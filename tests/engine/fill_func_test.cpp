@@ -131,12 +131,12 @@ TEST(Sampler, TapsOutsideTheSourceExtentAreDropped) {
   struct Case {
     double X, Y, alpha, red;
   } cases[] = {
-      {2.5, 1.5, 1.0, 1.0},         // layer (2, 1) is world (0, 0)
-      {1.5, 1.5, 0.0, 0.0},         // left of the world, inside the layer
-      {2.5, 0.5, 0.0, 0.0},         // above the world
-      {5.5, 1.5, 0.0, 0.0},         // right of the world
-      {10.5, 9.5, 1.0, 1.0},        // repeated into (2, 1)
-      {2.0, 1.5, 0.5, 0.5},         // half of the tap falls left of the world
+      {2.5, 1.5, 1.0, 1.0},   // layer (2, 1) is world (0, 0)
+      {1.5, 1.5, 0.0, 0.0},   // left of the world, inside the layer
+      {2.5, 0.5, 0.0, 0.0},   // above the world
+      {5.5, 1.5, 0.0, 0.0},   // right of the world
+      {10.5, 9.5, 1.0, 1.0},  // repeated into (2, 1)
+      {2.0, 1.5, 0.5, 0.5},   // half of the tap falls left of the world
   };
   for (const Case& t : cases) {
     const ChannelSample s = Sample(info, IdentityMap(), t.X, t.Y);
@@ -231,8 +231,7 @@ TEST(FillFunc, OutputOriginNearTheLimitDoesNotOverflow) {
 TEST(FillFunc, SharedSampleIsBitIdentical) {
   TestWorld<PF_PixelFloat> world(4, 4);
   for (A_long y = 0; y < 4; ++y)
-    for (A_long x = 0; x < 4; ++x)
-      world.At(x, y) = Argb(0.3f + 0.1f * x, 0.7f, 0.1f * y, 0.9f);
+    for (A_long x = 0; x < 4; ++x) world.At(x, y) = Argb(0.3f + 0.1f * x, 0.7f, 0.1f * y, 0.9f);
   SplitControls c;
   c.weights[0] = 40;
   c.weights[1] = -70;
@@ -327,9 +326,9 @@ struct StoreCase {
 // Colour r of an opaque pixel, stored at 8 and 16 bits.
 TEST(Compositor, IntegerRoundingAndSaturation) {
   const StoreCase cases[] = {
-      {0.5, 128, 16384},  {0.99, 252, 32440}, {1.0, 255, 32768},   {1.5, 255, 32768},
-      {-0.1, 0, 0},       {0.0, 0, 0},        {1.0 / 510, 1, 64},  {kInf, 255, 32768},
-      {-kInf, 0, 0},      {kNaN, 0, 0},       {0.5 / 32768, 0, 1}, {0.00195, 0, 64},
+      {0.5, 128, 16384}, {0.99, 252, 32440}, {1.0, 255, 32768},   {1.5, 255, 32768},
+      {-0.1, 0, 0},      {0.0, 0, 0},        {1.0 / 510, 1, 64},  {kInf, 255, 32768},
+      {-kInf, 0, 0},     {kNaN, 0, 0},       {0.5 / 32768, 0, 1}, {0.00195, 0, 64},
   };
   SplitInfo info = SamplingPlan(nullptr);
   for (const StoreCase& t : cases) {
@@ -377,7 +376,7 @@ TEST(Compositor, HueMixBeyondRangeClampsOnlyIntegerDepths) {
   SplitInfo info = SamplingPlan(nullptr);
   info.hueIdentity = false;
   std::memset(info.hueMix, 0, sizeof info.hueMix);
-  info.hueMix[0] = 1.5;   // red of red into red
+  info.hueMix[0] = 1.5;       // red of red into red
   info.hueMix[9 + 3] = -2.0;  // red of green into green
   info.hueMix[18 + 8] = 1.0;
   const ChannelSample s = Premultiplied(1.0, 1.0, 0.5, 0.25);

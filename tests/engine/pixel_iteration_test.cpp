@@ -1,5 +1,7 @@
 // IteratePixels through the stand-in host: depth choice, suites given back,
 // failures, threads and world layouts.
+#include "engine/pixel_iteration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel_iteration.h"
 #include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
 #include "split_controls.h"
@@ -27,8 +28,9 @@ World PatternSource(A_long width, A_long height, Depth depth, A_long padding = 0
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x) {
       const double a = ((x * 7 + y * 3) % 11) / 10.0;
-      world.Set(x, y, {a * full, ((x * 5) % 9) / 8.0 * full, ((y * 3) % 7) / 6.0 * full,
-                       ((x + y) % 5) / 4.0 * full});
+      world.Set(x, y,
+                {a * full, ((x * 5) % 9) / 8.0 * full, ((y * 3) % 7) / 6.0 * full,
+                 ((x + y) % 5) / 4.0 * full});
     }
   }
   return world;
@@ -229,7 +231,6 @@ TEST_P(WorldLayouts, PaddingAndNegativeRowbytesGiveTheSamePixels) {
   EXPECT_TRUE(plainOutput.SamePixels(oddOutput));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, WorldLayouts,
-                         testing::Values(Depth::k8, Depth::k16, Depth::k32));
+INSTANTIATE_TEST_SUITE_P(Depths, WorldLayouts, testing::Values(Depth::k8, Depth::k16, Depth::k32));
 
 }  // namespace

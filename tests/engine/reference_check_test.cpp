@@ -76,8 +76,8 @@ Plan MakePlan(const SplitControls& c) {
     m.sameAs = -1;
     for (int j = 0; j < k && m.sameAs < 0; ++j) {
       const Map& e = p.channel[j];
-      if (e.sameAs == -1 && e.m00 == m.m00 && e.m01 == m.m01 && e.m10 == m.m10 &&
-          e.m11 == m.m11 && e.tx == m.tx && e.ty == m.ty)
+      if (e.sameAs == -1 && e.m00 == m.m00 && e.m01 == m.m01 && e.m10 == m.m10 && e.m11 == m.m11 &&
+          e.tx == m.tx && e.ty == m.ty)
         m.sameAs = j;
     }
   }
@@ -233,8 +233,7 @@ void CompareWithReference(const ReferenceCase& t, int depth) {
   std::mt19937 random(12345);
   FillPattern(source, random);
 
-  SplitInfo info =
-      BuildPlanAt(t.controls, source.def(), t.sourceRect, t.layerWidth, t.layerHeight);
+  SplitInfo info = BuildPlanAt(t.controls, source.def(), t.sourceRect, t.layerWidth, t.layerHeight);
   info.outputOrigin = t.outputOrigin;
 
   const reference::Plan plan = reference::MakePlan(t.controls);

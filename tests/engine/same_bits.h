@@ -33,8 +33,7 @@ inline bool SameBits(const PF_PixelFloat& a, const PF_PixelFloat& b) {
 // 0 red, 1 green, 2 blue) or all of them (any other value).
 inline bool SameKeptSums(const ChannelSample& got, const ChannelSample& expected, int component) {
   auto kept = [component](int c) { return component < 0 || component > 2 || component == c; };
-  return SameDouble(got.alpha, expected.alpha) &&
-         (!kept(0) || SameDouble(got.red, expected.red)) &&
+  return SameDouble(got.alpha, expected.alpha) && (!kept(0) || SameDouble(got.red, expected.red)) &&
          (!kept(1) || SameDouble(got.green, expected.green)) &&
          (!kept(2) || SameDouble(got.blue, expected.blue));
 }

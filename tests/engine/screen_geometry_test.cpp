@@ -24,7 +24,7 @@ struct Place {
 
 struct ScreenCase {
   const char* name;
-  Place dot;        // the source's one opaque pixel
+  Place dot;         // the source's one opaque pixel
   double redWeight;  // percent; green and blue stay at 0 and so stay put
   double distance;
   double direction;  // degrees
@@ -94,16 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"DirectionOneEightyMovesDown", kAt, 100, 5, 180, 100, 0, kFull, {20, 25}},
         ScreenCase{"DirectionTwoSeventyMovesLeft", kAt, 100, 5, 270, 100, 0, kFull, {15, 20}},
         ScreenCase{"NegativeWeightMovesTheOtherWay", kAt, -100, 5, 90, 100, 0, kFull, {15, 20}},
-        ScreenCase{"DistanceCountsFullResolutionPixels", kAt, 100, 10, 90, 100, 0, kHalf,
-                   {25, 20}},
+        ScreenCase{"DistanceCountsFullResolutionPixels", kAt, 100, 10, 90, 100, 0, kHalf, {25, 20}},
         // Right of the anchor, a quarter turn clockwise on screen is below it.
         ScreenCase{"RotationTurnsClockwise", {25, 20}, 100, 0, 0, 100, 90, kFull, {20, 25}},
-        ScreenCase{"NegativeRotationTurnsAnticlockwise", {25, 20}, 100, 0, 0, 100, -90, kFull,
-                   {20, 15}},
+        ScreenCase{
+            "NegativeRotationTurnsAnticlockwise", {25, 20}, 100, 0, 0, 100, -90, kFull, {20, 15}},
         ScreenCase{"RotationKeepsTheAnchor", kAt, 100, 0, 0, 100, 37, kFull, kAt},
         ScreenCase{"ScaleKeepsTheAnchor", kAt, 100, 0, 0, 300, 0, kFull, kAt},
         ScreenCase{"ScaleSpreadsFromTheAnchor", {23, 20}, 100, 0, 0, 200, 0, kFull, {26, 20}},
-        ScreenCase{"NegativeWeightShrinksTowardsTheAnchor", {24, 20}, -100, 0, 0, 200, 0, kFull,
+        ScreenCase{"NegativeWeightShrinksTowardsTheAnchor",
+                   {24, 20},
+                   -100,
+                   0,
+                   0,
+                   200,
+                   0,
+                   kFull,
                    {22, 20}}),
     [](const testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 

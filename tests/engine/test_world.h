@@ -41,7 +41,9 @@ class TestWorld {
   }
 
   // Every byte, padding included.
-  const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(storage_.data()); }
+  const unsigned char* Bytes() const {
+    return reinterpret_cast<const unsigned char*>(storage_.data());
+  }
   size_t ByteCount() const { return storage_.size() * 8; }
 
  private:

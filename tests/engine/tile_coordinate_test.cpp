@@ -62,8 +62,7 @@ TEST(TileCoordinate, ExtremeCoordinatesAndPeriods) {
 TEST(TileCoordinate, PeriodBelowOneDropsEveryTap) {
   for (A_long mode = 0; mode <= 5; ++mode)
     for (A_long period : {0, -1, std::numeric_limits<A_long>::min()})
-      for (A_long c : {-1, 0, 1})
-        EXPECT_EQ(TileCoordinate(c, period, mode), kTapDropped);
+      for (A_long c : {-1, 0, 1}) EXPECT_EQ(TileCoordinate(c, period, mode), kTapDropped);
 }
 
 TEST(TapCoordinate, ClampsEveryDouble) {
@@ -90,9 +89,9 @@ TEST(TapCoordinate, ClampsEveryDouble) {
 
 // A whole shift's tap takes the same clamp as a floored double.
 TEST(TapCoordinate, WholeCoordinatesClampAsDoublesDo) {
-  for (int64_t whole : {int64_t{0}, int64_t{-1}, int64_t{1} << 30, (int64_t{1} << 30) + 1,
-                        -(int64_t{1} << 30) - 1, int64_t{INT32_MIN} - 5, int64_t{1} << 40,
-                        -(int64_t{1} << 40)}) {
+  for (int64_t whole :
+       {int64_t{0}, int64_t{-1}, int64_t{1} << 30, (int64_t{1} << 30) + 1, -(int64_t{1} << 30) - 1,
+        int64_t{INT32_MIN} - 5, int64_t{1} << 40, -(int64_t{1} << 40)}) {
     EXPECT_EQ(WholeTapCoordinate(whole), TapCoordinate(static_cast<double>(whole))) << whole;
   }
 }

@@ -90,6 +90,7 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
     double x;
     double expected;  // slider value, or 16.16 fixed point for angles and the anchor
   };
+  // clang-format off
   const Case cases[] = {
       {"Distance", 0.25, 125.0},        {"Distance", 60.0, 30000.0},
       {"Distance", 61.0, 30000.0},      {"Distance", -1e300, -30000.0},
@@ -105,6 +106,7 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
       {"Anchor Y", 1.0, 30.0 * 65536},  {"Anchor X", -0.5, -20.0 * 65536},
       {"Anchor Y", 1e10, kFixedMax},    {"Anchor X", kNaN, 20.0 * 65536},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const int index = ControlIndex(c.control);
     ControlValues controls = DefaultControlValues();
@@ -113,11 +115,21 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
     const PF_ParamDef& param = params[targets_[index]];
     double stored = 0;
     switch (Controls()[index].kind) {
-      case ControlKind::kSlider: stored = param.u.fs_d.value; break;
-      case ControlKind::kAngle: stored = param.u.ad.value; break;
-      case ControlKind::kAnchorX: stored = param.u.td.x_value; break;
-      case ControlKind::kAnchorY: stored = param.u.td.y_value; break;
-      case ControlKind::kPopup: ADD_FAILURE(); break;
+      case ControlKind::kSlider:
+        stored = param.u.fs_d.value;
+        break;
+      case ControlKind::kAngle:
+        stored = param.u.ad.value;
+        break;
+      case ControlKind::kAnchorX:
+        stored = param.u.td.x_value;
+        break;
+      case ControlKind::kAnchorY:
+        stored = param.u.td.y_value;
+        break;
+      case ControlKind::kPopup:
+        ADD_FAILURE();
+        break;
     }
     EXPECT_EQ(stored, c.expected) << c.control << " = " << c.x;
   }
@@ -129,6 +141,7 @@ TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
     const char* text;
     A_long expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"Blend Method", "Negative Add", 2}, {"Blend Method", "negative ADD", 2},
       {"Blend Method", "2", 2},            {"Blend Method", "Add", 1},
@@ -139,6 +152,7 @@ TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
       {"Tiling", "", 3},                   {"Tiling", " Slide", 3},
       {"Tiling", "-1", 3},                 {"Tiling", "99999999999999999999", 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const int index = ControlIndex(c.control);
     ControlValues controls = DefaultControlValues();

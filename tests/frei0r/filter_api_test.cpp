@@ -7,8 +7,8 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -181,9 +181,9 @@ TEST_F(FilterApiTest, ExportsExactlyTheNineFrei0rFunctions) {
   }
   ASSERT_EQ(pclose(pipe), 0);
   const std::set<std::string> expected = {
-      "f0r_init",          "f0r_deinit",          "f0r_get_plugin_info",
-      "f0r_get_param_info", "f0r_construct",      "f0r_destruct",
-      "f0r_set_param_value", "f0r_get_param_value", "f0r_update"};
+      "f0r_init",      "f0r_deinit",   "f0r_get_plugin_info", "f0r_get_param_info",
+      "f0r_construct", "f0r_destruct", "f0r_set_param_value", "f0r_get_param_value",
+      "f0r_update"};
   EXPECT_EQ(exported, expected);
 }
 
@@ -196,9 +196,9 @@ TEST_F(FilterApiTest, DescribesAnRgbaFilterWithTheEffectsParameters) {
   EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
   ASSERT_EQ(info.num_params, 12);
 
-  const char* names[] = {"Anchor X",   "Anchor Y",     "Distance",    "Direction",
-                         "Scale",      "Rotation",     "Weight Red",  "Weight Green",
-                         "Weight Blue", "Hue Shift",   "Blend Method", "Tiling"};
+  const char* names[] = {"Anchor X",    "Anchor Y",  "Distance",     "Direction",
+                         "Scale",       "Rotation",  "Weight Red",   "Weight Green",
+                         "Weight Blue", "Hue Shift", "Blend Method", "Tiling"};
   const double defaults[] = {0.5, 0.5, 0.2, 0.25, 0.5, 0, 0.75, 0.5, 0.25, 0};
   f0r_instance_t instance = filter_.construct(kWidth, kHeight);
   ASSERT_NE(instance, nullptr);
@@ -253,7 +253,7 @@ TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
        [](const NamedValues& v) {
          v["Distance"].u.fs_d.value = 6.25;
          v["Blend Method"].u.pd.value = 2;  // Negative Add
-         v["Tiling"].u.pd.value = 2;  // Repeat
+         v["Tiling"].u.pd.value = 2;        // Repeat
          v["Hue Shift"].u.ad.value = 45 * 65536;
          v["Anchor"].u.td.x_value = llround(5.75 * 65536);
          v["Anchor"].u.td.y_value = llround(12.75 * 65536);
@@ -277,8 +277,7 @@ TEST_F(FilterApiTest, RendersWhatTheModuleRendersForTheSameValues) {
     f0r_instance_t instance = filter_.construct(kWidth, kHeight);
     ASSERT_NE(instance, nullptr);
     Apply(instance, c.settings);
-    EXPECT_EQ(Update(instance, 0.04, input), Reference(input, kWidth, kHeight, c.effect))
-        << c.name;
+    EXPECT_EQ(Update(instance, 0.04, input), Reference(input, kWidth, kHeight, c.effect)) << c.name;
     filter_.destruct(instance);
   }
 }
@@ -392,8 +391,7 @@ TEST(FilterInstanceTest, HostTimeIsMillisecondsClampedToTheHostsRange) {
   EXPECT_EQ(HostTime(-1.5), -1500);
   EXPECT_EQ(HostTime(std::numeric_limits<double>::quiet_NaN()), 0);
   EXPECT_EQ(HostTime(1e300), std::numeric_limits<A_long>::max());
-  EXPECT_EQ(HostTime(-std::numeric_limits<double>::infinity()),
-            std::numeric_limits<A_long>::min());
+  EXPECT_EQ(HostTime(-std::numeric_limits<double>::infinity()), std::numeric_limits<A_long>::min());
   EXPECT_EQ(HostTime(2147483.647), 2147483647);
 }
 

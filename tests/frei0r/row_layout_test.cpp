@@ -1,5 +1,7 @@
 // Where the rows of a host's frames lie in memory, and rendering frames whose
 // rows are padded as ffmpeg 5.1 pads them.
+#include "row_layout.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "filter_instance.h"
-#include "row_layout.h"
 
 namespace {
 
@@ -26,15 +27,15 @@ TEST(RowLayoutTest, FollowsWhatEachFfmpegVersionHandsAFilter) {
     std::size_t rowPixels;
   };
   const Case cases[] = {
-      {0, 854, true, 854},                    // not ffmpeg: frei0r's own rule
-      {Version(8, 44), 854, true, 864},       // ffmpeg 5.1: rounded up to 16 pixels
+      {0, 854, true, 854},               // not ffmpeg: frei0r's own rule
+      {Version(8, 44), 854, true, 864},  // ffmpeg 5.1: rounded up to 16 pixels
       {Version(8, 44), 1366, true, 1376},
-      {Version(8, 44), 840, true, 848},       // a multiple of 8 is not enough
+      {Version(8, 44), 840, true, 848},  // a multiple of 8 is not enough
       {Version(8, 44), 1280, true, 1280},
       {Version(8, 255), 7, true, 16},
-      {Version(10, 4), 854, true, 854},       // ffmpeg 7.1: unpadded
+      {Version(10, 4), 854, true, 854},  // ffmpeg 7.1: unpadded
       {Version(11, 0), 1366, true, 1366},
-      {Version(9, 12), 854, false, 854},      // not known: only multiples of 16 are safe
+      {Version(9, 12), 854, false, 854},  // not known: only multiples of 16 are safe
       {Version(9, 12), 1920, true, 1920},
       {Version(8, 24), 1366, false, 1366},
       {Version(7, 110), 720, true, 720},
@@ -42,8 +43,8 @@ TEST(RowLayoutTest, FollowsWhatEachFfmpegVersionHandsAFilter) {
   for (const Case& c : cases) {
     const RowLayout layout = prismdrifter_frei0r::RowLayoutOfAvfilter(c.version, c.width);
     EXPECT_EQ(layout.known, c.known) << std::hex << c.version << std::dec << ", " << c.width;
-    EXPECT_EQ(layout.rowPixels, c.rowPixels) << std::hex << c.version << std::dec << ", "
-                                             << c.width;
+    EXPECT_EQ(layout.rowPixels, c.rowPixels)
+        << std::hex << c.version << std::dec << ", " << c.width;
   }
 }
 
@@ -113,8 +114,8 @@ TEST(FilterInstanceTest, RendersFramesWhoseRowsArePadded) {
     for (int y = 0; y < kHeight; ++y) {
       const auto row = output.begin() + static_cast<std::ptrdiff_t>(y * kRow);
       EXPECT_TRUE(std::equal(row, row + kWidth, expected.begin() + y * kWidth)) << "row " << y;
-      EXPECT_TRUE(std::all_of(row + kWidth, row + kRow,
-                              [](std::uint32_t v) { return v == kUntouched; }))
+      EXPECT_TRUE(
+          std::all_of(row + kWidth, row + kRow, [](std::uint32_t v) { return v == kUntouched; }))
           << "padding of row " << y;
     }
   }

@@ -50,7 +50,9 @@ std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
   auto uniform = [&](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
-  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto whole = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   auto degrees = [&](double low, double high) {
     return static_cast<PF_Fixed>(std::llround(uniform(low, high) * 65536));
   };
@@ -83,7 +85,8 @@ std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
 std::unique_ptr<World> Render(standin::Host& host, FrameJob& job) {
   if (job.smart) {
     const PF_LRect whole{0, 0, job.frame.fullWidth, job.frame.fullHeight};
-    standin::SmartResult result = host.RenderSmart(job.frame, job.values, *job.layer, whole, job.depth);
+    standin::SmartResult result =
+        host.RenderSmart(job.frame, job.values, *job.layer, whole, job.depth);
     EXPECT_EQ(result.preRenderErr, PF_Err_NONE);
     EXPECT_EQ(result.renderErr, PF_Err_NONE);
     return std::move(result.output);

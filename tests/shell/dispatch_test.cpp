@@ -43,8 +43,7 @@ struct Seen {
   const A_u_char* support = nullptr;
 };
 PF_Err RefusingCallback(PF_PluginDataPtr ptr, const A_u_char*, const A_u_char*, const A_u_char*,
-                        const A_u_char*, A_long, A_long, A_long, A_long,
-                        const A_u_char* support) {
+                        const A_u_char*, A_long, A_long, A_long, A_long, const A_u_char* support) {
   Seen* seen = reinterpret_cast<Seen*>(ptr);
   ++seen->calls;
   seen->ptr = ptr;

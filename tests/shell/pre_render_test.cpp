@@ -61,7 +61,8 @@ struct PreRender {
   }
   PF_Err Run() { return SmartPreRender(&in, nullptr, nullptr, &extra); }
   ~PreRender() {
-    if (output.delete_pre_render_data_func) output.delete_pre_render_data_func(output.pre_render_data);
+    if (output.delete_pre_render_data_func)
+      output.delete_pre_render_data_func(output.pre_render_data);
   }
 };
 
@@ -78,9 +79,10 @@ TEST(SmartPreRender, SizesRectanglesAndRequest) {
     A_long width, height;
     PF_RationalScale dsx, dsy;
     PF_LRect request;
-    A_long w, h;           // layer at the render's downsampling
+    A_long w, h;  // layer at the render's downsampling
     PF_LRect resultRect;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"full resolution", 1920, 1080, {1, 1}, {1, 1}, {-10, -10, 2000, 1100}, 1920, 1080,
        {0, 0, 1920, 1080}},
@@ -96,6 +98,7 @@ TEST(SmartPreRender, SizesRectanglesAndRequest) {
       {"huge scale saturates", 2000000000, 10, {2000000000, 1}, {1, 1}, {0, 0, 5, 5},
        2147483647, 10, {0, 0, 5, 5}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PreRender pre(c.width, c.height, c.dsx, c.dsy, c.request);
@@ -124,7 +127,8 @@ TEST(SmartPreRender, SizesRectanglesAndRequest) {
 }
 
 TEST(SmartPreRender, AsksForAtLeastOneTimeStep) {
-  for (const auto& [given, asked] : std::vector<std::pair<A_long, A_long>>{{0, 1}, {-4, 1}, {5, 5}}) {
+  for (const auto& [given, asked] :
+       std::vector<std::pair<A_long, A_long>>{{0, 1}, {-4, 1}, {5, 5}}) {
     SCOPED_TRACE(given);
     PreRender pre(10, 10, {1, 1}, {1, 1}, {0, 0, 10, 10});
     pre.in.time_step = given;

@@ -27,9 +27,12 @@ constexpr A_long kHeight = 9;
 
 double Full(Depth depth) {
   switch (depth) {
-    case Depth::k8: return 255;
-    case Depth::k16: return 32768;
-    case Depth::k32: return 1;
+    case Depth::k8:
+      return 255;
+    case Depth::k16:
+      return 32768;
+    case Depth::k32:
+      return 1;
   }
   return 1;
 }
@@ -46,8 +49,9 @@ std::unique_ptr<World> Layer(Depth depth, A_long width = kWidth, A_long height =
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x) {
       const unsigned seed = static_cast<unsigned>(x * 31 + y * 17);
-      world->Set(x, y, {(x + y) % 3 ? full : level(seed * 5 + 40), level(seed * 7 + 3),
-                        level(seed * 11 + 50), level(seed * 13 + 20)});
+      world->Set(x, y,
+                 {(x + y) % 3 ? full : level(seed * 5 + 40), level(seed * 7 + 3),
+                  level(seed * 11 + 50), level(seed * 13 + 20)});
     }
   }
   return world;
@@ -122,8 +126,8 @@ TEST(Render, ARegionIsTheSameCropOfTheWholeRender) {
   auto layer = Layer(Depth::k16);
   standin::SmartResult whole = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
   ASSERT_TRUE(whole.rendered);
-  for (const PF_LRect& region : {PF_LRect{-20, 7, 5, 9}, PF_LRect{3, 2, 11, 6},
-                                 PF_LRect{4, -3, 40, 30}}) {
+  for (const PF_LRect& region :
+       {PF_LRect{-20, 7, 5, 9}, PF_LRect{3, 2, 11, 6}, PF_LRect{4, -3, 40, 30}}) {
     SCOPED_TRACE(std::to_string(region.left) + "," + std::to_string(region.top));
     standin::SmartResult part = host->RenderSmart(frame, values, *layer, region, Depth::k16);
     ASSERT_TRUE(part.rendered);
@@ -138,7 +142,8 @@ TEST(Render, ARegionIsTheSameCropOfTheWholeRender) {
 }
 
 TEST(SmartRender, AsksForParametersAtLeastOneTimeStepApart) {
-  for (const auto& [given, asked] : std::vector<std::pair<A_long, A_long>>{{0, 1}, {-3, 1}, {5, 5}}) {
+  for (const auto& [given, asked] :
+       std::vector<std::pair<A_long, A_long>>{{0, 1}, {-3, 1}, {5, 5}}) {
     SCOPED_TRACE(given);
     auto host = SetUpHost();
     Frame frame = LayerFrame();
@@ -170,8 +175,8 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     std::function<void(standin::FaultPlan&)> fault;
     PF_Err returned;
     Output output;
-    int paramCheckins;      // of 15
-    bool layerCheckedIn;    // after a successful layer checkout
+    int paramCheckins;    // of 15
+    bool layerCheckedIn;  // after a successful layer checkout
     int layerCheckoutsHeld;
   };
   auto call = [](const char* name, PF_Err code, bool noWorld = false) {
@@ -183,6 +188,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
       plan.calls.push_back(fault);
     };
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"output checkout fails", call("checkout_output", 521), 521, Output::kUntouched, 0, true, 0},
       {"output checkout gives no world", call("checkout_output", 0, true), 0, Output::kUntouched,
@@ -200,6 +206,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
       {"iterate suite missing", [](standin::FaultPlan& p) { p.refusedSuites.insert("PF iterate16 Suite"); },
        PF_Err_BAD_CALLBACK_PARAM, Output::kUntouched, 15, false, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto host = SetUpHost();

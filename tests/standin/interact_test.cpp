@@ -126,7 +126,7 @@ TEST(DefaultValues, PointDefaultsArePercentagesOfTheLayerInRenderPixels) {
   const std::vector<Case> cases = {
       {{1920, 1080, {1, 1}, {1, 1}}, 960 << 16, 270 << 16},
       {{1921, 1081, {1, 2}, {2, 3}}, 31473664, 11807403},  // 480.25 and 180.1666...
-      {{10, 8, {1, 0}, {1, 0}}, 5 << 16, 2 << 16},          // a zero denominator counts as 1
+      {{10, 8, {1, 0}, {1, 0}}, 5 << 16, 2 << 16},         // a zero denominator counts as 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.fullWidth);

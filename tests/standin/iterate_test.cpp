@@ -52,9 +52,9 @@ PF_Err IterateDefs(Host& host, PF_EffectWorld* src, const PF_Rect* area, void* r
   CallScope scope(host);
   PF_InData in = host.MakeInData();
   const void* suite = nullptr;
-  EXPECT_EQ(in.pica_basicP->AcquireSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion,
-                                         &suite),
-            kSPNoError);
+  EXPECT_EQ(
+      in.pica_basicP->AcquireSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion, &suite),
+      kSPNoError);
   const PF_Err err = static_cast<const typename Iteration<Pixel>::Suite*>(suite)->iterate(
       &in, base, final, src, area, refcon, fn, dst);
   in.pica_basicP->ReleaseSuite(Iteration<Pixel>::kName, Iteration<Pixel>::kVersion);
@@ -108,10 +108,10 @@ void VisitsEachPixelOnce() {
   cases.push_back({0, true, true, std::make_unique<PF_Rect>(PF_Rect{-3, 2, 5, 100})});
   cases.push_back({component, false, false, std::make_unique<PF_Rect>(PF_Rect{4, 1, 4, 9})});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(depth) << " bits, padding " << c.padding
-                                    << (c.bottomUp ? ", bottom up" : "")
-                                    << (c.withSource ? ", source" : "")
-                                    << (c.area ? ", area" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << int(depth) << " bits, padding " << c.padding
+                 << (c.bottomUp ? ", bottom up" : "") << (c.withSource ? ", source" : "")
+                 << (c.area ? ", area" : ""));
     Host host;
     host.settings.threads = 3;
     const A_long width = 11, height = 9;
@@ -122,10 +122,10 @@ void VisitsEachPixelOnce() {
                              RecordVisit<Pixel>, dst),
               PF_Err_NONE);
     EXPECT_EQ(log.wrong, 0);
-    const PF_Rect r = c.area ? PF_Rect{std::max(0, c.area->left), std::max(0, c.area->top),
-                                       std::min(width, c.area->right),
-                                       std::min(height, c.area->bottom)}
-                             : PF_Rect{0, 0, width, height};
+    const PF_Rect r =
+        c.area ? PF_Rect{std::max(0, c.area->left), std::max(0, c.area->top),
+                         std::min(width, c.area->right), std::min(height, c.area->bottom)}
+               : PF_Rect{0, 0, width, height};
     for (A_long y = 0; y < height; ++y)
       for (A_long x = 0; x < width; ++x) {
         const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -158,14 +158,12 @@ void SameBitsOnAnyThreadCount() {
   World single(61, 47, depth);
   Host host;
   host.settings.threads = 1;
-  ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, single),
-            PF_Err_NONE);
+  ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, single), PF_Err_NONE);
   for (const int threads : {0, 2, 7, 100}) {
     SCOPED_TRACE(threads);
     host.settings.threads = threads;
     World many(61, 47, depth, 4 * standin::PixelBytes(depth), true);
-    ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, many),
-              PF_Err_NONE);
+    ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, many), PF_Err_NONE);
     EXPECT_TRUE(many.SamePixels(single));
   }
 }
@@ -230,8 +228,7 @@ TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
     World small(64, 64, Depth::k8);
     BandLog smallLog(64, 64);
     smallLog.width = 64;
-    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &smallLog, RecordBand, small),
-              PF_Err_NONE);
+    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &smallLog, RecordBand, small), PF_Err_NONE);
     EXPECT_EQ(ThreadsOfThisProcess(), before) << "threads started for 4096 pixels";
 
     host.settings.threads = 4;
@@ -335,8 +332,7 @@ TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
             PF_Err_BAD_CALLBACK_PARAM);
   World wide(4, 3, Depth::k16);
   World smallSource(2, 3, Depth::k16);
-  EXPECT_EQ(Iterate<PF_Pixel16>(host, &smallSource, nullptr, &calls, CountCall<PF_Pixel16>,
-                                wide),
+  EXPECT_EQ(Iterate<PF_Pixel16>(host, &smallSource, nullptr, &calls, CountCall<PF_Pixel16>, wide),
             PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_EQ(calls, 0);
   // A narrower pixel on a deeper world stays inside it.
@@ -370,11 +366,9 @@ TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
   host.ClearLog();
   World world(5, 5, Depth::k32);
   calls = 0;
-  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>,
-                                   world),
+  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>, world),
             PF_Err_NONE);
-  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>,
-                                   world),
+  EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>, world),
             99);
   EXPECT_EQ(calls, 25);
   const std::vector<standin::CallRecord> records = host.Calls();

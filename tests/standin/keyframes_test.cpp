@@ -58,16 +58,14 @@ TEST(KeyframeValue, SlidersAreLinearBetweenKeysAndHeldOutside) {
     HostTime time;
     double expected;
   } cases[] = {
-      {{-5, 24}, 0},          // before the first key: held
-      {{24, 24}, 0},          // on a key
-      {{36, 24}, 20},         // half way
-      {{72000, 48000}, 20},   // the same instant at another scale
-      {{1, 1}, 0},            // one second is the first key, whatever the scale
-      {{30, 24}, 10},         // a quarter
-      {{48, 24}, 40},
-      {{72, 24}, 25},         // falling
-      {{96, 24}, 10},
-      {{2147483647, 24}, 10}, // long after the last key: held
+      {{-5, 24}, 0},                         // before the first key: held
+      {{24, 24}, 0},                         // on a key
+      {{36, 24}, 20},                        // half way
+      {{72000, 48000}, 20},                  // the same instant at another scale
+      {{1, 1}, 0},                           // one second is the first key, whatever the scale
+      {{30, 24}, 10},                        // a quarter
+      {{48, 24}, 40},       {{72, 24}, 25},  // falling
+      {{96, 24}, 10},       {{2147483647, 24}, 10},  // long after the last key: held
   };
   for (const auto& c : cases) {
     const PF_ParamDef value = ValueAt(stored, keys, c.time);
@@ -104,16 +102,25 @@ TEST(KeyframeValue, AnglesPointsAndPopups) {
       {"170 to 190, half way", {AngleKey(0, 170), AngleKey(24, 190)}, 12, AngleKey(0, 180).def},
       {"-180 to 180, a quarter", {AngleKey(0, -180), AngleKey(24, 180)}, 6, AngleKey(0, -90).def},
       {"angle after the last key", {AngleKey(0, 10), AngleKey(24, 720)}, 30, AngleKey(0, 720).def},
-      {"point, each axis", {PointKey(0, Fixed(100), Fixed(200)), PointKey(24, Fixed(300), Fixed(100))},
-       12, PointKey(0, Fixed(200), Fixed(150)).def},
+      {"point, each axis",
+       {PointKey(0, Fixed(100), Fixed(200)), PointKey(24, Fixed(300), Fixed(100))},
+       12,
+       PointKey(0, Fixed(200), Fixed(150)).def},
       // Half a 16.16 unit rounds away from zero.
       {"point, odd units", {PointKey(0, 0, 0), PointKey(24, 3, -3)}, 12, PointKey(0, 2, -2).def},
-      {"point before the first key", {PointKey(10, 5, 6), PointKey(24, 50, 60)}, 0,
+      {"point before the first key",
+       {PointKey(10, 5, 6), PointKey(24, 50, 60)},
+       0,
        PointKey(0, 5, 6).def},
       // Popups hold each key's item until the next key.
-      {"popup just before a key", {PopupKey(0, 1), PopupKey(24, 2), PopupKey(48, 1)}, 23,
+      {"popup just before a key",
+       {PopupKey(0, 1), PopupKey(24, 2), PopupKey(48, 1)},
+       23,
        PopupKey(0, 1).def},
-      {"popup on a key", {PopupKey(0, 1), PopupKey(24, 2), PopupKey(48, 1)}, 24, PopupKey(0, 2).def},
+      {"popup on a key",
+       {PopupKey(0, 1), PopupKey(24, 2), PopupKey(48, 1)},
+       24,
+       PopupKey(0, 2).def},
       {"popup after the last key", {PopupKey(0, 1), PopupKey(24, 2)}, 1000, PopupKey(0, 2).def},
   };
   for (const auto& c : cases) {

@@ -122,7 +122,6 @@ TEST(RenderPlain, WithoutTheCallLogRecordsNothingAndStillCountsFaults) {
   EXPECT_EQ(host.ParamCheckoutsHeld(), 0);
 
   host.faults.calls = {{"iterate", 4, PF_Err_OUT_OF_MEMORY}};
-  EXPECT_EQ(host.RenderPlain(frame, host.DefaultValues(frame), layer, output),
-            PF_Err_OUT_OF_MEMORY)
+  EXPECT_EQ(host.RenderPlain(frame, host.DefaultValues(frame), layer, output), PF_Err_OUT_OF_MEMORY)
       << "the fourth iteration fails";
 }

@@ -29,9 +29,9 @@ TEST(BasicSuite, CountsWhatIsHeldAndRefusesWithoutTouchingTheOutPointer) {
     const char* name;
     A_long version;
   };
-  for (const Refused& r : {Refused{kPFWorldSuite, 2}, Refused{kPFIterateFloatSuite, 1},
-                           Refused{kPFANSISuite, 2},
-                           Refused{"PF Unknown Suite", 1}, Refused{"pf ansi suite", 1}}) {
+  for (const Refused& r :
+       {Refused{kPFWorldSuite, 2}, Refused{kPFIterateFloatSuite, 1}, Refused{kPFANSISuite, 2},
+        Refused{"PF Unknown Suite", 1}, Refused{"pf ansi suite", 1}}) {
     SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.version));
     const void* suite = kUntouched;
     EXPECT_EQ(basic->AcquireSuite(r.name, r.version, &suite), kSPSuiteNotFoundError);
@@ -61,11 +61,11 @@ TEST(BasicSuite, CountsWhatIsHeldAndRefusesWithoutTouchingTheOutPointer) {
   EXPECT_NE(basic->ReleaseSuite(kPFANSISuite, 1), kSPNoError);
   EXPECT_EQ(host.SuitesHeldByName(), (std::map<std::string, int>{{kPFANSISuite, -1}}));
 
-  EXPECT_EQ(host.SuiteLog(), (std::vector<std::string>{
-                                 "acquire PF ANSI Suite 1", "acquire PF ANSI Suite 1",
-                                 "acquire PF iterate16 Suite 2", "release PF ANSI Suite 1",
-                                 "release PF iterate16 Suite 2", "release PF ANSI Suite 1",
-                                 "release PF ANSI Suite 1"}));
+  EXPECT_EQ(host.SuiteLog(),
+            (std::vector<std::string>{"acquire PF ANSI Suite 1", "acquire PF ANSI Suite 1",
+                                      "acquire PF iterate16 Suite 2", "release PF ANSI Suite 1",
+                                      "release PF iterate16 Suite 2", "release PF ANSI Suite 1",
+                                      "release PF ANSI Suite 1"}));
 }
 
 TEST(BasicSuite, ServesOnlyTheHostOfTheCallingThread) {

@@ -1,3 +1,5 @@
+#include "standin/world.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
-
-#include "standin/world.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {Depth::k8, 0, false},  {Depth::k8, 3, true},    {Depth::k16, 0, true},
+    {Depth::k8, 0, false},  {Depth::k8, 3, true},   {Depth::k16, 0, true},
     {Depth::k16, 6, false}, {Depth::k32, 12, true}, {Depth::k32, 0, false},
 };
 

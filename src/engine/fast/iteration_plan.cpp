@@ -29,8 +29,8 @@ bool IsWhole(double value) {
 // m00 = m11 = 1 and m01 = m10 = 0 make sx = Px + tx exactly; with a whole tx
 // (and ty) fx = fy = 0, so only tap 0 has a weight, and it is 1.
 bool IsWholeShift(const ChannelMap& map) {
-  return map.m00 == 1.0 && map.m11 == 1.0 && map.m01 == 0.0 && map.m10 == 0.0 &&
-         IsWhole(map.tx) && IsWhole(map.ty);
+  return map.m00 == 1.0 && map.m11 == 1.0 && map.m01 == 0.0 && map.m10 == 0.0 && IsWhole(map.tx) &&
+         IsWhole(map.ty);
 }
 
 ReadableArea MakeReadableArea(const SplitInfo& info) {
@@ -38,8 +38,8 @@ ReadableArea MakeReadableArea(const SplitInfo& info) {
   ReadableArea area;
   area.left = std::max<int64_t>(0, info.sourceOrigin.x);
   area.top = std::max<int64_t>(0, info.sourceOrigin.y);
-  area.right = std::min<int64_t>({info.layerWidth, int64_t{info.sourceOrigin.x} + info.sourceExtent.x,
-                                  limit});
+  area.right = std::min<int64_t>(
+      {info.layerWidth, int64_t{info.sourceOrigin.x} + info.sourceExtent.x, limit});
   area.bottom = std::min<int64_t>(
       {info.layerHeight, int64_t{info.sourceOrigin.y} + info.sourceExtent.y, limit});
   if (area.right <= area.left || area.bottom <= area.top) area = {0, 0, 0, 0};
@@ -89,7 +89,9 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
       channel.route = ChannelRoute::kAffine;
     }
     const bool single = needed[k] == 1u || needed[k] == 2u || needed[k] == 4u;
-    channel.component = info.hueIdentity && single ? (needed[k] == 1u ? 0 : needed[k] == 2u ? 1 : 2)
+    channel.component = info.hueIdentity && single ? (needed[k] == 1u   ? 0
+                                                      : needed[k] == 2u ? 1
+                                                                        : 2)
                                                    : kAllComponents;
   }
   plan.onlyShifts = info.hueIdentity;

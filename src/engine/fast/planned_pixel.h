@@ -24,8 +24,8 @@ inline void SampleByRoute(const IterationPlan& plan, int k, int64_t px, int64_t 
 }
 
 template <class Pixel>
-inline void SampleChannelByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py,
-                                double X, double Y, ChannelSample& sample) {
+inline void SampleChannelByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, double X,
+                                double Y, ChannelSample& sample) {
   switch (plan.channel[k].component) {
     case 0:
       return SampleByRoute<Pixel, 0>(plan, k, px, py, X, Y, sample);
@@ -40,7 +40,8 @@ inline void SampleChannelByPlan(const IterationPlan& plan, int k, int64_t px, in
 
 // Zeroed field by field: a block clear here costs more than the pixel.
 inline void ClearSamples(ChannelSample (&samples)[3]) {
-  for (ChannelSample& sample : samples) sample.red = sample.green = sample.blue = sample.alpha = 0.0;
+  for (ChannelSample& sample : samples)
+    sample.red = sample.green = sample.blue = sample.alpha = 0.0;
 }
 
 // Any plan. (px, py) is the output pixel in render pixels.
@@ -72,8 +73,7 @@ inline void PlannedPixel(const IterationPlan& plan, int64_t px, int64_t py, Pixe
 inline void StoreOpaqueShifted16(const PF_Pixel16& red, const PF_Pixel16& green,
                                  const PF_Pixel16& blue, PF_Pixel16& out) {
   constexpr A_u_short kFull = 32768;
-  out = {kFull, std::min(red.red, kFull), std::min(green.green, kFull),
-         std::min(blue.blue, kFull)};
+  out = {kFull, std::min(red.red, kFull), std::min(green.green, kFull), std::min(blue.blue, kFull)};
 }
 
 // A whole-shift pixel from its three taps (null where dropped). A copied

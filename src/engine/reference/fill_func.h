@@ -14,4 +14,4 @@ PF_Err FillFunc(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out);
 extern template PF_Err FillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
 extern template PF_Err FillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*);
 extern template PF_Err FillFunc<PF_PixelFloat>(void*, A_long, A_long, PF_PixelFloat*,
-                                                PF_PixelFloat*);
+                                               PF_PixelFloat*);

@@ -53,11 +53,11 @@ struct CallFault {
 };
 
 struct FaultPlan {
-  bool nullBasicSuite = false;                    // in_data->pica_basicP = nullptr
-  std::set<std::string> refusedSuites;            // AcquireSuite answers an error and no suite
+  bool nullBasicSuite = false;          // in_data->pica_basicP = nullptr
+  std::set<std::string> refusedSuites;  // AcquireSuite answers an error and no suite
   std::vector<CallFault> calls;
-  std::map<A_long, PF_Err> failedParamCheckouts;  // parameter index -> code
-  bool withholdPreRenderData = false;             // smart render gets a null pre_render_data
+  std::map<A_long, PF_Err> failedParamCheckouts;      // parameter index -> code
+  bool withholdPreRenderData = false;                 // smart render gets a null pre_render_data
   std::optional<PF_PixelFormat> reportedPixelFormat;  // PF_GetPixelFormat answers this code
 };
 
@@ -90,8 +90,8 @@ struct Frame {
 
 // A parameter as the module added it, copied during the add call.
 struct AddedParam {
-  PF_ParamDef def;     // namesptr of a popup is cleared; see items
-  std::string items;   // a popup's item text, as given ("Add|Negative Add")
+  PF_ParamDef def;    // namesptr of a popup is cleared; see items
+  std::string items;  // a popup's item text, as given ("Add|Negative Add")
 };
 
 // One call the module made into the host, for tests to inspect.
@@ -115,8 +115,8 @@ struct SmartResult {
   PF_PreRenderOutput preRender{};  // as the module left it (pre_render_data already deleted)
   bool preRenderDataDeleted = false;
   PF_Err renderErr = PF_Err_NONE;
-  bool rendered = false;  // false when pre-render failed or its result rectangle was empty
-  std::unique_ptr<World> output;   // result_rect's size, when rendered
+  bool rendered = false;          // false when pre-render failed or its result rectangle was empty
+  std::unique_ptr<World> output;  // result_rect's size, when rendered
 };
 
 class Host {
@@ -157,8 +157,8 @@ class Host {
   // With `keys`, the animated parameters hold their values at the frame's time,
   // in params and in checkout_param alike (std::invalid_argument for keys that
   // CheckKeys refuses or a frame time scale of 0).
-  PF_Err RenderPlain(const Frame& frame, const ParamValues& values, World& input,
-                     World& output, const ParamKeys& keys = {});
+  PF_Err RenderPlain(const Frame& frame, const ParamValues& values, World& input, World& output,
+                     const ParamKeys& keys = {});
 
   // Smart pre-render with `request`, then smart render into a new world of the
   // result rectangle's size at `depth`, then the pre-render data's deleter.
@@ -168,13 +168,13 @@ class Host {
                           const PF_LRect& request, Depth depth, const ParamKeys& keys = {});
 
   // Bookkeeping for tests.
-  int SuitesHeld() const;                       // acquired and not yet released
+  int SuitesHeld() const;  // acquired and not yet released
   std::map<std::string, int> SuitesHeldByName() const;
   int ParamCheckoutsHeld() const;
   int LayerCheckoutsHeld() const;
   // Every call of a name CallFault targets (registration excepted), in order.
   std::vector<CallRecord> Calls() const;
-  std::vector<std::string> SuiteLog() const;    // "acquire NAME V" / "release NAME V"
+  std::vector<std::string> SuiteLog() const;  // "acquire NAME V" / "release NAME V"
   void ClearLog();  // calls, suite log and the per-call counts of CallFault::nth
 
   // Where the stand-in keeps its own state, for its callbacks.

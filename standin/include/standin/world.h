@@ -53,7 +53,7 @@ class World {
   }
 
   // Get and Set throw std::out_of_range outside the world.
-  Argb Get(A_long x, A_long y) const;          // exact for every depth
+  Argb Get(A_long x, A_long y) const;  // exact for every depth
   // Values cast to the component type: 8 and 16-bit clamp to 0..255 and
   // 0..65535 first (NaN gives 0) and truncate; float keeps infinities.
   void Set(A_long x, A_long y, const Argb& v);

@@ -70,7 +70,8 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log) {
 void WriteRaw(const std::string& path, const Clip& clip) {
   std::ofstream file(path, std::ios::binary);
   for (const Rgba& frame : clip.frames) {
-    file.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    file.write(reinterpret_cast<const char*>(frame.data()),
+               static_cast<std::streamsize>(frame.size()));
   }
 }
 

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_run.h"
@@ -37,8 +37,10 @@ class HostsTest : public ::testing::Test {
     setenv("FREI0R_PATH", PRISMDRIFTER_FREI0R_DIR, 1);
   }
   void TearDown() override {
-    if (!HasFailure()) RunProgram({"rm", "-rf", dir_}, "/dev/null");
-    else std::printf("scratch folder kept: %s\n", dir_.c_str());
+    if (!HasFailure())
+      RunProgram({"rm", "-rf", dir_}, "/dev/null");
+    else
+      std::printf("scratch folder kept: %s\n", dir_.c_str());
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -52,8 +54,8 @@ class HostsTest : public ::testing::Test {
     if (access(input.c_str(), R_OK) != 0) {
       EXPECT_TRUE(WritePng(input, clip.width, clip.height, clip.frames[n])) << input;
     }
-    std::vector<std::string> args = {PRISMDRIFTER_CLI_PATH, "render", input, "-o", output,
-                                     "--depth", "8"};
+    std::vector<std::string> args = {
+        PRISMDRIFTER_CLI_PATH, "render", input, "-o", output, "--depth", "8"};
     for (const std::string& assignment : assignments) {
       args.push_back("--set");
       args.push_back(assignment);
@@ -72,9 +74,9 @@ class HostsTest : public ::testing::Test {
     for (size_t i = 0; i < actual.size(); i += 4) {
       if (std::equal(actual.begin() + i, actual.begin() + i + 4, expected.begin() + i)) continue;
       const size_t pixel = i / 4;
-      ADD_FAILURE() << what << ": pixel (" << pixel % width << ", " << pixel / width
-                    << ") is " << +actual[i] << "," << +actual[i + 1] << "," << +actual[i + 2]
-                    << "," << +actual[i + 3] << ", the render gives " << +expected[i] << ","
+      ADD_FAILURE() << what << ": pixel (" << pixel % width << ", " << pixel / width << ") is "
+                    << +actual[i] << "," << +actual[i + 1] << "," << +actual[i + 2] << ","
+                    << +actual[i + 3] << ", the render gives " << +expected[i] << ","
                     << +expected[i + 1] << "," << +expected[i + 2] << "," << +expected[i + 3];
       return;
     }
@@ -83,10 +85,14 @@ class HostsTest : public ::testing::Test {
   // The clip as a NUT file of raw RGBA frames, which melt reads without conversion.
   void WriteNut(const Clip& clip, const std::string& path) {
     WriteRaw(Path("clip.rgba"), clip);
-    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo",
-                   "-pix_fmt", "rgba", "-s", SizeText(clip), "-r", "25", "-i", Path("clip.rgba"),
-                   "-c:v", "rawvideo", "-pix_fmt", "rgba", "-y", path},
-                  Path("ffmpeg.log")),
+    ASSERT_EQ(RunProgram({"ffmpeg",    "-nostdin",     "-hide_banner",
+                          "-loglevel", "error",        "-f",
+                          "rawvideo",  "-pix_fmt",     "rgba",
+                          "-s",        SizeText(clip), "-r",
+                          "25",        "-i",           Path("clip.rgba"),
+                          "-c:v",      "rawvideo",     "-pix_fmt",
+                          "rgba",      "-y",           path},
+                         Path("ffmpeg.log")),
               0)
         << FileText(Path("ffmpeg.log"));
   }
@@ -111,9 +117,9 @@ class HostsTest : public ::testing::Test {
     if (access(Path("clip.nut").c_str(), R_OK) != 0) WriteNut(clip, Path("clip.nut"));
     const std::string frames = std::to_string(clip.frames.size());
     const std::string last = std::to_string(clip.frames.size() - 1);
-    std::vector<std::string> args = {"melt", "-silent", "-profile", Path("profile"),
-                                     Path("clip.nut"), "in=0", "out=" + last, "length=" + frames,
-                                     "-filter", "frei0r.prismdrifter"};
+    std::vector<std::string> args = {
+        "melt", "-silent",     "-profile",         Path("profile"), Path("clip.nut"),
+        "in=0", "out=" + last, "length=" + frames, "-filter",       "frei0r.prismdrifter"};
     args.insert(args.end(), properties.begin(), properties.end());
     args.insert(args.end(), {"-consumer", "avformat:" + Path("melted.rgba"), "f=rawvideo",
                              "vcodec=rawvideo", "pix_fmt=rgba", "an=1"});
@@ -137,10 +143,29 @@ class HostsTest : public ::testing::Test {
     }
     const std::string log = Path("ffmpeg.log");
     unlink(Path("out.rgba").c_str());
-    EXPECT_EQ(RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f",
-                          "rawvideo", "-pix_fmt", "rgba", "-s", SizeText(clip), "-r", "25", "-i",
-                          Path("clip" + SizeText(clip) + ".rgba"), "-vf", filter, "-f",
-                          "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
+    EXPECT_EQ(RunProgram({"ffmpeg",
+                          "-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-f",
+                          "rawvideo",
+                          "-pix_fmt",
+                          "rgba",
+                          "-s",
+                          SizeText(clip),
+                          "-r",
+                          "25",
+                          "-i",
+                          Path("clip" + SizeText(clip) + ".rgba"),
+                          "-vf",
+                          filter,
+                          "-f",
+                          "rawvideo",
+                          "-pix_fmt",
+                          "rgba",
+                          "-y",
+                          Path("out.rgba")},
                          log),
               0)
         << what << ": " << FileText(log);
@@ -157,8 +182,7 @@ class HostsTest : public ::testing::Test {
 // A general setting: fractional Distance, Rotation and Hue Shift, so that
 // every channel takes the affine road.
 const char kGeneralFilterArgs[] = "0.5|0.5|0.04|0.125|0.5|0.05|0.75|0.5|0.25|0.25";
-const Assignments kGeneralRender = {"Distance=20", "Direction=45", "Rotation=18",
-                                    "Hue Shift=90"};
+const Assignments kGeneralRender = {"Distance=20", "Direction=45", "Rotation=18", "Hue Shift=90"};
 
 TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
   if (!Installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
@@ -167,6 +191,7 @@ TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
     const char* filterArgs;  // frei0r values in parameter order, "|" between them
     Assignments render;
   };
+  // clang-format off
   const Case cases[] = {
       {"defaults", "", {}},
       {"negative add, repeat, hue shift",
@@ -178,6 +203,7 @@ TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
        {"Anchor=12,22.5", "Distance=15.625", "Scale=125", "Rotation=22.5", "Weight Red=150",
         "Weight Blue=-150", "Tiling=Off"}},
   };
+  // clang-format on
   const Clip clip = MakeClip(kWidth, kHeight, 3);
   for (const Case& c : cases) {
     const std::string filter =
@@ -237,8 +263,8 @@ TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
           Melt(clip, general, Path("melt.log"), {"real_time=1", "threads=2"});
       ASSERT_FALSE(played.empty()) << size << ", real-time run " << run << " wrote nothing";
       for (size_t n = 0; n < played.size(); ++n) {
-        const bool known = std::find(references.begin(), references.end(), played[n]) !=
-                           references.end();
+        const bool known =
+            std::find(references.begin(), references.end(), played[n]) != references.end();
         EXPECT_TRUE(known) << size << ", real-time run " << run << ", frame " << n
                            << " is no rendered frame";
       }
@@ -251,10 +277,10 @@ TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
 TEST_F(HostsTest, MeltFramesFollowAKeyframedDistance) {
   if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
   const Clip clip = MakeClip(kWidth, kHeight, 5);
-  const std::vector<Rgba> frames =
-      Melt(clip, {"Distance=0=0;4=0.0625", "Blend Method=Negative Add", "Tiling=Slide",
-                  "Anchor X=0.75", "Direction=0.375"},
-           Path("melt.log"));
+  const std::vector<Rgba> frames = Melt(clip,
+                                        {"Distance=0=0;4=0.0625", "Blend Method=Negative Add",
+                                         "Tiling=Slide", "Anchor X=0.75", "Direction=0.375"},
+                                        Path("melt.log"));
   for (size_t n = 0; n < frames.size(); ++n) {
     const std::string distance = std::to_string(7.8125 * static_cast<double>(n));
     ExpectSameFrame(frames[n],
@@ -288,10 +314,16 @@ TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
   std::ofstream(Path("list.txt")) << list;
 
   // ffmpeg, not scaled back to the first size, so each frame keeps its own.
-  ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "concat", "-safe", "0",
-                        "-i", Path("list.txt"), "-vf",
-                        std::string("frei0r=prismdrifter:") + kGeneralFilterArgs, "-autoscale",
-                        "0", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", Path("out.rgba")},
+  ASSERT_EQ(RunProgram({"ffmpeg",     "-nostdin",
+                        "-loglevel",  "error",
+                        "-f",         "concat",
+                        "-safe",      "0",
+                        "-i",         Path("list.txt"),
+                        "-vf",        std::string("frei0r=prismdrifter:") + kGeneralFilterArgs,
+                        "-autoscale", "0",
+                        "-f",         "rawvideo",
+                        "-pix_fmt",   "rgba",
+                        "-y",         Path("out.rgba")},
                        Path("ffmpeg.log")),
             0)
       << FileText(Path("ffmpeg.log"));
@@ -334,10 +366,9 @@ TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
   for (size_t n = 0; n < first.frames.size(); ++n) {  // Reference's files of the first clip
     unlink(Path("frame" + SizeText(first) + "-" + std::to_string(n) + ".png").c_str());
   }
-  const std::vector<Rgba> filtered = melt(
-      {"-filter", "frei0r.prismdrifter", "Distance=0.04", "Direction=0.125", "Rotation=0.05",
-       "Hue Shift=0.25"},
-      Path("melted.rgba"));
+  const std::vector<Rgba> filtered = melt({"-filter", "frei0r.prismdrifter", "Distance=0.04",
+                                           "Direction=0.125", "Rotation=0.05", "Hue Shift=0.25"},
+                                          Path("melted.rgba"));
   for (size_t n = 0; n < filtered.size() && n < handed.frames.size(); ++n) {
     ExpectSameFrame(filtered[n], Reference(handed, n, kGeneralRender), first.width,
                     "melt, frame " + std::to_string(n));

@@ -50,8 +50,7 @@ inline auto ColourOf(const Pixel& pixel) {
 template <int kLanes, class Pixel, int kComponent, class TapAt>
 __attribute__((always_inline)) inline bool AddFourTapsOfLanes(const AffineRow& row, int64_t x,
                                                               const TapAt& tapAt,
-                                                              ChannelSample (*samples)[3],
-                                                              int k) {
+                                                              ChannelSample (*samples)[3], int k) {
   using Traits = PixelTraits<Pixel>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   Doubles X;

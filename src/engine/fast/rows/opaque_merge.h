@@ -84,8 +84,8 @@ struct OpaqueMerge<PF_PixelFloat> {
   using Lanes = int32_t __attribute__((vector_size(16)));
   static constexpr int kPixels = 1;
 
-  static bool Merge(const PF_PixelFloat* red, const PF_PixelFloat* green,
-                    const PF_PixelFloat* blue, bool negative, PF_PixelFloat* out) {
+  static bool Merge(const PF_PixelFloat* red, const PF_PixelFloat* green, const PF_PixelFloat* blue,
+                    bool negative, PF_PixelFloat* out) {
     if (!(red->alpha == 1.0f && green->alpha == 1.0f && blue->alpha == 1.0f)) return false;
     const Floats r = LoadPixels<Floats>(red), g = LoadPixels<Floats>(green),
                  b = LoadPixels<Floats>(blue);

@@ -127,8 +127,8 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
       // Several pixels at a time where all have their four taps inside.
-      const AffineRow row{map.m00, m01Y, map.tx, map.m10, m11Y, map.ty,
-                          left,    lastLeft, top, lastTop};
+      const AffineRow row{map.m00, m01Y, map.tx,   map.m10, m11Y,
+                          map.ty,  left, lastLeft, top,     lastTop};
       if (plan.wideVectors) {
         i = SampleLanesWide<Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
       } else {
@@ -247,7 +247,8 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
 
   const Pixel* sourceRow[3] = {};
   const ChannelPlan* tapChannel[3] = {};  // the channel whose tap each one shows
-  int64_t columnOffset[3] = {};  // in the direct run, the tap's index in sourceRow is x + columnOffset
+  int64_t columnOffset[3] =
+      {};  // in the direct run, the tap's index in sourceRow is x + columnOffset
   for (int k = 0; k < 3; ++k) {
     const int original = plan.channel[k].route == ChannelRoute::kCopy ? info.channel[k].sameAs : k;
     if (original != k) {

@@ -22,8 +22,8 @@ extern template void FillPlannedRow<PF_Pixel>(const IterationPlan&, int64_t, int
                                               PF_Pixel*);
 extern template void FillPlannedRow<PF_Pixel16>(const IterationPlan&, int64_t, int64_t, int64_t,
                                                 PF_Pixel16*);
-extern template void FillPlannedRow<PF_PixelFloat>(const IterationPlan&, int64_t, int64_t,
-                                                   int64_t, PF_PixelFloat*);
+extern template void FillPlannedRow<PF_PixelFloat>(const IterationPlan&, int64_t, int64_t, int64_t,
+                                                   PF_PixelFloat*);
 
 // Channel k's samples (not a copy) of output pixels (firstX + i, y), i in
 // [0, count), count at most kPlannedRun, into samples[i][k]: the sums the

@@ -16,8 +16,7 @@ int64_t StretchOf(const RowServer<Pixel>& server) {
 // Claims a free slot for thread `self`; null when every slot belongs to
 // another thread.
 template <class Pixel>
-__attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server,
-                                                    ThreadKey self) {
+__attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server, ThreadKey self) {
   for (RowSlot<Pixel>& slot : server.slots) {
     ThreadKey owner{};
     if (slot.owner.compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
@@ -56,12 +55,11 @@ __attribute__((noinline)) void FillRowOrPixel(const RowServer<Pixel>& server, Ro
   const IntPair origin = plan.info->outputOrigin;
   if (slot && slot->pixels && x >= 0 && x < server.width) {
     const bool rowStart = x == 0;
-    const bool nextStretch = slot->row.load(std::memory_order_relaxed) == y &&
-                             int64_t{x} == slot->first + slot->count;
+    const bool nextStretch =
+        slot->row.load(std::memory_order_relaxed) == y && int64_t{x} == slot->first + slot->count;
     if (rowStart || nextStretch) {
       const int64_t count = std::min<int64_t>(StretchOf(server), int64_t{server.width} - x);
-      FillPlannedRow(plan, int64_t{x} + origin.x, int64_t{y} + origin.y, count,
-                     slot->pixels.get());
+      FillPlannedRow(plan, int64_t{x} + origin.x, int64_t{y} + origin.y, count, slot->pixels.get());
       slot->first = x;
       slot->count = count;
       slot->row.store(y, std::memory_order_release);

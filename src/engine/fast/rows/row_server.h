@@ -36,8 +36,8 @@ struct RowSlot {
   // The row `pixels` holds (host y), stored with release after they are
   // written, and loaded with acquire before they are read.
   std::atomic<int64_t> row{kNoRow};
-  int64_t first = 0;  // the host x of pixels[0]
-  int64_t count = 0;  // pixels held
+  int64_t first = 0;                // the host x of pixels[0]
+  int64_t count = 0;                // pixels held
   std::unique_ptr<Pixel[]> pixels;  // room for a stretch; null if it could not be had
 };
 
@@ -63,6 +63,6 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out
 
 extern template PF_Err RowServedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);
 extern template PF_Err RowServedFillFunc<PF_Pixel16>(void*, A_long, A_long, PF_Pixel16*,
-                                                      PF_Pixel16*);
+                                                     PF_Pixel16*);
 extern template PF_Err RowServedFillFunc<PF_PixelFloat>(void*, A_long, A_long, PF_PixelFloat*,
-                                                         PF_PixelFloat*);
+                                                        PF_PixelFloat*);

@@ -282,7 +282,7 @@ typedef struct {
   A_u_long time_scale;
   PF_Field field;
   PF_Fixed shutter_angle;
-  A_long width;   // the layer at full resolution
+  A_long width;  // the layer at full resolution
   A_long height;
   PF_Rect extent_hint;
   A_long output_origin_x;
@@ -324,15 +324,13 @@ typedef struct {
 typedef PF_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNameZ,
                                    const A_u_char* inMatchNameZ, const A_u_char* inCategoryZ,
                                    const A_u_char* inEntryPointNameZ, A_long inPluginType,
-                                   A_long inPluginAPIVersionMajor,
-                                   A_long inPluginAPIVersionMinor, A_long inReservedInfo,
-                                   const A_u_char* inSupportURLZ);
+                                   A_long inPluginAPIVersionMajor, A_long inPluginAPIVersionMinor,
+                                   A_long inReservedInfo, const A_u_char* inSupportURLZ);
 
 typedef PF_Err (*PF_PluginDataEntryFunction2Ptr)(PF_PluginDataPtr inPtr,
                                                  PF_PluginDataCB2 inPluginDataCallBackPtr,
                                                  struct SPBasicSuite* inSPBasicSuitePtr,
-                                                 const char* inHostName,
-                                                 const char* inHostVersion);
+                                                 const char* inHostName, const char* inHostVersion);
 
 typedef PF_Err (*PF_EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                    PF_ParamDef* params[], PF_LayerDef* output, void* extra);
