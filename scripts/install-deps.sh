@@ -13,6 +13,8 @@ packages=(
   # Parameter files of frame ranges; the Slurm job-array test.
   nlohmann-json3-dev
   slurm-wlm munge
+  # The Debian package: dpkg-shlibdeps computes its dependencies.
+  dpkg-dev
 )
 
 missing=()
