@@ -96,7 +96,8 @@ mkdir -p "$install_root/root/check" && cp "$out/$deb_name" "$install_root/root/c
 check "the install root has no build tools" "$install_root" \
   '! command -v c++ && ! command -v cmake && ! command -v dpkg-shlibdeps && ! command -v ffmpeg'
 check "apt-get install ./$deb_name pulls in what it needs" "$install_root" \
-  "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y ./check/$deb_name"
+  "cd /root/check && apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y ./$deb_name"
+[ "$failed" -eq 0 ] || finish
 in_root "$install_root" 'dpkg -L prismdrifter' >"$out/files.txt" 2>&1
 check "prismdrifter --version says $version" "$install_root" \
   "cd /root/check && prismdrifter --version | tee version.txt && grep -qF '$version' version.txt"
