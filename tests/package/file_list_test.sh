@@ -12,8 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/prismdrifter-package-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-# A folder of its own for the staging tree and the package, so that the
-# build folder, which other tests are using, gets nothing new.
+# The staging tree and the package go to a folder of their own, not into the
+# build folder that other tests are using.
 (cd "$build" && cpack -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log"; exit 1; }
 deb=$scratch/prismdrifter_${version}_amd64.deb
