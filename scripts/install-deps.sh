@@ -13,6 +13,9 @@ packages=(
   # Parameter files of frame ranges; the Slurm job-array test.
   nlohmann-json3-dev
   slurm-wlm munge
+  # The Debian package: dpkg-shlibdeps computes its dependencies, on the
+  # files that CPack finds to be binaries with file.
+  dpkg-dev file
 )
 
 missing=()
