@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-# Each configuration is a preset in CMakePresets.json (warnings as errors).
+# Each configuration is a preset in CMakePresets.json (warnings as errors in
+# the release and fuzz builds).
 run_suite() {
   local preset=$1
   echo "==== $preset"
