@@ -61,10 +61,15 @@ std::string ValueText(py::handle value, const std::string& origin) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
   if (IsNumber(value)) return NumberText(value);
   if (py::isinstance<py::sequence>(value) && py::len(value) == 2) {
+    // A point: each axis a number or a text ("50%").
     py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
-    if (IsNumber(pair[0]) && IsNumber(pair[1])) {
-      return NumberText(pair[0]) + "," + NumberText(pair[1]);
-    }
+    auto axis = [](py::handle v) -> std::optional<std::string> {
+      if (py::isinstance<py::str>(v)) return v.cast<std::string>();
+      if (IsNumber(v)) return NumberText(v);
+      return std::nullopt;
+    };
+    std::optional<std::string> x = axis(pair[0]), y = axis(pair[1]);
+    if (x && y) return *x + "," + *y;
   }
   throw py::type_error(origin + ": a value is a number, a text (a popup item) or (X, Y), not " +
                        ReprOf(value));

@@ -44,6 +44,7 @@ def test_each_type_and_channel_count(pd, tmp_path, dtype, channels):
     (dict(downsample=Fraction(1, 2)), ["--downsample", "1/2"]),
     (dict(downsample=("2/3", "1/3"), Anchor=(10, 20)), ["--downsample", "2/3,1/3",
                                                         "--set", "Anchor=10,20"]),
+    (dict(Anchor=("25%", "75%"), Scale=80), ["--set", "Anchor=25%,75%", "--set", "Scale=80"]),
     (dict(threads=3, Blend_Method="Negative Add", Hue_Shift=45),
      ["--threads", "3", "--set", "Blend Method=Negative Add", "--set", "Hue Shift=45"]),
 ])
