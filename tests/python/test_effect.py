@@ -96,3 +96,19 @@ def test_threads_give_the_serial_results(pd, shared):
         thread.join()
     for i, expected in enumerate(serial):
         assert results[i] == [expected] * 3
+
+
+def test_interpreter_runs_while_rendering(pd):
+    # The loop shares the cores with the render: it counts to about as many
+    # while the render runs whatever the load, unless the render holds the
+    # interpreter lock.
+    image = picture(1080, 1920, 4, np.uint8)
+    effect = pd.Effect(Distance=30)
+    effect.render(image[:8, :8])
+    worker = threading.Thread(target=effect.render, args=(image,), kwargs={"threads": 1})
+    steps = 0
+    worker.start()
+    while worker.is_alive():
+        steps += 1
+    worker.join()
+    assert steps > 200_000  # about a million; some ten thousand with the lock held
