@@ -16,6 +16,9 @@ packages=(
   # The Debian package: dpkg-shlibdeps computes its dependencies, on the
   # files that CPack finds to be binaries with file.
   dpkg-dev file
+  # The Python module: pybind11 against Debian's python3; its tests use numpy,
+  # pytest and OpenImageIO's Python module, its benchmark OpenCV's.
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-openimageio python3-opencv
 )
 
 missing=()

@@ -31,4 +31,19 @@ if [[ -f $prefix/lib/frei0r-1/prismdrifter.so && $with_ffmpeg == 1 ]] && command
     -vf "format=rgba,frei0r=prismdrifter:0.5|0.5|0.02" -f null - ||
     { echo "ffmpeg could not run the installed filter"; exit 1; }
 fi
+# The Python module, where Debian's python3 looks under /usr/local and /usr,
+# loads the installed module from the moved prefix too.
+python_dir=$(cd "$prefix" && ls -d lib/python3*/dist-packages 2>/dev/null || true)
+if [[ -n $python_dir ]]; then
+  for root in /usr/local /usr; do
+    /usr/bin/python3 -c "import sys; sys.exit('$root/$python_dir' not in sys.path)" ||
+      { echo "Debian's python3 does not search $root/$python_dir"; exit 1; }
+  done
+  PYTHONPATH=$moved/$python_dir /usr/bin/python3 -c "
+import numpy, prismdrifter
+assert prismdrifter.__file__.startswith('$moved/')
+image = numpy.zeros((6, 8, 4), numpy.uint8)
+assert prismdrifter.render(image, Distance=2).shape == (6, 8, 4)
+" || { echo "the installed Python module did not render"; exit 1; }
+fi
 echo "installed and ran from $moved"

@@ -1,0 +1,114 @@
+"""Effect: settings held for many renders, keys interpolated as the command's
+`--set NAME=VALUE@FRAME` over `--frames`, and renders from several Python
+threads at once."""
+
+import threading
+from fractions import Fraction
+
+import numpy as np
+import pytest
+
+from conftest import picture, read_image, run_cli, write_image
+
+FRAMES = [1, 4, 9, 17, 24, 30]  # before, between, on and after the keys
+
+
+@pytest.mark.parametrize("fps,fps_arg", [(None, None), (Fraction(30000, 1001), "30000/1001")])
+def test_keys_at_frames_equal_frame_renders(pd, tmp_path, fps, fps_arg):
+    image = picture(31, 47, 4, np.uint16, seed=5)
+    write_image(tmp_path / "in.tif", image)
+    effect = pd.Effect(Tiling="Repeat", Weight_Green=30)
+    effect.set_keys("Distance", {1: 0, 24: 40.25})
+    effect.set_keys("Direction", {24: -170, 4: 170})
+    effect.set_keys("Anchor", {9: (3, 4), 17: (40, 25)})
+    effect.set_keys("Blend_Method", {1: "Add", 17: "Negative Add"})
+    args = ["render", tmp_path / "in.tif", "-o", tmp_path / "f%02d.tif", "-q",
+            "--frames", "1-30", "--set", "Tiling=Repeat", "--set", "Weight Green=30",
+            "--set", "Distance=0@1,40.25@24", "--set", "Direction=170@4,-170@24",
+            "--set", "Anchor=3,4@9,40,25@17", "--set", "Blend Method=Add@1,Negative Add@17"]
+    if fps_arg:
+        args += ["--fps", fps_arg]
+    run_cli(*args)
+    for frame in FRAMES:
+        ours = effect.render(image, frame=frame, fps=fps)
+        assert ours.tobytes() == read_image(tmp_path / f"f{frame:02d}.tif").tobytes(), frame
+
+
+def test_effect_holds_settings(pd):
+    image = picture(20, 26, 3, np.float32)
+    effect = pd.Effect(Distance=8, **{"Hue Shift": 30})
+    first = effect.render(image)
+    assert first.tobytes() == pd.render(image, Distance=8, Hue_Shift=30).tobytes()
+    effect.set(Distance=2)
+    assert effect.render(image).tobytes() == pd.render(image, Distance=2, Hue_Shift=30).tobytes()
+    # A constant replaces keys; keys replace a constant.
+    effect.set_keys("Distance", {0: 8})
+    assert effect.render(image, frame=0).tobytes() == first.tobytes()
+
+
+def test_effect_refusals(pd):
+    effect = pd.Effect()
+    with pytest.raises(ValueError, match="Distance=far: Distance takes a number"):
+        effect.set(Distance="far")
+    with pytest.raises(ValueError, match=r"Distance=0@1,far@9 \(frame 9\): Distance takes"):
+        effect.set_keys("Distance", {1: 0, 9: "far"})
+    with pytest.raises(ValueError, match="keys are named by whole frame numbers from 0"):
+        effect.set_keys("Distance", {-1: 0})
+    with pytest.raises(ValueError, match="give at least one key"):
+        effect.set_keys("Distance", {})
+    with pytest.raises(TypeError, match="keys are a dict"):
+        effect.set_keys("Distance", [0, 1])
+    with pytest.raises(ValueError, match="no parameter named 'Nothing'"):
+        pd.Effect(Nothing=1)
+    with pytest.raises(ValueError, match="fps takes N or N/D"):
+        effect.render(np.zeros((4, 4, 3), np.uint8), frame=1, fps=29.97)
+    effect.set_keys("Distance", {1: 0, 5: 10})
+    with pytest.raises(ValueError, match="keys \\(set_keys\\) need frame="):
+        effect.render(np.zeros((4, 4, 3), np.uint8))
+    # Refused settings leave the held ones as they were.
+    assert effect.render(np.zeros((4, 4, 3), np.uint8), frame=3).shape == (4, 4, 3)
+
+
+@pytest.mark.parametrize("shared", [True, False], ids=["one_effect", "module_render"])
+def test_threads_give_the_serial_results(pd, shared):
+    images = [picture(180, 320, 4, dtype, seed=s)
+              for s, dtype in enumerate([np.uint8, np.uint16, np.float32, np.float16])]
+    effect = pd.Effect(Distance=25, Rotation=7, Tiling="Mirror")
+
+    def render(image):
+        if shared:
+            return effect.render(image, threads=1)
+        return pd.render(image, Distance=25, Rotation=7, Tiling="Mirror", threads=1)
+
+    serial = [render(image).tobytes() for image in images]
+    results = {}
+    start = threading.Barrier(len(images))
+
+    def worker(i):
+        start.wait()
+        for _ in range(3):
+            results.setdefault(i, []).append(render(images[i]).tobytes())
+
+    threads = [threading.Thread(target=worker, args=(i,)) for i in range(len(images))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for i, expected in enumerate(serial):
+        assert results[i] == [expected] * 3
+
+
+def test_interpreter_runs_while_rendering(pd):
+    # The loop shares the cores with the render: it counts to about as many
+    # while the render runs whatever the load, unless the render holds the
+    # interpreter lock.
+    image = picture(1080, 1920, 4, np.uint8)
+    effect = pd.Effect(Distance=30)
+    effect.render(image[:8, :8])
+    worker = threading.Thread(target=effect.render, args=(image,), kwargs={"threads": 1})
+    steps = 0
+    worker.start()
+    while worker.is_alive():
+        steps += 1
+    worker.join()
+    assert steps > 200_000  # about a million; some ten thousand with the lock held
