@@ -16,6 +16,11 @@ packages=(
   # The Debian package: dpkg-shlibdeps computes its dependencies, on the
   # files that CPack finds to be binaries with file.
   dpkg-dev file
+  # The preview's browser test: Debian's chromium, driven by playwright-core
+  # from npm (installed by the test into tests/browser/node_modules).
+  chromium nodejs npm
+  # The preview's HTTP server.
+  libcpp-httplib-dev
 )
 
 missing=()

@@ -114,8 +114,10 @@ std::optional<PreviewImage> RenderRequest(PreviewState& state, const httplib::Re
     SendError(response, 400, e.what());
     return std::nullopt;
   }
-  long long sequence = 0;
-  if (request.has_param("seq")) sequence = std::atoll(request.get_param_value("seq").c_str());
+  // Only numbered requests can be overtaken; a page numbers its own from the
+  // time it was opened, so a reloaded page is never behind the one before.
+  const bool numbered = request.has_param("seq");
+  const long long sequence = numbered ? std::atoll(request.get_param_value("seq").c_str()) : 0;
   long long seen = state.newest.load();
   while (sequence > seen && !state.newest.compare_exchange_weak(seen, sequence)) {
   }
@@ -126,7 +128,7 @@ std::optional<PreviewImage> RenderRequest(PreviewState& state, const httplib::Re
   }
   std::unique_lock<std::mutex> lock(state.renderMutex);
   state.waiting.fetch_sub(1);
-  if (mayBeSkipped && sequence < state.newest.load()) {
+  if (mayBeSkipped && numbered && sequence < state.newest.load()) {
     SendError(response, 409, "overtaken by a newer request");
     return std::nullopt;
   }
