@@ -59,10 +59,16 @@ void SendError(httplib::Response& response, int status, const std::string& messa
   response.set_content(body.dump(), "application/json");
 }
 
+// The input as the shown command line names it, from any folder: its folder
+// made absolute (a %04d name is no file of its own).
 std::string AbsolutePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  return path;
+  if (!realpath(folder.c_str(), resolved)) return path;
+  const std::string absolute = resolved;
+  return absolute == "/" ? absolute + name : absolute + "/" + name;
 }
 
 nlohmann::json Frei0rControls() {

@@ -44,6 +44,11 @@ function makePicture(width, height) {
 const WIDTH = 1366, HEIGHT = 768;
 const picture = path.join(work, 'plate.png');
 fs.writeFileSync(picture, makePicture(WIDTH, HEIGHT));
+for (let f = 0; f < 5; f++) {
+  const rgb = Buffer.alloc(200 * 120 * 3, 30);
+  for (let p = 0; p < 200 * 120; p++) if ((p % 200) > 60 + f * 10 && (p % 200) < 120 + f * 10) rgb.fill(230, p * 3, p * 3 + 3);
+  fs.writeFileSync(path.join(work, `frame${String(f).padStart(4, '0')}.png`), encodeRgbPng(200, 120, rgb));
+}
 
 // Runs the command as a shell would run the shown line; returns its stderr.
 function runShown(line, cwd, expectStatus = 0) {
@@ -90,6 +95,7 @@ async function serverPixels(base, token, query) {
 }
 
 const { server, address: addressPromise, stderr } = startServer([picture, '--threads', '2']);
+const servers = [server];
 let browser;
 try {
   const address = await addressPromise;
@@ -209,6 +215,33 @@ try {
   await page.screenshot({ path: screenshotPath, fullPage: true });
 
   mark('// A tab closed');
+  // Keys on a sequence: Distance keyed 0 at frame 0 and 40 at frame 4; frame
+  // 2 downloads what the shown `--frames 2 --set Distance=0@0,40@4` writes.
+  const frames = startServer([path.join(work, 'frame%04d.png'), '--frames', '0-4']);
+  servers.push(frames.server);
+  const keyed = await browser.newPage();
+  await keyed.goto(await frames.address);
+  await settled(keyed);
+  const frame = keyed.getByRole('slider', { name: 'Frame', exact: true });
+  const keyedDistance = keyed.getByRole('spinbutton', { name: 'Distance', exact: true });
+  await keyedDistance.fill('0');
+  await keyed.keyboard.press('Enter');
+  await keyed.getByRole('button', { name: 'Set key for Distance' }).click();
+  await frame.fill('4');
+  await keyedDistance.fill('40');
+  await keyed.keyboard.press('Enter');
+  await frame.fill('2');
+  await settled(keyed);
+  assert.match(await keyed.getByLabel('Keys of Distance', { exact: true }).textContent(), /frame 0: 0 .* frame 4: 40/);
+  const keyedLine = await keyed.getByLabel('Command line', { exact: true }).textContent();
+  assert.ok(keyedLine.includes('--frames 2 --set Distance=0@0,40@4'), keyedLine);
+  const [keyedDownload] = await Promise.all([keyed.waitForEvent('download'),
+    keyed.getByText('Download the full-resolution render').click()]);
+  const keyedDir = fs.mkdtempSync(path.join(work, 'keyed-'));
+  runShown(keyedLine, keyedDir);
+  assert.ok(fs.readFileSync(await keyedDownload.path())
+    .equals(fs.readFileSync(path.join(keyedDir, 'prismdrifter-preview.png'))), 'keyed frame differs');
+
   // A tab closed while a render is in flight leaves the server serving.
   await distance.fill('55');
   await page.close();
@@ -216,13 +249,15 @@ try {
   assert.equal(after.status, 200);
 } finally {
   if (browser) await browser.close();
-  const ended = server.exitCode !== null || server.signalCode !== null
-    ? Promise.resolve({ signal: server.signalCode })
-    : new Promise(resolve => server.on('exit', (code, signal) => resolve({ code, signal })));
-  server.kill('SIGINT');
-  const { signal } = await ended;
-  // Ctrl-C ends it by that signal, with no temporary file left behind.
-  assert.equal(signal, 'SIGINT', stderr());
+  // Ctrl-C ends each by that signal, with no temporary file left behind.
+  for (const running of servers) {
+    const ended = running.exitCode !== null || running.signalCode !== null
+      ? Promise.resolve({ signal: running.signalCode })
+      : new Promise(resolve => running.on('exit', (code, signal) => resolve({ code, signal })));
+    running.kill('SIGINT');
+    const { signal } = await ended;
+    assert.equal(signal, 'SIGINT', stderr());
+  }
   assert.deepEqual(fs.readdirSync(serverTemp), []);
   fs.rmSync(work, { recursive: true, force: true });
 }
