@@ -165,6 +165,9 @@ void OpenInBrowser(const std::string& address) {
 
 void Serve(PreviewState& state, httplib::Server& server) {
   server.set_payload_max_length(kLargestRequest);
+  // Headers and body go out in separate writes; without this, Nagle's algorithm
+  // and the peer's delayed acknowledgement hold every answer back ~40 ms.
+  server.set_tcp_nodelay(true);
   server.set_read_timeout(10, 0);
   server.set_write_timeout(30, 0);
   // Every request carries the token; nothing else is served without it.
