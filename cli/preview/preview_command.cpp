@@ -31,21 +31,6 @@ namespace {
 constexpr int kRendersWaiting = 4;
 constexpr size_t kLargestRequest = 16 * 1024;
 
-struct PreviewState {
-  PreviewState(const PreviewOptions& options, const std::string& modulePath)
-      : options(options),
-        setup(SetUpModule(modulePath)),
-        source(options),
-        token(MakeAccessToken()) {}
-  PreviewOptions options;
-  ModuleSetup setup;
-  PreviewSource source;
-  std::string token;
-  std::mutex renderMutex;            // one render at a time on the host
-  std::atomic<long long> newest{0};  // the newest sequence number a page sent
-  std::atomic<int> waiting{0};
-};
-
 std::vector<QueryValue> QueryOf(const httplib::Request& request) {
   std::vector<QueryValue> query;
   for (const auto& [name, value] : request.params) query.push_back(QueryValue{name, value});
@@ -91,14 +76,14 @@ nlohmann::json Frei0rControls() {
 
 // What the page is built from: the module as `describe --json` prints it, the
 // input and the frei0r filter's controls for the filter strings.
-std::string PageFacts(PreviewState& state) {
-  const PreviewOptions& options = state.options;
+std::string PageFacts(const PreviewOptions& options, const ModuleSetup& setup,
+                      const PreviewSource& source) {
   nlohmann::json facts;
-  facts["module"] = nlohmann::json::parse(DescribeJson(state.setup));
+  facts["module"] = nlohmann::json::parse(DescribeJson(setup));
   facts["input"] = {{"path", options.input ? AbsolutePath(*options.input) : ""},
-                    {"width", state.source.width()},
-                    {"height", state.source.height()},
-                    {"depth", state.source.ownDepth()}};
+                    {"width", source.width()},
+                    {"height", source.height()},
+                    {"depth", source.ownDepth()}};
   if (options.frames) {
     facts["frames"] = {{"first", options.frames->first},
                        {"last", options.frames->last},
@@ -108,6 +93,23 @@ std::string PageFacts(PreviewState& state) {
   facts["frei0r"] = Frei0rControls();
   return facts.dump();
 }
+
+struct PreviewState {
+  PreviewState(const PreviewOptions& options, const std::string& modulePath)
+      : options(options),
+        setup(SetUpModule(modulePath)),
+        source(options),
+        token(MakeAccessToken()),
+        facts(PageFacts(options, setup, source)) {}
+  PreviewOptions options;
+  ModuleSetup setup;
+  PreviewSource source;
+  std::string token;
+  std::string facts;                 // what the page is built from, made once
+  std::mutex renderMutex;            // one render at a time on the host
+  std::atomic<long long> newest{0};  // the newest sequence number a page sent
+  std::atomic<int> waiting{0};
+};
 
 // Renders what the request asks for, or answers its error. Proxies that a
 // newer request overtook while they waited are not rendered at all.
@@ -192,7 +194,7 @@ void Serve(PreviewState& state, httplib::Server& server) {
     response.set_content(page.data(), page.size(), "text/html; charset=utf-8");
   });
   server.Get("/describe", [&state](const httplib::Request&, httplib::Response& response) {
-    response.set_content(PageFacts(state), "application/json");
+    response.set_content(state.facts, "application/json");
   });
   server.Get("/render", [&state](const httplib::Request& request, httplib::Response& response) {
     std::optional<PreviewImage> rendered = RenderRequest(state, request, response, true);

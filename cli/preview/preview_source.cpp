@@ -8,13 +8,15 @@
 namespace prismdrifter {
 namespace {
 
-// Enough for a frame's three depths and two resolutions; a newer key pushes
-// the oldest out, so scrubbing through a sequence holds little memory.
-constexpr size_t kKeptPictures = 6;
+// A frame at a few depths and its proxy; beyond that a new picture pushes the
+// lowest key out (a 3840x2160 float picture alone is 133 MB), so scrubbing
+// through a sequence holds little memory.
+constexpr size_t kKeptFull = 3;
+constexpr size_t kKeptLayers = 4;
 
 template <class Map>
-void MakeRoom(Map& map) {
-  while (map.size() >= kKeptPictures) map.erase(map.begin());
+void MakeRoom(Map& map, size_t kept) {
+  while (map.size() >= kept) map.erase(map.begin());
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ const SourceImage& PreviewSource::Full(A_long frame, std::optional<int> depth) {
                      std::to_string(sources.size()) +
                      " subimages, and the preview shows one picture");
   }
-  MakeRoom(full_);
+  MakeRoom(full_, kKeptFull);
   return full_.emplace(key, std::move(sources.front())).first->second;
 }
 
@@ -69,7 +71,7 @@ LayerToRender& PreviewSource::Layer(A_long frame, std::optional<int> depth, A_u_
   const SourceImage& full = Full(frame, depth);
   LayerToRender prepared =
       PrepareLayer(std::make_unique<standin::World>(*full.world), BaseOptions(frame, depth, den));
-  MakeRoom(layers_);
+  MakeRoom(layers_, kKeptLayers);
   return layers_.emplace(key, std::move(prepared)).first->second;
 }
 
