@@ -73,7 +73,7 @@ async function measure(browser, width, height) {
     if (r >= 2) rows.push(row);  // the first two warm the caches
   }
   await page.close();
-  server.kill('SIGINT');
+  server.kill('SIGTERM');  // a shell's background job may have SIGINT ignored
   const m = key => median(rows.map(row => row[key]));
   return { size: `${width}x${height}`, den: rows[0].den, proxy: m('proxy'), proxyRender: m('proxyRender'),
            full: m('full'), fullRender: m('fullRender') };
