@@ -12,6 +12,7 @@
 #include "module/describe_output.h"
 #include "module/module_setup.h"
 #include "module/version_text.h"
+#include "preview/preview_command.h"
 #include "render/render_command.h"
 
 namespace {
@@ -36,6 +37,8 @@ int Run(int argc, char** argv) {
       return kExitSuccess;
     case Command::kRender:
       return RunRender(line.render, modulePath);
+    case Command::kPreview:
+      return RunPreview(line.preview, modulePath);
   }
   return kExitUsage;
 }

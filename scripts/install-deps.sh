@@ -19,10 +19,22 @@ packages=(
   # The Python module: pybind11 against Debian's python3; its tests use numpy,
   # pytest and OpenImageIO's Python module, its benchmark OpenCV's.
   pybind11-dev python3-dev python3-numpy python3-pytest python3-openimageio python3-opencv
+  # The preview's browser test: Debian's chromium, driven by playwright-core
+  # from npm (installed by the test into tests/browser/node_modules).
+  chromium nodejs npm
+  # The preview's HTTP server.
+  libcpp-httplib-dev
 )
 
 missing=()
 for package in "${packages[@]}"; do
+  # A Node.js from elsewhere (NodeSource's, say) brings its own npm and
+  # conflicts with Debian's: keep it.
+  if [ "$package" = npm ] || [ "$package" = nodejs ]; then
+    if command -v node >/dev/null && command -v npm >/dev/null; then
+      continue
+    fi
+  fi
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

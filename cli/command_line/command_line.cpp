@@ -125,6 +125,15 @@ int ParseThreads(const std::string& text) {
   return static_cast<int>(*threads);
 }
 
+int ParsePort(const std::string& text) {
+  std::optional<int64_t> port = ReadWholeNumber(text);
+  if (!port || *port < 0 || *port > 65535) {
+    throw UsageError("--port takes a whole number from 1 to 65535, or 0 for any free port, not '" +
+                     text + "'");
+  }
+  return static_cast<int>(*port);
+}
+
 std::string ParseFormat(const std::string& option, const std::string& text) {
   std::string format = !text.empty() && text[0] == '.' ? text.substr(1) : text;
   for (char& c : format) {
@@ -210,7 +219,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   WriteOptionTexts writeTexts;
   AddWriteOptions(*render, writeTexts);
 
-  CheckCommandWord(argc, argv, {"describe", "params", "render"});
+  CLI::App* preview = app.add_subcommand(
+      "preview", "Tune the effect in a browser: a page on 127.0.0.1 until Ctrl-C");
+  preview->add_option("input", line.preview.input.emplace(),
+                      "Input image, %04d for a sequence (default: the built-in test pattern)");
+  std::string port, previewFrames, previewFps, previewThreads, previewMaxPixels;
+  CLI::Option* portOption = preview->add_option("--port", port, "Port (default: any free one)");
+  preview->add_flag("--open", line.preview.open, "Open the page in the desktop's browser");
+  CLI::Option* previewFramesOption =
+      preview->add_option("--frames", previewFrames, "N or A-B: the frames of a %04d input");
+  CLI::Option* previewFpsOption =
+      preview->add_option("--fps", previewFps, "Frames per second, N or N/D (default 24)");
+  CLI::Option* previewThreadsOption = preview->add_option(
+      "--threads", previewThreads, "Iteration threads, 1 to 1024 (default and 0: every core)");
+  CLI::Option* previewMaxPixelsOption =
+      preview->add_option("--max-pixels", previewMaxPixels, "Refuse inputs with more pixels");
+  addModuleOption(preview);
+
+  CheckCommandWord(argc, argv, {"describe", "params", "render", "preview"});
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -230,6 +256,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.command = Command::kDescribe;
   } else if (params->parsed()) {
     line.command = Command::kParams;
+  } else if (preview->parsed()) {
+    line.command = Command::kPreview;
+    PreviewOptions& options = line.preview;
+    if (preview->get_option("input")->count() == 0) options.input.reset();
+    if (portOption->count() > 0) options.port = ParsePort(port);
+    if (previewFramesOption->count() > 0) options.frames = ParseFrames(previewFrames);
+    if (previewFpsOption->count() > 0) options.rate = ParseFrameRate(previewFps);
+    if (previewThreadsOption->count() > 0) options.threads = ParseThreads(previewThreads);
+    if (previewMaxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(previewMaxPixels);
+    if (options.input && *options.input == kStandardStream) {
+      throw UsageError("preview reads a file it can read again; - (standard input) is not one");
+    }
   } else {
     line.command = Command::kRender;
     RenderOptions& options = line.render;

@@ -12,7 +12,7 @@
 
 namespace prismdrifter {
 
-enum class Command { kDescribe, kParams, kRender, kVersion };
+enum class Command { kDescribe, kParams, kRender, kVersion, kPreview };
 enum class RenderPath { kSmart, kPlain };
 
 struct ParamAssignment {
@@ -45,11 +45,23 @@ struct RenderOptions {
 // "-" as INPUT or OUTPUT: standard input or output.
 constexpr const char* kStandardStream = "-";
 
+// `prismdrifter preview`: the page that tunes the effect in a browser.
+struct PreviewOptions {
+  std::optional<std::string> input;  // none: the built-in test pattern
+  int port = 0;                      // 0: a free port the system picks
+  bool open = false;                 // --open: hand the address to the desktop's browser
+  std::optional<FrameRange> frames;  // a %04d input's frames: the page gets a frame slider
+  FrameRate rate;
+  int threads = 0;
+  int64_t maxPixels = kDefaultMaxPixels;
+};
+
 struct CommandLine {
   Command command = Command::kDescribe;
   bool json = false;       // describe --json
   std::string modulePath;  // empty: the module beside the executable
   RenderOptions render;
+  PreviewOptions preview;
   bool helpShown = false;  // --help was answered; nothing else to do
 };
 
@@ -63,6 +75,8 @@ RenderPath ParseRenderPath(const std::string& text);
 void ParseDownsample(const std::string& text, PF_RationalScale& x, PF_RationalScale& y);
 PF_LRect ParseRegion(const std::string& text);
 int ParseThreads(const std::string& text);
+// A TCP port, 0 to 65535 (0: any free one).
+int ParsePort(const std::string& text);
 // "png", ".png" or "PNG": the extension naming an image format, as "png".
 std::string ParseFormat(const std::string& option, const std::string& text);
 

@@ -31,15 +31,15 @@ TEST_F(ConventionsTest, EachConventionAsARow) {
     std::fclose(kept);
   }
   const std::string inBytes = FileBytes(Path("in.png"));
-  const std::string commands = "the commands are describe, params or render";
+  const std::string commands = "the commands are describe, params, render or preview";
   // clang-format off
   const Convention rows[] = {
       {"version", {"--version"}, 0,
        R"(prismdrifter 1\.0\.0\nQZ Prismdrifter 1\.0\.0 \(module .*/QZ_Prismdrifter\.so\)\n)", ""},
       {"no command", {}, 2, "",
-       "prismdrifter: no command given; the commands are describe, params or render .*\n"},
+       "prismdrifter: no command given; the commands are describe, params, render or preview .*\n"},
       {"unknown command", {"foo"}, 2, "",
-       "prismdrifter: unknown command 'foo'; the commands are describe, params or render .*\n"},
+       "prismdrifter: unknown command 'foo'; the commands are describe, params, render or preview .*\n"},
       {"unknown option", {"render", "-o", "@out.png", "--bogus"}, 2, "",
        "prismdrifter: unknown option --bogus for render; see prismdrifter render --help for the "
        "options\n"},
@@ -91,6 +91,14 @@ TEST_F(ConventionsTest, EachConventionAsARow) {
       {"frames to standard output",
        {"render", "@in.png", "-o", "-", "--output-format", "png", "--frames", "1"}, 2, "",
        "prismdrifter: - \\(standard input or output\\) carries one still image; .*\n"},
+      {"preview port out of range", {"preview", "--port", "65536"}, 2, "",
+       "prismdrifter: --port takes a whole number from 1 to 65535, or 0 for any free port, not "
+       "'65536'\n"},
+      {"preview of standard input", {"preview", "-"}, 2, "",
+       "prismdrifter: preview reads a file it can read again; - \\(standard input\\) is not one\n"},
+      {"preview of a sequence without frames", {"preview", "@in.%04d.png"}, 2, "",
+       "prismdrifter: input .*/in.%04d.png names a frame sequence; --frames says which frames the "
+       "page offers\n"},
       {"quiet and verbose", {"render", "@in.png", "-o", "@out.png", "-q", "-v"}, 2, "",
        "prismdrifter: -q/--quiet and -v/--verbose cannot go together; choose one\n"},
       {"verbose: phase times", {"render", "@in.png", "-o", "@out.png", "-v"}, 0, "",

@@ -32,7 +32,7 @@ $(tail -n +3 "$scratch/files.diff")"
 # dpkg-shlibdeps names the libraries of the command and the module; without
 # them apt-get would install a command that cannot start.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libopenimageio; do
+for library in libc6 libstdc++6 libopenimageio libcpp-httplib; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: '$depends'"
 done
 

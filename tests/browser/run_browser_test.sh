@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the preview's browser test; on first use installs playwright-core (the
+# driver only: the browser is Debian's chromium) from the lock file into
+# tests/browser/node_modules.
+# run_browser_test.sh PRISMDRIFTER SCREENSHOT.png
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "SKIP: node or npm is not installed (Debian packages nodejs and npm)"
+  exit 77
+fi
+if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund)
+fi
+exec node "$here/preview_test.mjs" "$@"
