@@ -449,5 +449,54 @@ TEST_F(HostsTest, MeltHalfSizePreviewEqualsTheDownsampledRender) {
   }
 }
 
+// GStreamer's frei0r element (gstreamer1.0-plugins-bad) on raw RGBA frames,
+// every property it shows for the effect at a value other than its default;
+// threads is MLT's and stays unset. At a width that is not a multiple of 16,
+// small and at a real size.
+TEST_F(HostsTest, GstreamerFramesEqualTheRenders) {
+  if (!Installed("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+  const std::vector<std::string> properties = {
+      "anchor-x=0.25",      "anchor-y=0.625",  "distance=0.0390625",        "direction=0.125",
+      "scale=0.625",        "rotation=0.0625", "weight-red=0.6875",         "weight-green=0.5625",
+      "weight-blue=0.3125", "hue-shift=0.25",  "blend-method=Negative Add", "tiling=Repeat",
+      "reference-width=0.5"};
+  for (const auto& [width, height] : {std::pair{50, 30}, {854, 480}}) {
+    const Clip clip = MakeClip(width, height, 3);
+    const std::string size = SizeText(clip);
+    WriteRaw(Path("clip.rgba"), clip);
+    std::vector<std::string> args = {"gst-launch-1.0",
+                                     "-q",
+                                     "filesrc",
+                                     "location=" + Path("clip.rgba"),
+                                     "!",
+                                     "rawvideoparse",
+                                     "format=rgba",
+                                     "width=" + std::to_string(width),
+                                     "height=" + std::to_string(height),
+                                     "framerate=25/1",
+                                     "!",
+                                     "frei0r-filter-prismdrifter"};
+    args.insert(args.end(), properties.begin(), properties.end());
+    args.insert(args.end(), {"!", "filesink", "location=" + Path("out.rgba")});
+    const std::string log = Path("gst.log");
+    ASSERT_EQ(RunProgram(args, log), 0) << size << ": " << FileText(log);
+    std::string error;
+    const std::vector<Rgba> frames = ReadRaw(Path("out.rgba"), width, height, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(frames.size(), clip.frames.size()) << size << ": " << FileText(log);
+    const std::string anchor =
+        "Anchor=" + std::to_string(0.25 * width) + "," + std::to_string(0.625 * height);
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(
+          frames[n],
+          Reference(clip, n,
+                    {anchor, "Distance=19.53125", "Direction=45", "Scale=125", "Rotation=22.5",
+                     "Weight Red=75", "Weight Green=25", "Weight Blue=-75", "Hue Shift=90",
+                     "Blend Method=Negative Add", "Tiling=Repeat"}),
+          width, size + ", frame " + std::to_string(n));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace frei0r_hosts
