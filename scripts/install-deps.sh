@@ -16,6 +16,10 @@ packages=(
   # The Debian package: dpkg-shlibdeps computes its dependencies, on the
   # files that CPack finds to be binaries with file.
   dpkg-dev file
+  # The editors' tests: GStreamer's frei0r element and raw-video parser,
+  # kdenlive_render on a Kdenlive project, Shotcut and Kdenlive under Xvfb.
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  kdenlive shotcut xvfb xauth
 )
 
 missing=()
