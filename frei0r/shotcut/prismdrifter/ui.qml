@@ -73,13 +73,18 @@ Shotcut.KeyframableFilter {
         // Slicing (the threads property) would refuse every frame.
         filter.resetProperty('threads');
         filter.set('Reference Width', profile.width);
-        if (filter.isNew) {
-            for (var i = 0; i < numbers.length; i++)
+        // What a project left unset renders at the filter's default, so the
+        // controls show that default, not 0.
+        for (var i = 0; i < numbers.length; i++) {
+            if (filter.isNew || filter.get(numbers[i].property) === '')
                 filter.set(numbers[i].property, numbers[i].fraction);
-            filter.set('Blend Method', 'Add');
-            filter.set('Tiling', 'Mirror');
-            filter.savePreset(preset.parameters);
         }
+        if (filter.isNew || filter.get('Blend Method') === '')
+            filter.set('Blend Method', 'Add');
+        if (filter.isNew || filter.get('Tiling') === '')
+            filter.set('Tiling', 'Mirror');
+        if (filter.isNew)
+            filter.savePreset(preset.parameters);
         setControls();
     }
 
