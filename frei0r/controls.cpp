@@ -83,6 +83,7 @@ PF_ParamType TypeOf(ControlKind kind) {
     case ControlKind::kAnchorY:
       return PF_Param_POINT;
     case ControlKind::kPopup:
+    case ControlKind::kHost:
       break;
   }
   return PF_Param_POPUP;
@@ -114,6 +115,12 @@ const std::array<Control, kControlCount>& Controls() {
              "Hue Shift", ControlKind::kAngle, 0.0),
       Popup("Blend Method", "Add or Negative Add", "Blend Method", kBlendItems, kBlendAddItem),
       Popup("Tiling", "Off, Repeat, Mirror or Slide", "Tiling", kTilingItems, kTilingMirrorItem),
+      Number("Reference Width", "Width in pixels that Distance is meant for (the project's); "
+             "a narrower frame is a preview and renders scaled down. 0: the frame's own",
+             nullptr, ControlKind::kHost, 0.0),
+      Number("threads", "Set by MLT when it slices frames (the filter's threads property): "
+             "this effect cannot render slices; leave it unset", nullptr, ControlKind::kHost,
+             -1.0),
   };
   // clang-format on
   return controls;
@@ -123,6 +130,16 @@ ControlValues DefaultControlValues() {
   ControlValues controls{};
   for (int i = 0; i < kControlCount; ++i) controls.values[i] = Controls()[i].dephault;
   return controls;
+}
+
+double ReferenceWidth(const ControlValues& controls) {
+  const double width = controls.values[kReferenceWidthControl];
+  // Below one pixel (and so every value GStreamer can set) means none.
+  return width >= 1.0 ? std::min(width, 65536.0) : 0.0;
+}
+
+bool HostSlices(const ControlValues& controls) {
+  return controls.values[kSliceThreadsControl] >= 0.0;
 }
 
 void SetNumber(ControlValues& controls, int index, double number) {
@@ -152,6 +169,7 @@ bool FindControlTargets(const std::vector<standin::AddedParam>& declared, Contro
   for (int i = 0; i < kControlCount; ++i) {
     const Control& control = Controls()[i];
     targets[i] = 0;
+    if (control.kind == ControlKind::kHost) continue;
     for (size_t p = 0; p < declared.size() && targets[i] == 0; ++p) {
       const PF_ParamDef& def = declared[p].def;
       const bool named = std::strncmp(def.name, control.effectParam, sizeof(def.name)) == 0;
@@ -200,6 +218,8 @@ void ApplyControls(const ControlValues& controls, const ControlTargets& targets,
         break;
       case ControlKind::kPopup:
         param.u.pd.value = static_cast<A_long>(x);
+        break;
+      case ControlKind::kHost:
         break;
     }
   }

@@ -21,6 +21,7 @@ enum class ControlKind {
   kAnchorX,  // render pixels = x * frame width, as 16.16 fixed point
   kAnchorY,  // render pixels = x * frame height
   kPopup,    // an item's text (any case) or its number
+  kHost,     // tells the filter about its host; sets no effect parameter
 };
 
 struct Control {
@@ -36,7 +37,11 @@ struct Control {
   int itemCount;
 };
 
-constexpr int kControlCount = 12;
+constexpr int kControlCount = 14;
+// The host controls, after the effect's, so that hosts that set parameters by
+// position keep their meaning.
+constexpr int kReferenceWidthControl = 12;
+constexpr int kSliceThreadsControl = 13;
 const std::array<Control, kControlCount>& Controls();
 
 // What a host has set, in the host's units: fractions for numbers, the
@@ -45,6 +50,13 @@ struct ControlValues {
   std::array<double, kControlCount> values;
 };
 ControlValues DefaultControlValues();
+
+// The width in pixels that the pixel quantities (Distance) are meant for, or
+// 0 when they are in pixels of the frame the filter is given.
+double ReferenceWidth(const ControlValues& controls);
+// Whether the host said it hands this instance slices of a frame: MLT sets
+// the filter's `threads` property, 0 or more, when it slices.
+bool HostSlices(const ControlValues& controls);
 
 // A number for control `index`. NaN names no value and gives the default,
 // so a frame never depends on what an earlier frame set; infinities and huge

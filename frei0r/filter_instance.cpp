@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "frame_pixels.h"
 
@@ -36,10 +37,28 @@ void PassThrough(const FilterInstance& instance, const std::uint32_t* input, std
   }
 }
 
-standin::Frame FrameAt(const FilterInstance& instance, double time) {
+// A frame narrower than the reference width is a preview of a frame that
+// wide: the module renders it as a host's downsampled request, which scales
+// the pixel quantities to the frame.
+void ApplyReference(standin::Frame& frame, double referenceWidth) {
+  const A_long full = static_cast<A_long>(std::llround(referenceWidth));
+  if (full <= frame.fullWidth) return;
+  const A_long renderWidth = frame.fullWidth;
+  const A_long renderHeight = frame.fullHeight;
+  const A_long divisor = std::gcd(renderWidth, full);
+  const PF_RationalScale scale{renderWidth / divisor, static_cast<A_u_long>(full / divisor)};
+  frame.downsampleX = scale;
+  frame.downsampleY = scale;
+  frame.fullWidth = full;
+  frame.fullHeight = static_cast<A_long>(
+      std::llround(static_cast<double>(renderHeight) * scale.den / static_cast<double>(scale.num)));
+}
+
+standin::Frame FrameAt(const FilterInstance& instance, double time, double referenceWidth = 0) {
   standin::Frame frame;
   frame.fullWidth = instance.width;
   frame.fullHeight = instance.height;
+  ApplyReference(frame, referenceWidth);
   frame.currentTime = HostTime(time);
   frame.timeStep = 1;  // a frei0r filter is not told how long a frame lasts
   frame.timeScale = kTimeScale;
@@ -53,8 +72,27 @@ bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
   ReadRgba(input, rowPixels, *instance.layer);
   standin::ParamValues values = instance.defaults;
   ApplyControls(instance.controls, instance.targets, instance.width, instance.height, values);
-  return instance.host->RenderPlain(FrameAt(instance, time), values, *instance.layer,
-                                    *instance.rendered) == PF_Err_NONE;
+  const double referenceWidth = ReferenceWidth(instance.controls);
+  return instance.host->RenderPlain(FrameAt(instance, time, referenceWidth), values,
+                                    *instance.layer, *instance.rendered) == PF_Err_NONE;
+}
+
+// A refused slice shows as refused: its edges drawn in opaque red, the same
+// for every slice and frame, rather than a picture with the effect on some
+// slices and frames and not on others.
+void MarkRefusedSlice(const FilterInstance& instance, std::uint32_t* output,
+                      std::size_t rowPixels) {
+  constexpr A_long kEdge = 2;
+  const unsigned char redBytes[4] = {255, 0, 0, 255};  // frei0r's byte order, R G B A
+  std::uint32_t red;
+  std::memcpy(&red, redBytes, sizeof red);
+  for (A_long y = 0; y < instance.height; ++y) {
+    std::uint32_t* row = output + static_cast<std::size_t>(y) * rowPixels;
+    const bool edgeRow = y < kEdge || y >= instance.height - kEdge;
+    for (A_long x = 0; x < instance.width; ++x) {
+      if (edgeRow || x < kEdge || x >= instance.width - kEdge) row[x] = red;
+    }
+  }
 }
 
 std::string LayoutProblem(const RowLayout& layout, A_long width) {
@@ -161,7 +199,8 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
     return;
   }
   const std::size_t frameBytes = layout.rowPixels * static_cast<std::size_t>(instance.height) * 4;
-  const bool mayRender = EnterUpdate(instance.sliceWatch, time, input, frameBytes);
+  const bool hostSlices = HostSlices(instance.controls);
+  const bool mayRender = EnterUpdate(instance.sliceWatch, time, input, frameBytes) && !hostSlices;
   bool rendered = false;
   if (mayRender) {
     try {
@@ -170,7 +209,7 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
       rendered = false;
     }
   }
-  const bool whole = StillWhole(instance.sliceWatch);
+  const bool whole = StillWhole(instance.sliceWatch) && !hostSlices;
   LeaveUpdate(instance.sliceWatch);
   if (rendered && whole) {
     WriteRgba(*instance.rendered, output, layout.rowPixels);
@@ -178,10 +217,11 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
   }
   PassThrough(instance, input, output, layout.rowPixels);
   if (!whole) {
+    MarkRefusedSlice(instance, output, layout.rowPixels);
     Warn(instance, &FilterInstance::warnedSlices,
          "the host hands this instance slices of a frame (MLT: the filter's threads property); "
-         "the effect moves pixels across the whole frame and cannot render slices, so frames "
-         "pass through unchanged: leave threads unset");
+         "the effect moves pixels across the whole frame and cannot render slices, so each "
+         "slice passes through unchanged inside a red edge: leave threads unset");
   } else {
     Warn(instance, &FilterInstance::warnedRender,
          "the effect could not render a frame; it passes through unchanged");

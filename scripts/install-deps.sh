@@ -24,6 +24,10 @@ packages=(
   chromium nodejs npm
   # The preview's HTTP server.
   libcpp-httplib-dev
+  # The editors' tests: GStreamer's frei0r element and raw-video parser,
+  # kdenlive_render on a Kdenlive project, Shotcut and Kdenlive under Xvfb.
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  kdenlive shotcut xvfb xauth
 )
 
 missing=()

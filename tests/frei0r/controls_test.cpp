@@ -71,6 +71,10 @@ TEST_F(ControlsTest, TargetsAreFoundByNameAndKind) {
   std::string missing;
   ASSERT_TRUE(FindControlTargets(declared, reversed, missing));
   for (int i = 0; i < kControlCount; ++i) {
+    if (Controls()[i].kind == ControlKind::kHost) {
+      EXPECT_EQ(reversed[i], 0) << i;  // sets no effect parameter
+      continue;
+    }
     EXPECT_EQ(reversed[i], static_cast<int>(declared.size()) + 1 - targets_[i]) << i;
   }
 
@@ -128,6 +132,7 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
         stored = param.u.td.y_value;
         break;
       case ControlKind::kPopup:
+      case ControlKind::kHost:
         ADD_FAILURE();
         break;
     }
@@ -162,6 +167,32 @@ TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
     EXPECT_EQ(Applied(controls)[targets_[index]].u.pd.value, c.expected)
         << c.control << " = " << (c.text ? c.text : "(null)");
     EXPECT_STREQ(ChoiceText(controls, index), Controls()[index].items[c.expected - 1]);
+  }
+}
+
+// The host controls: a reference width in whole pixels (below one pixel, so
+// anything GStreamer can set, means none), and any MLT slice count of 0 or
+// more meaning slices.
+TEST(HostControls, ReadAsTheFilterUsesThem) {
+  struct Case {
+    double referenceWidth;
+    double expectedWidth;
+    double threads;
+    bool expectedSlices;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, -1.0, false},       {1920.0, 1920.0, 0.0, true},  {0.5, 0.0, 2.0, true},
+      {kNaN, 0.0, kNaN, false},      {1e12, 65536.0, -0.5, false}, {-5.0, 0.0, kInf, true},
+      {kInf, 65536.0, -kInf, false},
+  };
+  for (const Case& c : cases) {
+    ControlValues controls = DefaultControlValues();
+    EXPECT_EQ(ReferenceWidth(controls), 0.0);
+    EXPECT_FALSE(HostSlices(controls));
+    SetNumber(controls, kReferenceWidthControl, c.referenceWidth);
+    SetNumber(controls, kSliceThreadsControl, c.threads);
+    EXPECT_EQ(ReferenceWidth(controls), c.expectedWidth) << c.referenceWidth;
+    EXPECT_EQ(HostSlices(controls), c.expectedSlices) << c.threads;
   }
 }
 

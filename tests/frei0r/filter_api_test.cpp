@@ -132,15 +132,18 @@ class FilterApiTest : public ::testing::Test {
 
   // The same frame through the stand-in host's plain path, the values set
   // directly in the effect's units.
-  static Frame Reference(const Frame& input, int width, int height,
-                         void (*set)(const NamedValues&)) {
+  // With `reduction` above 1, a host's request at 1/reduction of a layer
+  // that many times the frame's size.
+  static Frame Reference(const Frame& input, int width, int height, void (*set)(const NamedValues&),
+                         int reduction = 1) {
     standin::Host host(PRISMDRIFTER_MODULE_PATH);
     PF_OutData out{};
     EXPECT_EQ(host.GlobalSetup(out), PF_Err_NONE);
     EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
     standin::Frame frame;
-    frame.fullWidth = width;
-    frame.fullHeight = height;
+    frame.fullWidth = width * reduction;
+    frame.fullHeight = height * reduction;
+    frame.downsampleX = frame.downsampleY = {1, static_cast<A_u_long>(reduction)};
     standin::ParamValues values = host.DefaultValues(frame);
     set(NamedValues{values, host.AddedParams()});
     standin::World layer(width, height, standin::Depth::k8);
@@ -194,20 +197,23 @@ TEST_F(FilterApiTest, DescribesAnRgbaFilterWithTheEffectsParameters) {
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
   EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-  ASSERT_EQ(info.num_params, 12);
+  ASSERT_EQ(info.num_params, 14);
 
-  const char* names[] = {"Anchor X",    "Anchor Y",  "Distance",     "Direction",
-                         "Scale",       "Rotation",  "Weight Red",   "Weight Green",
-                         "Weight Blue", "Hue Shift", "Blend Method", "Tiling"};
-  const double defaults[] = {0.5, 0.5, 0.2, 0.25, 0.5, 0, 0.75, 0.5, 0.25, 0};
+  // The effect's parameters keep their positions; the host's come after.
+  const char* names[] = {"Anchor X",        "Anchor Y",  "Distance",     "Direction",
+                         "Scale",           "Rotation",  "Weight Red",   "Weight Green",
+                         "Weight Blue",     "Hue Shift", "Blend Method", "Tiling",
+                         "Reference Width", "threads"};
+  const double defaults[] = {0.5, 0.5, 0.2, 0.25, 0.5, 0, 0.75, 0.5, 0.25, 0, 0, 0, 0, -1};
   f0r_instance_t instance = filter_.construct(kWidth, kHeight);
   ASSERT_NE(instance, nullptr);
   for (int i = 0; i < info.num_params; ++i) {
     f0r_param_info_t param{};
     filter_.paramInfo(&param, i);
     EXPECT_STREQ(param.name, names[i]);
-    EXPECT_EQ(param.type, i < 10 ? F0R_PARAM_DOUBLE : F0R_PARAM_STRING) << names[i];
-    if (i < 10) {
+    const bool popup = i == 10 || i == 11;
+    EXPECT_EQ(param.type, popup ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE) << names[i];
+    if (!popup) {
       double value = -1;
       filter_.get(instance, &value, i);
       EXPECT_EQ(value, defaults[i]) << names[i];
@@ -310,21 +316,84 @@ TEST_F(FilterApiTest, InstancesRenderIndependentlyOnThreadsAtOnce) {
   }
 }
 
+// A refused slice: the input, its two outermost rows and columns opaque red.
+Frame MarkedSlice(const Frame& input, int width, int height) {
+  Frame marked = input;
+  const std::uint8_t red[4] = {255, 0, 0, 255};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (y < 2 || y >= height - 2 || x < 2 || x >= width - 2) {
+        std::memcpy(&marked[static_cast<size_t>(y) * width + x], red, 4);
+      }
+    }
+  }
+  return marked;
+}
+
 // MLT's slice threading: an instance made at the height of one slice, then
-// updated once per slice with the rows of the next slice right after.
-TEST_F(FilterApiTest, SlicesOfOneFramePassThroughUnchanged) {
+// updated once per slice with the rows of the next slice right after. Told by
+// MLT's `threads` (which reaches the filter as a parameter of that name),
+// every slice is refused from the first on; guessed from the buffers, from
+// the second. A refused slice shows a red edge.
+TEST_F(FilterApiTest, SlicesOfOneFrameAreRefusedVisibly) {
   const int sliceHeight = 8;
   const Frame whole = TestFrame(kWidth, 2 * sliceHeight, 1);
   const size_t slicePixels = static_cast<size_t>(kWidth) * sliceHeight;
-  f0r_instance_t instance = filter_.construct(kWidth, sliceHeight);
+  const Frame top(whole.begin(), whole.begin() + slicePixels);
+  const Frame bottom(whole.begin() + slicePixels, whole.end());
+  for (bool told : {true, false}) {
+    f0r_instance_t instance = filter_.construct(kWidth, sliceHeight);
+    ASSERT_NE(instance, nullptr);
+    if (told) Apply(instance, {{"threads", 0.0, nullptr}});
+    Frame output(whole.size());
+    filter_.update(instance, 0.0, whole.data(), output.data());
+    if (told) {
+      EXPECT_EQ(Frame(output.begin(), output.begin() + slicePixels),
+                MarkedSlice(top, kWidth, sliceHeight));
+    }
+    filter_.update(instance, 0.0, whole.data() + slicePixels, output.data() + slicePixels);
+    EXPECT_EQ(Frame(output.begin() + slicePixels, output.end()),
+              MarkedSlice(bottom, kWidth, sliceHeight))
+        << (told ? "told" : "guessed");
+    // Slicing stays refused: the next frame is refused from its first slice.
+    filter_.update(instance, 0.04, whole.data(), output.data());
+    EXPECT_EQ(Frame(output.begin(), output.begin() + slicePixels),
+              MarkedSlice(top, kWidth, sliceHeight));
+    filter_.destruct(instance);
+  }
+}
+
+// A preview: the frame at half the size the values are meant for (Reference
+// Width) renders as the module renders a host's request at downsample 1/2.
+TEST_F(FilterApiTest, AFrameNarrowerThanTheReferenceRendersAsADownsampledRequest) {
+  const Frame input = TestFrame(kWidth, kHeight, 4);
+  f0r_instance_t instance = filter_.construct(kWidth, kHeight);
   ASSERT_NE(instance, nullptr);
-  Frame output(whole.size());
-  filter_.update(instance, 0.0, whole.data(), output.data());
-  filter_.update(instance, 0.0, whole.data() + slicePixels, output.data() + slicePixels);
-  EXPECT_TRUE(std::equal(whole.begin() + slicePixels, whole.end(), output.begin() + slicePixels));
-  // Once seen, slicing stays refused: the next frame passes through whole.
-  filter_.update(instance, 0.04, whole.data(), output.data());
-  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + slicePixels, output.begin()));
+  Apply(instance, {{"Distance", 0.03, nullptr},
+                   {"Scale", 0.6, nullptr},
+                   {"Anchor X", 0.25, nullptr},
+                   {"Reference Width", 2.0 * kWidth, nullptr}});
+  const Frame preview = Update(instance, 0.0, input);
+  EXPECT_EQ(preview, Reference(
+                         input, kWidth, kHeight,
+                         [](const NamedValues& v) {
+                           v["Distance"].u.fs_d.value = 15;  // full-resolution pixels
+                           v["Scale"].u.fs_d.value = 120;
+                           v["Anchor"].u.td.x_value = llround(5.75 * 65536);  // render pixels
+                         },
+                         2));
+  // At or below the frame's width the reference changes nothing.
+  for (double width : {0.0, static_cast<double>(kWidth), 10.0}) {
+    Apply(instance, {{"Reference Width", width, nullptr}});
+    EXPECT_EQ(Update(instance, 0.0, input), Reference(input, kWidth, kHeight,
+                                                      [](const NamedValues& v) {
+                                                        v["Distance"].u.fs_d.value = 15;
+                                                        v["Scale"].u.fs_d.value = 120;
+                                                        v["Anchor"].u.td.x_value =
+                                                            llround(5.75 * 65536);
+                                                      }))
+        << width;
+  }
   filter_.destruct(instance);
 }
 
@@ -367,12 +436,13 @@ TEST_F(FilterApiTest, HostileCallsHaveDefinedResults) {
   filter_.update(instance, 0, input.data(), nullptr);
   double value = 3;
   filter_.set(instance, &value, -1);
-  filter_.set(instance, &value, 12);
+  const int pastTheLast = prismdrifter_frei0r::kControlCount;
+  filter_.set(instance, &value, pastTheLast);
   filter_.set(instance, nullptr, 2);
-  filter_.get(instance, &value, 12);
+  filter_.get(instance, &value, pastTheLast);
   EXPECT_EQ(value, 3);
   f0r_param_info_t info{};
-  filter_.paramInfo(&info, 12);
+  filter_.paramInfo(&info, pastTheLast);
   EXPECT_EQ(info.name, nullptr);
 
   // The effect keeps no time of its own: any time renders the frame at 0.

@@ -48,7 +48,8 @@ class HostsTest : public ::testing::Test {
   static bool Installed(const std::string& program) { return !FindProgram(program).empty(); }
 
   // `prismdrifter render --depth 8` of frame `n` at the given values.
-  Rgba Reference(const Clip& clip, size_t n, const Assignments& assignments) {
+  Rgba Reference(const Clip& clip, size_t n, const Assignments& assignments,
+                 const std::vector<std::string>& options = {}) {
     const std::string input = Path("frame" + SizeText(clip) + "-" + std::to_string(n) + ".png");
     const std::string output = Path("reference.png");
     if (access(input.c_str(), R_OK) != 0) {
@@ -56,6 +57,7 @@ class HostsTest : public ::testing::Test {
     }
     std::vector<std::string> args = {
         PRISMDRIFTER_CLI_PATH, "render", input, "-o", output, "--depth", "8"};
+    args.insert(args.end(), options.begin(), options.end());
     for (const std::string& assignment : assignments) {
       args.push_back("--set");
       args.push_back(assignment);
@@ -63,7 +65,10 @@ class HostsTest : public ::testing::Test {
     EXPECT_EQ(RunProgram(args, Path("render.log")), 0) << FileText(Path("render.log"));
     Rgba frame;
     std::string error;
-    EXPECT_TRUE(ReadPng(output, clip.width, clip.height, frame, error)) << error;
+    const bool half = !options.empty() && options.back() == "1/2";
+    EXPECT_TRUE(ReadPng(output, half ? clip.width / 2 : clip.width,
+                        half ? clip.height / 2 : clip.height, frame, error))
+        << error;
     return frame;
   }
 
@@ -375,23 +380,121 @@ TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
   }
 }
 
-// MLT's slice threading hands the filter horizontal slices; the filter sees
-// it and lets frames through unchanged rather than render slices as frames.
-TEST_F(HostsTest, MeltSliceThreadingIsRefusedAndSaysSo) {
-  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
-  const Clip clip = MakeClip(kWidth, kHeight, 3);
-  const std::string log = Path("melt.log");
-  const std::vector<Rgba> frames = Melt(clip, {"threads=2", "Distance=0.05"}, log);
-  if (FileText(log).find("cannot render slices") == std::string::npos) {
-    // A host with one core does not slice: then the frames are rendered whole.
-    for (size_t n = 0; n < frames.size(); ++n) {
-      ExpectSameFrame(frames[n], Reference(clip, n, {"Distance=25"}), clip.width, "whole frame");
+// The frame as the filter refuses it in `slices` slices: each slice passes
+// through with its two outermost rows and columns opaque red.
+Rgba MarkedSlices(const Clip& clip, size_t n, int slices) {
+  Rgba marked = clip.frames[n];
+  const int sliceHeight = clip.height / slices;
+  for (int y = 0; y < clip.height; ++y) {
+    const int inSlice = y % sliceHeight;
+    for (int x = 0; x < clip.width; ++x) {
+      if (inSlice < 2 || inSlice >= sliceHeight - 2 || x < 2 || x >= clip.width - 2) {
+        const size_t i = (static_cast<size_t>(y) * clip.width + x) * 4;
+        marked[i] = 255, marked[i + 1] = 0, marked[i + 2] = 0, marked[i + 3] = 255;
+      }
     }
-    return;
   }
-  // The first slice can render before slicing shows; everything after passes.
-  for (size_t n = 1; n < frames.size(); ++n) {
-    ExpectSameFrame(frames[n], clip.frames[n], clip.width, "frame " + std::to_string(n));
+  return marked;
+}
+
+// MLT's slice threading hands the filter horizontal slices, and tells it so
+// through the `threads` property. Every slice of every frame is refused the
+// same way, also with frames on two threads at once: no frame has the effect
+// on part of it.
+TEST_F(HostsTest, MeltSliceThreadingIsRefusedVisiblyOnEveryFrame) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const Clip clip = MakeClip(kWidth, kHeight, 12);
+  const std::string log = Path("melt.log");
+  for (const std::vector<std::string>& consumer :
+       std::vector<std::vector<std::string>>{{"real_time=0"}, {"real_time=-2", "threads=2"}}) {
+    const std::vector<Rgba> frames = Melt(clip, {"threads=2", "Distance=0.05"}, log, consumer);
+    ASSERT_EQ(frames.size(), clip.frames.size()) << FileText(log);
+    EXPECT_NE(FileText(log).find("cannot render slices"), std::string::npos) << FileText(log);
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(frames[n], MarkedSlices(clip, n, 2), clip.width,
+                      consumer.back() + ", frame " + std::to_string(n));
+    }
+  }
+}
+
+// A preview at half the project's size: frames of half the width and height
+// (each pixel the nearest full-size one, as a host downsamples), Reference
+// Width the full width. Each must equal the command's render of the full
+// frame at --downsample 1/2, Distance in full-size pixels.
+TEST_F(HostsTest, MeltHalfSizePreviewEqualsTheDownsampledRender) {
+  if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
+  const Clip full = MakeClip(1280, 720, 2);
+  Clip half;
+  half.width = full.width / 2;
+  half.height = full.height / 2;
+  for (const Rgba& frame : full.frames) {
+    Rgba small(static_cast<size_t>(half.width) * half.height * 4);
+    for (int y = 0; y < half.height; ++y) {
+      for (int x = 0; x < half.width; ++x) {
+        const size_t from = (static_cast<size_t>(2 * y + 1) * full.width + 2 * x + 1) * 4;
+        std::copy_n(frame.begin() + from, 4,
+                    small.begin() + (static_cast<size_t>(y) * half.width + x) * 4);
+      }
+    }
+    half.frames.push_back(std::move(small));
+  }
+  const std::vector<Rgba> frames =
+      Melt(half, {"Distance=0.09", "Scale=0.55", "Anchor X=0.3", "Reference Width=1280"},
+           Path("melt.log"));
+  for (size_t n = 0; n < frames.size(); ++n) {
+    ExpectSameFrame(
+        frames[n],
+        Reference(full, n, {"Distance=45", "Scale=110", "Anchor=384,360"}, {"--downsample", "1/2"}),
+        half.width, "half-size frame " + std::to_string(n));
+  }
+}
+
+// GStreamer's frei0r element (gstreamer1.0-plugins-bad) on raw RGBA frames,
+// every property it shows for the effect at a value other than its default;
+// threads is MLT's and stays unset. At a width that is not a multiple of 16,
+// small and at a real size.
+TEST_F(HostsTest, GstreamerFramesEqualTheRenders) {
+  if (!Installed("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+  const std::vector<std::string> properties = {
+      "anchor-x=0.25",      "anchor-y=0.625",  "distance=0.0390625",        "direction=0.125",
+      "scale=0.625",        "rotation=0.0625", "weight-red=0.6875",         "weight-green=0.5625",
+      "weight-blue=0.3125", "hue-shift=0.25",  "blend-method=Negative Add", "tiling=Repeat",
+      "reference-width=0.5"};
+  for (const auto& [width, height] : {std::pair{50, 30}, {854, 480}}) {
+    const Clip clip = MakeClip(width, height, 3);
+    const std::string size = SizeText(clip);
+    WriteRaw(Path("clip.rgba"), clip);
+    std::vector<std::string> args = {"gst-launch-1.0",
+                                     "-q",
+                                     "filesrc",
+                                     "location=" + Path("clip.rgba"),
+                                     "!",
+                                     "rawvideoparse",
+                                     "format=rgba",
+                                     "width=" + std::to_string(width),
+                                     "height=" + std::to_string(height),
+                                     "framerate=25/1",
+                                     "!",
+                                     "frei0r-filter-prismdrifter"};
+    args.insert(args.end(), properties.begin(), properties.end());
+    args.insert(args.end(), {"!", "filesink", "location=" + Path("out.rgba")});
+    const std::string log = Path("gst.log");
+    ASSERT_EQ(RunProgram(args, log), 0) << size << ": " << FileText(log);
+    std::string error;
+    const std::vector<Rgba> frames = ReadRaw(Path("out.rgba"), width, height, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(frames.size(), clip.frames.size()) << size << ": " << FileText(log);
+    const std::string anchor =
+        "Anchor=" + std::to_string(0.25 * width) + "," + std::to_string(0.625 * height);
+    for (size_t n = 0; n < frames.size(); ++n) {
+      ExpectSameFrame(
+          frames[n],
+          Reference(clip, n,
+                    {anchor, "Distance=19.53125", "Direction=45", "Scale=125", "Rotation=22.5",
+                     "Weight Red=75", "Weight Green=25", "Weight Blue=-75", "Hue Shift=90",
+                     "Blend Method=Negative Add", "Tiling=Repeat"}),
+          width, size + ", frame " + std::to_string(n));
+    }
   }
 }
 

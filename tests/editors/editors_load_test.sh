@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Kdenlive and Shotcut, started under Xvfb, read the editors' files:
+# Kdenlive reads the effect description from the user's folder (it names the
+# effect's MLT service as missing when the filter is not on FREI0R_PATH, and
+# accepts it when it is), and Shotcut, given the filter folder beside its
+# program, adds the filter to its list.
+#   editors_load_test.sh SOURCE_DIR FILTER_DIR
+set -uo pipefail
+source_dir=$1
+filter_dir=$2
+stock_filters=/usr/lib/x86_64-linux-gnu/frei0r-1
+for program in kdenlive shotcut xvfb-run dbus-run-session; do
+  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
+done
+scratch=$(mktemp -d /tmp/prismdrifter-editors-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# Runs "$@" under Xvfb until `log` has a line matching `ready` (at most 180
+# seconds), then ends it.
+run_until() {
+  local log=$1 ready=$2
+  shift 2
+  echo "$(date +%T) start $*" >&2
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$@" >"$log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 360); do
+    grep -q -- "$ready" "$log" && { echo "$(date +%T) ready" >&2; break; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  pkill -TERM -P "$pid" 2>/dev/null
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "$(date +%T) ended" >&2
+}
+
+# Kdenlive: the description in the user's folder, a home of its own.
+mkdir -p "$scratch/data/kdenlive/effects" "$scratch/home"
+cp "$source_dir/frei0r/kdenlive/frei0r_prismdrifter.xml" "$scratch/data/kdenlive/effects/"
+kdenlive_run() {
+  HOME=$scratch/home XDG_DATA_HOME=$scratch/data FREI0R_PATH=$1 \
+    QT_LOGGING_RULES='*.debug=true;qt.*.debug=false' \
+    run_until "$2" 'Registering action' dbus-run-session -- kdenlive
+}
+kdenlive_run "$stock_filters" "$scratch/kdenlive-without.log"
+if ! grep -q 'Registering action' "$scratch/kdenlive-without.log"; then
+  echo "kdenlive did not start:"; tail -20 "$scratch/kdenlive-without.log"; exit 1
+fi
+grep -q 'plugin not available: "frei0r.prismdrifter"' "$scratch/kdenlive-without.log" ||
+  { echo "kdenlive did not read frei0r_prismdrifter.xml"; failed=1; }
+kdenlive_run "$filter_dir:$stock_filters" "$scratch/kdenlive-with.log"
+if grep -q 'frei0r.prismdrifter' "$scratch/kdenlive-with.log"; then
+  echo "kdenlive refused the description:"; grep 'frei0r.prismdrifter' "$scratch/kdenlive-with.log"
+  failed=1
+fi
+
+# Shotcut reads filter folders only from share/shotcut beside its program:
+# a prefix of links to Debian's files, a copy of the program, the folder.
+prefix=$scratch/shotcut
+mkdir -p "$prefix/bin" "$prefix/share/shotcut/qml/filters"
+cp "$(command -v shotcut)" "$prefix/bin/"
+for item in /usr/share/shotcut/*; do
+  [[ $(basename "$item") == qml ]] || ln -s "$item" "$prefix/share/shotcut/"
+done
+for item in /usr/share/shotcut/qml/*; do
+  [[ $(basename "$item") == filters ]] || ln -s "$item" "$prefix/share/shotcut/qml/"
+done
+ln -s /usr/share/shotcut/qml/filters/* "$prefix/share/shotcut/qml/filters/"
+cp -r "$source_dir/frei0r/shotcut/prismdrifter" "$prefix/share/shotcut/qml/filters/"
+HOME=$scratch/home FREI0R_PATH=$filter_dir:$stock_filters \
+  run_until "$scratch/shotcut.log" 'added filter "Prismdrifter"' "$prefix/bin/shotcut" --noupgrade
+if ! grep -q 'added filter "Prismdrifter"' "$scratch/shotcut.log"; then
+  echo "shotcut did not list the filter:"; grep -i -E 'prismdrifter|error' "$scratch/shotcut.log" | head
+  failed=1
+fi
+[[ $failed == 0 ]] && echo "kdenlive and shotcut read the editors' files"
+exit $failed
