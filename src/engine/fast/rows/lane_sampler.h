@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -20,6 +21,14 @@ struct AffineRow {
   double m00, m01Y, tx;
   double m10, m11Y, ty;
   double left, lastLeft, top, lastTop;
+};
+
+// The source world where the readable area lies: tap (column, row) is the
+// pixel at data + rowBytes x (row - originY), column - originX pixels on.
+struct DirectSource {
+  const char* data;
+  std::ptrdiff_t rowBytes;
+  int64_t originX, originY;
 };
 
 // kLanes doubles: 2 fill an SSE2 register, 4 an AVX one.
