@@ -54,7 +54,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     }
     if (located || LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
-        WeighGatheredTaps<kComponent>(taps, &samples[i], k);
+        WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
       }
@@ -71,10 +71,8 @@ template <class Pixel, int kComponent, class TapAt, class SamplePixel>
 __attribute__((target("avx2"))) int64_t SampleLanesWide(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count, const TapAt& tapAt,
     const DirectSource& direct, const SamplePixel& samplePixel, RunSamples& samples, int k) {
-  // 8-bit taps are gathered by AVX2 instructions.
-  constexpr bool kGathered = std::is_same_v<Pixel, PF_Pixel>;
-  return SampleLanes<4, Pixel, kComponent, kGathered>(info, row, firstX, count, tapAt, direct,
-                                                      samplePixel, samples, k);
+  return SampleLanes<4, Pixel, kComponent, true>(info, row, firstX, count, tapAt, direct,
+                                                 samplePixel, samples, k);
 }
 
 // Channel k's samples of a run, each gathered exactly as the per-pixel
