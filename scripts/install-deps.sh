@@ -16,6 +16,9 @@ packages=(
   # The Debian package: dpkg-shlibdeps computes its dependencies, on the
   # files that CPack finds to be binaries with file.
   dpkg-dev file
+  # The benchmarks' peer: OpenCV's warpAffine, against which the speed goals
+  # are set (benchmarks only; the module never links it).
+  libopencv-imgproc-dev
 )
 
 missing=()
