@@ -77,9 +77,11 @@ struct IterateSuiteOf<PF_iterateFloatSuite1> {
   using Pixel = PF_PixelFloat;
 };
 
+// Not named "...Iterate<...>": callgrind_per_pixel.sh toggles counting on
+// the host's Iterate<Pixel>, and a match here would toggle it back off.
 template <class Suite>
-void CopyThroughIterate(benchmark::State& state, FrameStore* frames, Depth depth, FrameSize size,
-                        int threads) {
+void CopyEveryPixel(benchmark::State& state, FrameStore* frames, Depth depth, FrameSize size,
+                    int threads) {
   using Of = IterateSuiteOf<Suite>;
   standin::Host host;
   host.settings.threads = threads;
@@ -130,9 +132,9 @@ void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int thread
   }
   // The copy-only callback at every depth: what the host's iterate costs
   // with no work per pixel, the anchor of each depth.
-  const auto copies = {std::pair{Depth::k8, &CopyThroughIterate<PF_Iterate8Suite2>},
-                       std::pair{Depth::k16, &CopyThroughIterate<PF_iterate16Suite2>},
-                       std::pair{Depth::k32, &CopyThroughIterate<PF_iterateFloatSuite1>}};
+  const auto copies = {std::pair{Depth::k8, &CopyEveryPixel<PF_Iterate8Suite2>},
+                       std::pair{Depth::k16, &CopyEveryPixel<PF_iterate16Suite2>},
+                       std::pair{Depth::k32, &CopyEveryPixel<PF_iterateFloatSuite1>}};
   for (const auto& [depth, copy] : copies) {
     benchmark::RegisterBenchmark(CopyBenchName(size, threads, depth).c_str(), copy, &frames, depth,
                                  size, threads)
