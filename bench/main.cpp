@@ -17,28 +17,42 @@ using standin::Depth;
 
 constexpr int kThreadCounts[] = {1, 2};
 
+// Each goal at every size and thread count; the goals are set at
+// 3840x2160 on one thread. Each depth is also set against the copy-only
+// callback at the same depth, the cost of the host's iterate alone.
 std::vector<Ratio> TargetRatios() {
   std::vector<Ratio> ratios;
   const BenchSetting kDefault = BenchSetting::kDefault, kGeneral = BenchSetting::kGeneral;
+  auto settingName = [](BenchSetting setting) {
+    return std::string(setting == BenchSetting::kDefault ? "Default " : "General ");
+  };
   for (const FrameSize& size : kFrameSizes) {
     for (int threads : kThreadCounts) {
       const std::string where =
           std::string(" ") + size.name + ", " + std::to_string(threads) + " thr";
       ratios.push_back({"Default 8 / OpenCV 3 warps + merge" + where,
                         ModuleBenchName(kDefault, Depth::k8, size, threads),
-                        OpenCvBenchName(kDefault, size, threads), "<= 0.7"});
+                        OpenCvBenchName(kDefault, size, threads), "<= 0.35"});
       ratios.push_back({"Default 8 / copy-only callback" + where,
                         ModuleBenchName(kDefault, Depth::k8, size, threads),
-                        CopyBenchName(size, threads), "<= 3"});
+                        CopyBenchName(size, threads), "<= 1.5"});
       ratios.push_back({"General 8 / OpenCV 3 warps + merge" + where,
                         ModuleBenchName(kGeneral, Depth::k8, size, threads),
-                        OpenCvBenchName(kGeneral, size, threads), "<= 2.0"});
+                        OpenCvBenchName(kGeneral, size, threads), "<= 1.0"});
       for (BenchSetting setting : {kDefault, kGeneral}) {
         for (Depth depth : {Depth::k16, Depth::k32}) {
-          ratios.push_back({std::string(setting == kDefault ? "Default " : "General ") +
-                                DepthName(depth) + " / the same at 8" + where,
+          const char* target = setting == kGeneral   ? "<= 1.5"
+                               : depth == Depth::k16 ? "<= 1.15"
+                                                     : "<= 1.3";
+          ratios.push_back({settingName(setting) + DepthName(depth) + " / the same at 8" + where,
                             ModuleBenchName(setting, depth, size, threads),
-                            ModuleBenchName(setting, Depth::k8, size, threads), "<= 1.5"});
+                            ModuleBenchName(setting, Depth::k8, size, threads), target});
+        }
+        for (Depth depth : {Depth::k16, Depth::k32}) {
+          ratios.push_back({settingName(setting) + DepthName(depth) + " / copy-only at " +
+                                DepthName(depth) + where,
+                            ModuleBenchName(setting, depth, size, threads),
+                            CopyBenchName(size, threads, depth), ""});
         }
       }
     }
@@ -54,10 +68,10 @@ std::vector<Ratio> TargetRatios() {
     }
 #endif
     for (BenchSetting setting : {kDefault, kGeneral}) {
-      ratios.push_back({std::string(setting == kDefault ? "Default" : "General") +
-                            " 8, 1 thread / 2 threads " + size.name,
+      ratios.push_back({settingName(setting) + "8, 1 thread / 2 threads " + size.name,
                         ModuleBenchName(setting, Depth::k8, size, 1),
-                        ModuleBenchName(setting, Depth::k8, size, 2), ">= 1.6"});
+                        ModuleBenchName(setting, Depth::k8, size, 2),
+                        setting == kDefault ? ">= 1.8" : ">= 1.6"});
     }
   }
   return ratios;

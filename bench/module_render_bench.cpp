@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "shell/param_table.h"
 #include "standin/host.h"
@@ -48,29 +49,59 @@ void RenderWithModule(benchmark::State& state, FrameStore* frames, BenchSetting 
   CountPixels(state, size);
 }
 
-PF_Err CopyPixel(void*, A_long, A_long, PF_Pixel* in, PF_Pixel* out) {
+template <class Pixel>
+PF_Err CopyPixel(void*, A_long, A_long, Pixel* in, Pixel* out) {
   *out = *in;
   return PF_Err_NONE;
 }
 
-void CopyThroughIterate(benchmark::State& state, FrameStore* frames, FrameSize size, int threads) {
+// The iterate suite of a depth: its name, version and pixel.
+template <class Suite>
+struct IterateSuiteOf;
+template <>
+struct IterateSuiteOf<PF_Iterate8Suite2> {
+  static constexpr const char* kName = kPFIterate8Suite;
+  static constexpr int kVersion = kPFIterate8SuiteVersion2;
+  using Pixel = PF_Pixel;
+};
+template <>
+struct IterateSuiteOf<PF_iterate16Suite2> {
+  static constexpr const char* kName = kPFIterate16Suite;
+  static constexpr int kVersion = kPFIterate16SuiteVersion2;
+  using Pixel = PF_Pixel16;
+};
+template <>
+struct IterateSuiteOf<PF_iterateFloatSuite1> {
+  static constexpr const char* kName = kPFIterateFloatSuite;
+  static constexpr int kVersion = kPFIterateFloatSuiteVersion1;
+  using Pixel = PF_PixelFloat;
+};
+
+// Not named "...Iterate<...>": callgrind_per_pixel.sh toggles counting on
+// the host's Iterate<Pixel>, and a match here would toggle it back off.
+template <class Suite>
+void CopyEveryPixel(benchmark::State& state, FrameStore* frames, Depth depth, FrameSize size,
+                    int threads) {
+  using Of = IterateSuiteOf<Suite>;
   standin::Host host;
   host.settings.threads = threads;
-  standin::World& input = frames->Plate(size, Depth::k8);
-  standin::World output(size.width, size.height, Depth::k8);
+  standin::World& input = frames->Plate(size, depth);
+  standin::World output(size.width, size.height, depth);
   standin::CallScope scope(host);
   PF_InData in = host.MakeInData();
-  const void* suite = nullptr;
-  if (in.pica_basicP->AcquireSuite(kPFIterate8Suite, 2, &suite) != kSPNoError) {
+  const void* found = nullptr;
+  if (in.pica_basicP->AcquireSuite(Of::kName, Of::kVersion, &found) != kSPNoError) {
     state.SkipWithError("iterate suite");
     return;
   }
-  const auto* iterate = static_cast<const PF_Iterate8Suite2*>(suite);
-  iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel, output.def());
+  const auto* iterate = static_cast<const Suite*>(found);
+  iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr,
+                   CopyPixel<typename Of::Pixel>, output.def());
   for (auto _ : state) {
-    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel, output.def());
+    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr,
+                     CopyPixel<typename Of::Pixel>, output.def());
   }
-  in.pica_basicP->ReleaseSuite(kPFIterate8Suite, 2);
+  in.pica_basicP->ReleaseSuite(Of::kName, Of::kVersion);
   CountPixels(state, size);
 }
 
@@ -85,8 +116,9 @@ std::string ModuleBenchName(BenchSetting setting, Depth depth, const FrameSize& 
          "/" + DepthName(depth) + "/" + size.name + "/threads:" + std::to_string(threads);
 }
 
-std::string CopyBenchName(const FrameSize& size, int threads) {
-  return std::string("CopyCallback/8/") + size.name + "/threads:" + std::to_string(threads);
+std::string CopyBenchName(const FrameSize& size, int threads, Depth depth) {
+  return "CopyCallback/" + DepthName(depth) + "/" + size.name +
+         "/threads:" + std::to_string(threads);
 }
 
 void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int threads) {
@@ -98,8 +130,15 @@ void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int thread
           ->UseRealTime();
     }
   }
-  benchmark::RegisterBenchmark(CopyBenchName(size, threads).c_str(), CopyThroughIterate, &frames,
-                               size, threads)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  // The copy-only callback at every depth: what the host's iterate costs
+  // with no work per pixel, the anchor of each depth.
+  const auto copies = {std::pair{Depth::k8, &CopyEveryPixel<PF_Iterate8Suite2>},
+                       std::pair{Depth::k16, &CopyEveryPixel<PF_iterate16Suite2>},
+                       std::pair{Depth::k32, &CopyEveryPixel<PF_iterateFloatSuite1>}};
+  for (const auto& [depth, copy] : copies) {
+    benchmark::RegisterBenchmark(CopyBenchName(size, threads, depth).c_str(), copy, &frames, depth,
+                                 size, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
 }

@@ -16,10 +16,12 @@ enum class BenchSetting {
 std::string DepthName(standin::Depth depth);
 std::string ModuleBenchName(BenchSetting setting, standin::Depth depth, const FrameSize& size,
                             int threads);
-std::string CopyBenchName(const FrameSize& size, int threads);
+// The copy-only callback through the host's iterate at `depth`.
+std::string CopyBenchName(const FrameSize& size, int threads,
+                          standin::Depth depth = standin::Depth::k8);
 std::string OpenCvBenchName(BenchSetting setting, const FrameSize& size, int threads);
 
-// The module's plain render at every depth, and the copy-only callback.
+// The module's plain render and the copy-only callback at every depth.
 void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int threads);
 // Three cv::warpAffine calls and a merge; registers nothing without OpenCV.
 void RegisterOpenCvPeers(FrameStore& frames, const FrameSize& size, int threads);

@@ -24,17 +24,33 @@ bool RatioReporter::Times(const std::string& name, double& median, double& faste
   return true;
 }
 
+namespace {
+
+// "met" or "not met" for a ratio against a target written "<= 1.5" or
+// ">= 1.8"; "" for a target of any other form.
+const char* Verdict(double ratio, const std::string& target) {
+  double bound = 0.0;
+  if (std::sscanf(target.c_str() + (target.size() > 2 ? 2 : 0), "%lf", &bound) != 1) return "";
+  if (target.rfind("<=", 0) == 0) return ratio <= bound ? "met" : "not met";
+  if (target.rfind(">=", 0) == 0) return ratio >= bound ? "met" : "not met";
+  return "";
+}
+
+}  // namespace
+
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
-  std::printf("\n%-58s %9s %9s  %s\n", "ratio (time of first / time of second)", "median",
-              "fastest", "target");
+  std::printf("\n%-58s %9s %9s  %-8s %s\n", "ratio (time of first / time of second)", "median",
+              "fastest", "target", "median");
   for (const Ratio& r : ratios) {
     double topMedian, topFastest, bottomMedian, bottomFastest;
     if (!reporter.Times(r.numerator, topMedian, topFastest) ||
         !reporter.Times(r.denominator, bottomMedian, bottomFastest)) {
-      std::printf("%-58s %9s %9s  %s\n", r.label.c_str(), "n/a", "n/a", r.target.c_str());
+      std::printf("%-58s %9s %9s  %-8s %s\n", r.label.c_str(), "n/a", "n/a", r.target.c_str(),
+                  "not run");
       continue;
     }
-    std::printf("%-58s %9.3f %9.3f  %s\n", r.label.c_str(), topMedian / bottomMedian,
-                topFastest / bottomFastest, r.target.c_str());
+    const double median = topMedian / bottomMedian;
+    std::printf("%-58s %9.3f %9.3f  %-8s %s\n", r.label.c_str(), median, topFastest / bottomFastest,
+                r.target.c_str(), Verdict(median, r.target));
   }
 }

@@ -23,8 +23,9 @@ struct Ratio {
   std::string label;
   std::string numerator;  // benchmark names
   std::string denominator;
-  std::string target;  // as the goal states it, e.g. "<= 0.7"
+  std::string target;  // as the goal states it, e.g. "<= 0.7"; empty: no goal
 };
 
-// One line per ratio: the median ratio (and the ratio of the fastest runs).
+// One line per ratio: the median ratio, the ratio of the fastest runs, and
+// whether the median meets the target ("met" or "not met").
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios);

@@ -20,7 +20,7 @@ packages=(
   # pytest and OpenImageIO's Python module, its benchmark OpenCV's.
   pybind11-dev python3-dev python3-numpy python3-pytest python3-openimageio python3-opencv
   # The preview's browser test: Debian's chromium, driven by playwright-core
-  # from npm (installed by the test into tests/browser/node_modules).
+  # from npm (installed below into tests/browser/node_modules).
   chromium nodejs npm
   # The preview's HTTP server.
   libcpp-httplib-dev
@@ -28,6 +28,9 @@ packages=(
   # kdenlive_render on a Kdenlive project, Shotcut and Kdenlive under Xvfb.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   kdenlive shotcut xvfb xauth
+  # The benchmarks' peer: OpenCV's warpAffine, against which the speed goals
+  # are set (benchmarks only; the module never links it).
+  libopencv-imgproc-dev
 )
 
 missing=()

@@ -456,4 +456,45 @@ TEST(FastPathRandom, RowServerFallbacksMatchThePlainReference) {
   CompareFallbacks<PF_PixelFloat>();
 }
 
+// The general setting (Scale and Rotation set, taps beyond the frame
+// mirrored) at real frame sizes, one width not a multiple of 16, through the
+// host's threaded iterate: the lanes' directly read and located taps and
+// their edges, as a render meets them.
+template <class Pixel>
+void CompareRealSizeRender(A_long width, A_long height, standin::Depth depth) {
+  Random random(width + height);
+  TestWorld<Pixel> source(width, height);
+  FillSource(source, random);
+  SplitControls controls;
+  controls.anchorX = (width / 2) << 16;
+  controls.anchorY = (height / 2) << 16;
+  controls.scale = 110.0;
+  controls.rotation = Degrees(5.0);
+  SplitInfo info = BuildPlanAt(controls, source.def(), {0, 0, width, height}, width, height);
+  standin::Host host;
+  host.settings.threads = 2;
+  standin::World output(width, height, depth);
+  {
+    standin::CallScope scope(host);
+    PF_InData in = host.MakeInData();
+    ASSERT_EQ(IteratePixels(&in, info, output.def()), PF_Err_NONE);
+  }
+  int mismatches = 0;
+  for (A_long y = 0; y < height; ++y) {
+    for (A_long x = 0; x < width; ++x) {
+      if (!SameBits(output.At<Pixel>(x, y), plain::Render<Pixel>(info, x, y)) &&
+          ++mismatches <= 3) {
+        ADD_FAILURE() << width << "x" << height << ", pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << width << "x" << height << ", depth " << int(depth);
+}
+
+TEST(FastPathRandom, RealSizeGeneralRenderMatchesThePlainReference) {
+  CompareRealSizeRender<PF_Pixel>(1920, 1080, standin::Depth::k8);
+  CompareRealSizeRender<PF_Pixel16>(1283, 721, standin::Depth::k16);
+  CompareRealSizeRender<PF_PixelFloat>(1283, 721, standin::Depth::k32);
+}
+
 }  // namespace

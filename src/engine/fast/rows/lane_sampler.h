@@ -4,12 +4,16 @@
 // keeps its bits. One colour sum.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "engine/channel_sample.h"
 #include "engine/pixel_traits.h"
 #include "engine/source_mapping.h"
+#include "engine/split_info.h"
+#include "engine/tap_location.h"
 
 // One channel's map along one output row, and the readable area's bounds,
 // as SampleRun forms them.
@@ -17,6 +21,14 @@ struct AffineRow {
   double m00, m01Y, tx;
   double m10, m11Y, ty;
   double left, lastLeft, top, lastTop;
+};
+
+// The source world where the readable area lies: tap (column, row) is the
+// pixel at data + rowBytes x (row - originY), column - originX pixels on.
+struct DirectSource {
+  const char* data;
+  std::ptrdiff_t rowBytes;
+  int64_t originX, originY;
 };
 
 // kLanes doubles: 2 fill an SSE2 register, 4 an AVX one.
@@ -39,55 +51,126 @@ inline auto ColourOf(const Pixel& pixel) {
   if constexpr (kComponent == 2) return pixel.blue;
 }
 
-// Samples output pixels x .. x + kLanes - 1 (render pixels) into
-// samples[0][k] .. samples[kLanes - 1][k] when all their taps lie in the readable
-// area; otherwise returns false and leaves them alone. tapAt(column, row)
-// is the source pixel there.
-//
-// At 8 and 16 bits every weight, weighted alpha and component is zero or
-// more, so a tap of weight zero adds zero to sums that are zero or more:
-// adding it changes no bit, and the weight test is left out.
-template <int kLanes, class Pixel, int kComponent, class TapAt>
-__attribute__((always_inline)) inline bool AddFourTapsOfLanes(const AffineRow& row, int64_t x,
-                                                              const TapAt& tapAt,
-                                                              ChannelSample (*samples)[3], int k) {
-  using Traits = PixelTraits<Pixel>;
+// The four taps of each lane (upper left, upper right, lower left, lower
+// right) and the lanes' fractions: where they are read and how they weigh.
+template <int kLanes, class Pixel>
+struct LaneTaps {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  Doubles X;
+  const Pixel* tap[4][kLanes];
+  Doubles fx, fy;
+};
+
+// A transparent pixel, read in place of a tap that falls away: with a finite
+// weight it adds zero to sums that start at zero, which changes no bit
+// (such a sum is never negative zero).
+template <class Pixel>
+inline constexpr Pixel kNoPixel{};
+
+// The source coordinates of lanes x .. x + kLanes - 1.
+template <int kLanes>
+__attribute__((always_inline)) inline void LaneCoordinates(
+    const AffineRow& row, int64_t x, typename LaneVectors<kLanes>::Doubles& sx,
+    typename LaneVectors<kLanes>::Doubles& sy) {
+  typename LaneVectors<kLanes>::Doubles X;
   for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(x + lane);
-  Doubles sx, sy;
   SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
   SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
+}
+
+// The taps of lanes whose four taps all lie in the readable area; false,
+// having set nothing, when one does not. tapAt(column, row) is the source
+// pixel there.
+template <int kLanes, class Pixel, class TapAt>
+__attribute__((always_inline)) inline bool LocateInsideTaps(
+    const AffineRow& row, const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, const TapAt& tapAt,
+    LaneTaps<kLanes, Pixel>& taps) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
   const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
   for (int lane = 0; lane < kLanes; ++lane) {
     if (!inside[lane]) return false;
   }
-
   // Inside, the coordinates are at most 2^30 and not negative: truncation
   // is floor.
-  const Pixel* upper[kLanes];
-  const Pixel* lower[kLanes];
   Doubles floorX, floorY;
   for (int lane = 0; lane < kLanes; ++lane) {
     const int64_t column = static_cast<int64_t>(sx[lane]);
     const int64_t line = static_cast<int64_t>(sy[lane]);
     floorX[lane] = static_cast<double>(column);
     floorY[lane] = static_cast<double>(line);
-    upper[lane] = tapAt(column, line);
-    lower[lane] = tapAt(column, line + 1);
+    const Pixel* upper = tapAt(column, line);
+    const Pixel* lower = tapAt(column, line + 1);
+    taps.tap[0][lane] = upper;
+    taps.tap[1][lane] = upper + 1;
+    taps.tap[2][lane] = lower;
+    taps.tap[3][lane] = lower + 1;
   }
-  const Doubles fx = sx - floorX;
-  const Doubles fy = sy - floorY;
-  const Doubles gx = 1.0 - fx;
-  const Doubles gy = 1.0 - fy;
-  const Doubles weights[4] = {gx * gy, fx * gy, gx * fy, fx * fy};
+  taps.fx = sx - floorX;
+  taps.fy = sy - floorY;
+  return true;
+}
+
+// The taps of lanes with a tap outside the readable area, each column and
+// row located as SampleTiled locates it; a tap that falls away reads
+// kNoPixel. False, having set nothing, when a coordinate is not finite or
+// lies beyond the clamp (its weights may not be finite: those lanes take
+// the per-pixel road).
+template <int kLanes, class Pixel>
+inline bool LocateTiledTaps(const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
+                            const typename LaneVectors<kLanes>::Doubles& sy,
+                            LaneTaps<kLanes, Pixel>& taps) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  constexpr double limit = static_cast<double>(kTapCoordinateLimit);
+  const auto bounded = (sx >= -limit) & (sx < limit) & (sy >= -limit) & (sy < limit);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (!bounded[lane]) return false;
+  }
+  const TapAxis columnAxis = ColumnAxis(info);
+  const TapAxis rowAxis = RowAxis(info);
+  Doubles floorX, floorY;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    // Within the clamp TapCoordinate is the floor itself.
+    floorX[lane] = std::floor(sx[lane]);
+    floorY[lane] = std::floor(sy[lane]);
+    const A_long column = static_cast<A_long>(floorX[lane]);
+    const A_long line = static_cast<A_long>(floorY[lane]);
+    const int64_t columns[2] = {LocateTap(column, columnAxis, info.tiling),
+                                LocateTap(column + 1, columnAxis, info.tiling)};
+    const int64_t rows[2] = {LocateTap(line, rowAxis, info.tiling),
+                             LocateTap(line + 1, rowAxis, info.tiling)};
+    for (int t = 0; t < 4; ++t) {
+      const int64_t u = columns[t & 1];
+      const int64_t v = rows[t >> 1];
+      taps.tap[t][lane] =
+          u == kNoTap || v == kNoTap ? &kNoPixel<Pixel> : &SourcePixel<Pixel>(*info.source, u, v);
+    }
+  }
+  taps.fx = sx - floorX;
+  taps.fy = sy - floorY;
+  return true;
+}
+
+// Adds the lanes' four taps into samples[0][k] .. samples[kLanes - 1][k],
+// weighed as AddFourTaps and AddTap weigh them.
+//
+// At 8 and 16 bits every weight, weighted alpha and component is zero or
+// more, so a tap of weight zero adds zero to sums that are zero or more:
+// adding it changes no bit, and the weight test is left out.
+template <int kLanes, class Pixel, int kComponent>
+__attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, Pixel>& taps,
+                                                         ChannelSample (*samples)[3], int k) {
+  using Traits = PixelTraits<Pixel>;
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  const Doubles gx = 1.0 - taps.fx;
+  const Doubles gy = 1.0 - taps.fy;
+  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
 
   Doubles colour = {};
   Doubles alpha = {};
   for (int t = 0; t < 4; ++t) {
     Doubles tapAlpha, component;
     for (int lane = 0; lane < kLanes; ++lane) {
-      const Pixel& tap = (t < 2 ? upper[lane] : lower[lane])[t & 1];
+      const Pixel& tap = *taps.tap[t][lane];
       tapAlpha[lane] = static_cast<double>(tap.alpha);
       component[lane] = Traits::Component(ColourOf<kComponent>(tap));
     }
@@ -118,5 +201,4 @@ __attribute__((always_inline)) inline bool AddFourTapsOfLanes(const AffineRow& r
     if constexpr (kComponent == 1) sample.green = colour[lane];
     if constexpr (kComponent == 2) sample.blue = colour[lane];
   }
-  return true;
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/fast/planned_pixel.h"
+#include "engine/fast/rows/gathered_taps.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 
@@ -32,16 +33,32 @@ const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
 }
 
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
-// samples[i][k]; a group with a tap outside the readable area is sampled
-// pixel by pixel. Returns where the groups ended.
-template <int kLanes, class Pixel, int kComponent, class TapAt, class SamplePixel>
-__attribute__((always_inline)) inline int64_t SampleLanes(const AffineRow& row, int64_t firstX,
-                                                          int64_t count, const TapAt& tapAt,
-                                                          const SamplePixel& samplePixel,
-                                                          RunSamples& samples, int k) {
+// samples[i][k]: groups with all taps in the readable area read them
+// directly, others locate each tap; a group with a coordinate beyond the
+// clamp is sampled pixel by pixel. Returns where the groups ended.
+template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
+__attribute__((always_inline)) inline int64_t SampleLanes(
+    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count, const TapAt& tapAt,
+    const DirectSource& direct, const SamplePixel& samplePixel, RunSamples& samples, int k) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
-    if (!AddFourTapsOfLanes<kLanes, Pixel, kComponent>(row, firstX + i, tapAt, &samples[i], k)) {
+    Doubles sx, sy;
+    LaneCoordinates<kLanes>(row, firstX + i, sx, sy);
+    LaneTaps<kLanes, Pixel> taps;
+    bool located;
+    if constexpr (kGathered) {
+      located = LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
+    } else {
+      located = LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
+    }
+    if (located || LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
+      if constexpr (kGathered) {
+        WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
+      } else {
+        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
+      }
+    } else {
       for (int lane = 0; lane < kLanes; ++lane) samplePixel(i + lane);
     }
   }
@@ -51,11 +68,11 @@ __attribute__((always_inline)) inline int64_t SampleLanes(const AffineRow& row, 
 // The same, four pixels at a time in AVX registers; only called where the
 // processor has AVX2 (IterationPlan::wideVectors).
 template <class Pixel, int kComponent, class TapAt, class SamplePixel>
-__attribute__((target("avx2"))) int64_t SampleLanesWide(const AffineRow& row, int64_t firstX,
-                                                        int64_t count, const TapAt& tapAt,
-                                                        const SamplePixel& samplePixel,
-                                                        RunSamples& samples, int k) {
-  return SampleLanes<4, Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
+__attribute__((target("avx2"))) int64_t SampleLanesWide(
+    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count, const TapAt& tapAt,
+    const DirectSource& direct, const SamplePixel& samplePixel, RunSamples& samples, int k) {
+  return SampleLanes<4, Pixel, kComponent, true>(info, row, firstX, count, tapAt, direct,
+                                                 samplePixel, samples, k);
 }
 
 // Channel k's samples of a run, each gathered exactly as the per-pixel
@@ -103,6 +120,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     const std::ptrdiff_t rowBytes = anyInside ? info.source->rowbytes : 0;
     const int64_t originX = info.sourceOrigin.x;
     const int64_t originY = info.sourceOrigin.y;
+    const DirectSource direct{data, rowBytes, originX, originY};
     // Tap (column, row) of the source, which must hold it.
     auto tapAt = [&](int64_t column, int64_t row) {
       return reinterpret_cast<const Pixel*>(data + rowBytes * (row - originY)) + (column - originX);
@@ -130,9 +148,11 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       const AffineRow row{map.m00, m01Y, map.tx,   map.m10, m11Y,
                           map.ty,  left, lastLeft, top,     lastTop};
       if (plan.wideVectors) {
-        i = SampleLanesWide<Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
+        i = SampleLanesWide<Pixel, kComponent>(info, row, firstX, count, tapAt, direct, samplePixel,
+                                               samples, k);
       } else {
-        i = SampleLanes<2, Pixel, kComponent>(row, firstX, count, tapAt, samplePixel, samples, k);
+        i = SampleLanes<2, Pixel, kComponent, false>(info, row, firstX, count, tapAt, direct,
+                                                     samplePixel, samples, k);
       }
     }
     for (; i < count; ++i) samplePixel(i);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -26,10 +27,15 @@ using ThreadKey = std::thread::id;
 inline ThreadKey ThisThreadKey() { return std::this_thread::get_id(); }
 #endif
 
+// A cache line: slots of different threads never share one, so that a
+// thread filling its stretch does not take the line from under another
+// thread reading its own slot on every pixel.
+constexpr size_t kSlotAlignment = 64;
+
 // One thread's row: claimed once by the thread, then read and written by it
 // alone.
 template <class Pixel>
-struct RowSlot {
+struct alignas(kSlotAlignment) RowSlot {
   static constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
 
   std::atomic<ThreadKey> owner{};  // ThreadKey{} while free

@@ -1,0 +1,149 @@
+// The taps of four lanes read by AVX2 gathers: one instruction loads a
+// field of one tap of every lane (at 8 bits another looks up the
+// components), where the portable lanes load and convert each on its own.
+// The same values reach the same operations, so each sample keeps its bits.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/fast/rows/lane_sampler.h"
+
+// LocateInsideTaps<4, Pixel> with the four lanes' tap addresses formed in
+// vectors, where tapAt forms them lane by lane: the same truncation, the
+// same byte offsets. Only called where the processor
+// has AVX2.
+template <class Pixel>
+__attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
+    const AffineRow& row, const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
+    const DirectSource& direct, LaneTaps<4, Pixel>& taps) {
+  const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
+  if (_mm256_movemask_pd((__m256d)inside) != 0xF) return false;
+  // Inside, the coordinates lie in [0, 2^30): truncation is floor, and a
+  // column or row less its origin is a source index, which fits 32 bits.
+  const __m128i columns = _mm256_cvttpd_epi32((__m256d)sx);
+  const __m128i lines = _mm256_cvttpd_epi32((__m256d)sy);
+  taps.fx = sx - (LaneVectors<4>::Doubles)_mm256_cvtepi32_pd(columns);
+  taps.fy = sy - (LaneVectors<4>::Doubles)_mm256_cvtepi32_pd(lines);
+  const __m256i u = _mm256_cvtepi32_epi64(
+      _mm_sub_epi32(columns, _mm_set1_epi32(static_cast<int32_t>(direct.originX))));
+  const __m256i v = _mm256_cvtepi32_epi64(
+      _mm_sub_epi32(lines, _mm_set1_epi32(static_cast<int32_t>(direct.originY))));
+  const __m256i stride = _mm256_set1_epi64x(direct.rowBytes);
+  const __m256i upper =
+      _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(direct.data)),
+                                        _mm256_mul_epi32(v, stride)),
+                       _mm256_slli_epi64(u, sizeof(Pixel) == 4   ? 2
+                                            : sizeof(Pixel) == 8 ? 3
+                                                                 : 4));
+  const __m256i lower = _mm256_add_epi64(upper, stride);
+  const __m256i next = _mm256_set1_epi64x(sizeof(Pixel));
+  std::memcpy(taps.tap[0], &upper, sizeof upper);
+  const __m256i upperNext = _mm256_add_epi64(upper, next);
+  std::memcpy(taps.tap[1], &upperNext, sizeof upperNext);
+  std::memcpy(taps.tap[2], &lower, sizeof lower);
+  const __m256i lowerNext = _mm256_add_epi64(lower, next);
+  std::memcpy(taps.tap[3], &lowerNext, sizeof lowerNext);
+  return true;
+}
+
+// Alpha and component kComponent of tap t of four lanes, as doubles the
+// way PixelTraits<Pixel> reads them: the masked gathers, all lanes on (the
+// plain ones start from an undefined register, which compilers warn about).
+// Each lane's tap address is gathered from address 0 (no base).
+template <class Pixel, int kComponent>
+__attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
+                                                      LaneVectors<4>::Doubles& tapAlpha,
+                                                      LaneVectors<4>::Doubles& component) {
+  using Doubles = LaneVectors<4>::Doubles;
+  const __m128i allLanes = _mm_set1_epi32(-1);
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, red) == 1 &&
+                  offsetof(PF_Pixel, green) == 2 && offsetof(PF_Pixel, blue) == 3);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i words = _mm256_mask_i64gather_epi32(
+        _mm_setzero_si128(), static_cast<const int*>(nullptr), addresses, allLanes, 1);
+    const __m128i componentBytes =
+        _mm_and_si128(_mm_srli_epi32(words, 8 * (1 + kComponent)), byteMask);
+    tapAlpha = (Doubles)_mm256_cvtepi32_pd(_mm_and_si128(words, byteMask));
+    component = (Doubles)_mm256_mask_i32gather_pd(
+        _mm256_setzero_pd(), kEightBitQuotients.of, componentBytes,
+        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), sizeof(double));
+  } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+    static_assert(offsetof(PF_Pixel16, alpha) == 0 && offsetof(PF_Pixel16, red) == 2 &&
+                  offsetof(PF_Pixel16, green) == 4 && offsetof(PF_Pixel16, blue) == 6);
+    // Alpha and red share the first 32 bits, green and blue the second.
+    const __m128i shortMask = _mm_set1_epi32(0xFFFF);
+    const __m128i first = _mm256_mask_i64gather_epi32(
+        _mm_setzero_si128(), static_cast<const int*>(nullptr), addresses, allLanes, 1);
+    const __m128i value =
+        kComponent == 0 ? _mm_srli_epi32(first, 16)
+                        : _mm256_mask_i64gather_epi32(
+                              _mm_setzero_si128(), static_cast<const int*>(nullptr),
+                              _mm256_add_epi64(addresses, _mm256_set1_epi64x(4)), allLanes, 1);
+    const __m128i shorts =
+        kComponent == 2 ? _mm_srli_epi32(value, 16) : _mm_and_si128(value, shortMask);
+    tapAlpha = (Doubles)_mm256_cvtepi32_pd(_mm_and_si128(first, shortMask));
+    component = (Doubles)_mm256_cvtepi32_pd(shorts) * 0x1p-15;
+  } else {
+    static_assert(offsetof(PF_PixelFloat, alpha) == 0 && offsetof(PF_PixelFloat, red) == 4 &&
+                  offsetof(PF_PixelFloat, green) == 8 && offsetof(PF_PixelFloat, blue) == 12);
+    const __m128 allFloats = _mm_castsi128_ps(allLanes);
+    const __m128 alphas = _mm256_mask_i64gather_ps(
+        _mm_setzero_ps(), static_cast<const float*>(nullptr), addresses, allFloats, 1);
+    const __m128 components = _mm256_mask_i64gather_ps(
+        _mm_setzero_ps(), static_cast<const float*>(nullptr),
+        _mm256_add_epi64(addresses, _mm256_set1_epi64x(4 * (1 + kComponent))), allFloats, 1);
+    tapAlpha = (Doubles)_mm256_cvtps_pd(alphas);
+    component = (Doubles)_mm256_cvtps_pd(components);
+  }
+}
+
+// WeighLaneTaps<4, Pixel, kComponent> with each tap read by gathers; only
+// called where the processor has AVX2.
+template <class Pixel, int kComponent>
+__attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, Pixel>& taps,
+                                                              ChannelSample (*samples)[3], int k) {
+  static_assert(kComponent >= 0 && kComponent <= 2);
+  using Doubles = LaneVectors<4>::Doubles;
+  static_assert(sizeof(taps.tap[0]) == sizeof(__m256i));
+  const Doubles gx = 1.0 - taps.fx;
+  const Doubles gy = 1.0 - taps.fy;
+  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+
+  Doubles colour = {};
+  Doubles alpha = {};
+  for (int t = 0; t < 4; ++t) {
+    __m256i addresses;
+    std::memcpy(&addresses, taps.tap[t], sizeof addresses);
+    Doubles tapAlpha, component;
+    GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
+    // WeightedAlpha and the sums as WeighLaneTaps forms them.
+    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+      const Doubles wa = (weights[t] * tapAlpha) / 255.0;
+      colour += wa * component;
+      alpha += wa;
+    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+      const Doubles wa = (weights[t] * tapAlpha) * 0x1p-15;
+      colour += wa * component;
+      alpha += wa;
+    } else {
+      const Doubles wa = weights[t] * tapAlpha;
+      const auto weighed = weights[t] > 0.0;
+      const Doubles none = {};
+      colour += weighed ? wa * component : none;
+      alpha += weighed ? wa : none;
+    }
+  }
+  for (int lane = 0; lane < 4; ++lane) {
+    ChannelSample& sample = samples[lane][k];
+    sample = {0.0, 0.0, 0.0, alpha[lane]};
+    if constexpr (kComponent == 0) sample.red = colour[lane];
+    if constexpr (kComponent == 1) sample.green = colour[lane];
+    if constexpr (kComponent == 2) sample.blue = colour[lane];
+  }
+}
