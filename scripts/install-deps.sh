@@ -20,6 +20,8 @@ packages=(
   # kdenlive_render on a Kdenlive project, Shotcut and Kdenlive under Xvfb.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   kdenlive shotcut xvfb xauth
+  # The README's Shotcut picture (frei0r/editors_screenshots.sh) clicks with it.
+  xdotool
 )
 
 missing=()
