@@ -31,6 +31,8 @@ packages=(
   # The benchmarks' peer: OpenCV's warpAffine, against which the speed goals
   # are set (benchmarks only; the module never links it).
   libopencv-imgproc-dev
+  # The README's Shotcut picture (frei0r/editors_screenshots.sh) clicks with it.
+  xdotool
 )
 
 missing=()

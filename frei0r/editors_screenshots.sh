@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures of the effect in the editors, under Xvfb:
+# docs/shotcut-controls.png, Shotcut's filter panel with a clip of ffmpeg's
+# testsrc2 through the filter. Needs xvfb, xdotool, ffmpeg, shotcut and a
+# release build (bash scripts/demo.sh).
+#   bash frei0r/editors_screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+filters=$root/build/bin/frei0r:/usr/lib/x86_64-linux-gnu/frei0r-1
+scratch=$(mktemp -d /tmp/prismdrifter-screens-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home"
+ffmpeg -v error -f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 25 -c:v ffv1 \
+  -y "$scratch/clip.mkv"
+
+# Waits (at most 180 s) for a pattern in a log; the scripts run under
+# xvfb-run source it.
+cat >"$scratch/wait_for.sh" <<'SH'
+wait_for() {
+  for _ in $(seq 360); do
+    grep -q -- "$2" "$1" && return 0
+    sleep 0.5
+  done
+  echo "gave up waiting for '$2' in $1" >&2
+  return 1
+}
+SH
+
+# Shotcut: a copy of the program beside a share/shotcut of links to Debian's
+# files and the filter folder, since it reads filter folders only there.
+prefix=$scratch/shotcut
+mkdir -p "$prefix/bin" "$prefix/share/shotcut/qml/filters"
+cp "$(command -v shotcut)" "$prefix/bin/"
+for item in /usr/share/shotcut/*; do
+  [[ $(basename "$item") == qml ]] || ln -s "$item" "$prefix/share/shotcut/"
+done
+for item in /usr/share/shotcut/qml/*; do
+  [[ $(basename "$item") == filters ]] || ln -s "$item" "$prefix/share/shotcut/qml/"
+done
+ln -s /usr/share/shotcut/qml/filters/* "$prefix/share/shotcut/qml/filters/"
+cp -r frei0r/shotcut/prismdrifter "$prefix/share/shotcut/qml/filters/"
+cat >"$scratch/shot.mlt" <<MLT
+<?xml version="1.0" encoding="utf-8"?>
+<mlt LC_NUMERIC="C" version="7.12.0">
+  <profile description="640x360" width="640" height="360" progressive="1" sample_aspect_num="1"
+    sample_aspect_den="1" display_aspect_num="16" display_aspect_den="9" frame_rate_num="25"
+    frame_rate_den="1" colorspace="709"/>
+  <producer id="producer0" in="0" out="24">
+    <property name="resource">$scratch/clip.mkv</property>
+    <property name="mlt_service">avformat</property>
+    <filter id="filter0">
+      <property name="mlt_service">frei0r.prismdrifter</property>
+      <property name="Distance">0.06</property>
+      <property name="Direction">0.125</property>
+      <property name="Blend Method">Negative Add</property>
+      <property name="Tiling">Repeat</property>
+    </filter>
+  </producer>
+</mlt>
+MLT
+# Clicks: the toolbar's Filters button, then the filter in the list.
+cat >"$scratch/shotcut.sh" <<SH
+set -e
+source "$scratch/wait_for.sh"
+HOME=$scratch/home FREI0R_PATH=$filters "$prefix/bin/shotcut" --noupgrade "$scratch/shot.mlt" \
+  >"$scratch/shotcut.log" 2>&1 &
+pid=\$!
+wait_for "$scratch/shotcut.log" 'added filter "Prismdrifter"'
+sleep 15
+xdotool windowsize "\$(xdotool search --sync --onlyvisible --name Shotcut | head -1)" 1280 1024
+sleep 2
+xdotool mousemove 794 50 click 1
+sleep 4
+xdotool mousemove 104 165 click 1
+sleep 6
+ffmpeg -v error -f x11grab -video_size 1280x760 -i "\$DISPLAY" -frames:v 1 -y "$root/docs/shotcut-controls.png"
+kill \$pid
+SH
+xvfb-run -a -s '-screen 0 1280x1024x24' bash "$scratch/shotcut.sh"
