@@ -6,11 +6,16 @@
 # and the wall time against the stages' time summed over the frames (from
 # -v) divided by the cores; checks that both runs give the same files.
 #
-#   bench/sequence_cores.sh [PRISMDRIFTER] [REPS]   (needs taskset and python3-openimageio)
+#   bench/sequence_cores.sh [PRISMDRIFTER] [REPS] [BEFORE]
+#
+# BEFORE, another build of the command, is run on every core too, in the
+# same rounds, for a before/after comparison. Needs taskset and
+# python3-openimageio.
 set -euo pipefail
 
 prismdrifter=${1:-build/bin/prismdrifter}
 reps=${2:-2}
+before=${3:-}
 frames=48
 python=/usr/bin/python3
 command -v taskset >/dev/null || { echo "needs taskset (util-linux)" >&2; exit 2; }
@@ -43,27 +48,47 @@ now() { date +%s.%N; }
 # The sum of read, render and write in a `-v` times line.
 stages() { sed -E 's/.*read ([0-9.]+) s, render ([0-9.]+) s, write ([0-9.]+) s.*/\1 \2 \3/' "$1" |
   awk '{ printf "%.2f", $1 + $2 + $3 }'; }
+# run NAME BINARY [taskset -c 0]: renders the shot into $work/NAME, prints the seconds.
+run() {
+  local name=$1 binary=$2
+  shift 2
+  rm -rf "${work:?}/$name" && mkdir "$work/$name"
+  local start end
+  start=$(now)
+  "$@" "$binary" render "$work/in.%04d.png" -o "$work/$name/out.%04d.png" \
+    --frames "1-$frames" "${keys[@]}" -v 2>"$work/$name.log"
+  end=$(now)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+same() {
+  for f in $(seq 1 $frames); do
+    name=$(printf 'out.%04d.png' "$f")
+    cmp -s "$work/$1/$name" "$work/$2/$name" || { echo "frame $f differs ($1, $2)" >&2; exit 1; }
+  done
+}
 
 echo "cores: $cores; load before: $(uptime)"
 for rep in $(seq 1 "$reps"); do
-  rm -rf "$work/one" "$work/all" && mkdir "$work/one" "$work/all"
-  start=$(now)
-  taskset -c 0 "$prismdrifter" render "$work/in.%04d.png" -o "$work/one/out.%04d.png" \
-    --frames "1-$frames" "${keys[@]}" -v 2>"$work/one.log"
-  middle=$(now)
-  "$prismdrifter" render "$work/in.%04d.png" -o "$work/all/out.%04d.png" \
-    --frames "1-$frames" "${keys[@]}" -v 2>"$work/all.log"
-  end=$(now)
-  for f in $(seq 1 $frames); do
-    name=$(printf 'out.%04d.png' "$f")
-    cmp -s "$work/one/$name" "$work/all/$name" || { echo "frame $f differs" >&2; exit 1; }
-  done
-  awk -v n="$frames" -v a="$start" -v m="$middle" -v e="$end" -v s="$(stages "$work/all.log")" \
-    -v c="$cores" -v rep="$rep" 'BEGIN {
-      one = n / (m - a); all = n / (e - m); wall = e - m;
-      printf "rep %d: one core %.2f frames/s, %d cores %.2f frames/s, ratio %.2f; " \
-             "wall %.2f s against stages %.2f s / %d cores = %.2f s, ratio %.2f\n",
-             rep, one, c, all, all / one, wall, s, c, s / c, wall / (s / c) }'
+  one=$(run one "$prismdrifter" taskset -c 0)
+  all=$(run all "$prismdrifter" env)
+  same one all
+  line="rep $rep: one core $(awk -v n=$frames -v t="$one" 'BEGIN { printf "%.2f", n / t }') frames/s"
+  line+=", $cores cores $(awk -v n=$frames -v t="$all" 'BEGIN { printf "%.2f", n / t }') frames/s"
+  line+=", ratio $(awk -v a="$one" -v b="$all" 'BEGIN { printf "%.2f", a / b }')"
+  # Stage times of the one-core run: on every core they also count waiting
+  # for a core another stage holds.
+  line+="; wall $all s against stages $(stages "$work/one.log") s / $cores cores, ratio"
+  line+=" $(awk -v w="$all" -v s="$(stages "$work/one.log")" -v c="$cores" 'BEGIN { printf "%.2f", w / (s / c) }')"
+  if [ -n "$before" ]; then
+    # Before and after once more, the other way round: the load of a shared
+    # machine drifts within a round.
+    old=$(run before "$before" env)
+    again=$(run all "$prismdrifter" env)
+    same before all
+    line+="; before: $cores cores $(awk -v n=$frames -v t="$old" 'BEGIN { printf "%.2f", n / t }') frames/s"
+    line+=", after again $(awk -v n=$frames -v t="$again" 'BEGIN { printf "%.2f", n / t }') frames/s"
+  fi
+  echo "$line"
   echo "  one core: $(tail -n 1 "$work/one.log")"
   echo "  $cores cores: $(tail -n 1 "$work/all.log")"
 done

@@ -219,6 +219,13 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, b
   picture.premultiply = withAlpha && format == "openexr";
   picture.spec = OIIO::ImageSpec(image.width(), image.height(), channels, fileType);
   if (output.source) ApplyDescription(*output.source, image.width(), image.height(), picture.spec);
+  // OpenImageIO's JPEG writer makes an IPTC by-line of both the EXIF artist
+  // and the IPTC creator, and a reader joins the two: one name read from a
+  // JPEG would come back as "Jane Doe; Jane Doe".
+  if (format == "jpeg" && picture.spec.get_string_attribute("IPTC:Creator") ==
+                              picture.spec.get_string_attribute("Artist")) {
+    picture.spec.erase_attribute("IPTC:Creator");
+  }
   if (output.light && !picture.premultiply) {
     notes.push_back(format +
                     " holds straight alpha, which cannot carry colour where alpha is 0: the "

@@ -472,7 +472,11 @@ MetadataBlocks ReadMetadataBlocks(const std::string& path, const std::string& fo
   if (!file) return {};
   // JPEG and PNG keep them in the header; a TIFF's may lie anywhere, so the
   // whole file, as long as it is not too large to hold.
-  std::string bytes(kMaxHeaderBytes, '\0');
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0);
+  if (size <= 0) return {};
+  std::string bytes(std::min(static_cast<size_t>(size), kMaxHeaderBytes), '\0');
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(file.gcount()));
   return FindMetadataBlocks(bytes, formatName);

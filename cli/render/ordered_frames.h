@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,11 +18,20 @@ class OrderedFrames {
  public:
   OrderedFrames(size_t window, size_t producers) : window_(window), producers_(producers) {}
 
-  // Waits until `position` is within the window; false once stopped.
+  // Waits until `position` is within the window; false once stopped or
+  // once an earlier frame failed.
   bool WaitForRoom(size_t position) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || position < next_ + window_; });
-    return !stopped_;
+    changed_.wait(lock,
+                  [&] { return stopped_ || position >= failedAt_ || position < next_ + window_; });
+    return !stopped_ && position < failedAt_;
+  }
+
+  // The frame at `position` will never come: the sequence ends before it.
+  void Fail(size_t position) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failedAt_ = std::min(failedAt_, position);
+    changed_.notify_all();
   }
 
   void Put(size_t position, Item item) {
@@ -42,9 +51,11 @@ class OrderedFrames {
   // done without it (a failed read ends the sequence there).
   std::optional<Item> Take() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || ready_.count(next_) || producers_ == 0; });
+    changed_.wait(lock, [&] {
+      return stopped_ || ready_.count(next_) || producers_ == 0 || next_ >= failedAt_;
+    });
     auto found = ready_.find(next_);
-    if (stopped_ || found == ready_.end()) return std::nullopt;
+    if (stopped_ || next_ >= failedAt_ || found == ready_.end()) return std::nullopt;
     Item item = std::move(found->second);
     ready_.erase(found);
     ++next_;
@@ -66,6 +77,7 @@ class OrderedFrames {
   std::condition_variable changed_;
   std::map<size_t, Item> ready_;
   size_t next_ = 0;
+  size_t failedAt_ = SIZE_MAX;
   bool stopped_ = false;
 };
 

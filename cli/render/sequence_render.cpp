@@ -40,7 +40,8 @@ using standin::World;
 // Reading and writing run on as many threads each as there are cores, and a
 // frame may wait between stages per core: the slowest stage (most often
 // writing) then uses every core instead of setting the pace alone. Frames in
-// memory stay bounded: about three per core.
+// memory stay bounded: each reader and writer holds one, and so may each
+// queue per core, about five per core in all.
 size_t StageThreads() { return static_cast<size_t>(CoresAvailable()); }
 
 struct PlannedFrame {
@@ -192,6 +193,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
     } catch (...) {
       failure.Record(position, plan[position].number, std::current_exception());
       share.failed = true;
+      queue.Fail(position);
       break;
     }
   }

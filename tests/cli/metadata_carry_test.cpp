@@ -127,6 +127,12 @@ TEST_F(MetadataCarryTest, XmpIptcAndGpsReachEveryFormatThatHoldsThem) {
       EXPECT_NE(FileBytes(Path(row.output)).find(kXmpPacket), std::string::npos);
     }
   }
+  // From fields (OpenEXR carries no IPTC block) back into a JPEG: one by-line.
+  RunResult run = Run({"render", Path("out.exr"), "-o", Path("again.jpg")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto again = OIIO::ImageInput::open(Path("again.jpg"));
+  ASSERT_TRUE(again) << OIIO::geterror();
+  EXPECT_EQ(Attribute(again->spec(), "IPTC:Creator"), "Jane Doe");
 }
 
 TEST_F(MetadataCarryTest, JpegSubsamplingKeptOrChosen) {
