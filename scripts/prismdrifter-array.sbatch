@@ -5,8 +5,10 @@
 #          prismdrifter render IN.%04d.exr -o OUT.%04d.exr [options]
 #
 # Each task's id is the first frame of its chunk; it renders that frame and
-# the next CHUNK - 1, never past LAST. Frames already written are left alone,
-# so a requeued or resubmitted task finishes only what is missing.
+# the next CHUNK - 1, never past LAST. A task whose first frame is past LAST
+# (an array range that overshoots the shot) has nothing to do and succeeds.
+# Frames already written are left alone, so a requeued or resubmitted task
+# finishes only what is missing.
 #SBATCH --job-name=prismdrifter
 #SBATCH --cpus-per-task=1
 set -euo pipefail
@@ -18,6 +20,10 @@ fi
 last=$1
 shift
 first=$SLURM_ARRAY_TASK_ID
+if [ "$first" -gt "$last" ]; then
+  echo "task $first: past the last frame $last, nothing to render"
+  exit 0
+fi
 end=$((first + ${SLURM_ARRAY_TASK_STEP:-1} - 1))
 if [ "$end" -gt "$last" ]; then
   end=$last

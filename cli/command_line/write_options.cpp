@@ -15,12 +15,22 @@ void AddWriteOptions(CLI::App& render, WriteOptionTexts& texts) {
   render.add_option("--quality", texts.quality,
                     "1 to 100, for JPEG and WebP output (default JPEG " +
                         std::to_string(kDefaultJpegQuality) + ")");
+  render.add_option("--subsampling", texts.subsampling,
+                    "JPEG chroma subsampling: 4:4:4, 4:2:2 or 4:2:0 (default: a JPEG input's "
+                    "own, else 4:4:4, which keeps the colour fringes sharp)");
 }
 
 WriteSettings ReadWriteOptions(const CLI::App& render, const WriteOptionTexts& texts) {
   WriteSettings settings;
   if (render.get_option("--compression")->count() > 0) settings.compression = texts.compression;
   if (render.get_option("--quality")->count() > 0) settings.quality = ParseQuality(texts.quality);
+  if (render.get_option("--subsampling")->count() > 0) {
+    if (!IsJpegSubsampling(texts.subsampling)) {
+      throw UsageError("--subsampling takes 4:4:4, 4:2:2 or 4:2:0, not '" + texts.subsampling +
+                       "'");
+    }
+    settings.subsampling = texts.subsampling;
+  }
   return settings;
 }
 

@@ -13,7 +13,7 @@ namespace prismdrifter {
 
 // The option texts as CLI11 collects them.
 struct WriteOptionTexts {
-  std::string compression, quality;
+  std::string compression, quality, subsampling;
 };
 
 void AddWriteOptions(CLI::App& render, WriteOptionTexts& texts);

@@ -126,4 +126,19 @@ MemoryFile::MemoryFile() {
 
 MemoryFile::~MemoryFile() { ::close(descriptor_); }
 
+std::string MemoryFile::Contents() const {
+  std::string bytes;
+  std::vector<char> block(size_t{1} << 16);
+  for (;;) {
+    const ssize_t got =
+        ::pread(descriptor_, block.data(), block.size(), static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      throw UsageError(std::string("cannot read back the file in memory: ") + std::strerror(errno));
+    }
+    if (got == 0) return bytes;
+    bytes.append(block.data(), static_cast<size_t>(got));
+  }
+}
+
 }  // namespace prismdrifter

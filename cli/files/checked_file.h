@@ -71,6 +71,8 @@ class MemoryFile {
   int descriptor() const { return descriptor_; }
   // A name that opens the same file ("/proc/self/fd/N").
   const std::string& path() const { return path_; }
+  // Everything written to it; throws UsageError when it cannot be read back.
+  std::string Contents() const;
 
  private:
   int descriptor_ = -1;

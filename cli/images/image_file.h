@@ -20,6 +20,11 @@ namespace prismdrifter {
 struct SourceImage {
   std::unique_ptr<standin::World> world;
   FileDescription description;
+  // Of a file with associated alpha that stores colour where alpha is 0
+  // (emitted light: glows, fire, light passes): that colour as an opaque
+  // picture, black elsewhere, rendered beside `world` and added back when
+  // the output is premultiplied. `world` holds 0 there. None otherwise.
+  std::unique_ptr<standin::World> light;
 };
 
 // Reads every subimage of `path` at `depth` into full-resolution worlds of
@@ -32,7 +37,8 @@ struct SourceImage {
 //   8: the file's 8-bit values as they are
 //   16: file value v becomes floor(v * 32768 / 65535 + 0.5)
 //   32: float values unchanged
-// Files whose alpha is associated (OpenEXR, TIFF marked so) are un-premultiplied.
+// Files whose alpha is associated (OpenEXR, TIFF marked so) are un-premultiplied;
+// their colour where alpha is 0 goes to the light picture.
 // A header claiming more than `maxPixels` pixels, or subimages claiming more
 // together, is refused before any allocation (see image_limits.h).
 std::vector<SourceImage> ReadImages(const std::string& path, std::optional<standin::Depth> depth,
@@ -56,6 +62,7 @@ void CheckHoldsSubimages(const std::string& target, size_t count, const std::str
 struct OutputImage {
   const standin::World* image = nullptr;
   const FileDescription* source = nullptr;
+  const standin::World* light = nullptr;  // the rendered light picture, if any
 };
 
 // Writes `images` (several as subimages) to `file` in the format that
@@ -66,9 +73,10 @@ struct OutputImage {
 // Alpha is written when the source had it, when the render left any pixel
 // less than fully opaque, and for the test pattern. Windows and attributes of
 // the source go into the file as far as its format holds them. OpenEXR is
-// written premultiplied. Returns notes for the user about what the format
-// could not hold. `settings` (checked by CheckWriteSettings) say how it is
-// compressed. Throws UsageError when the file cannot be written.
+// written premultiplied, with the light's colour (times its own coverage)
+// added; a straight format cannot hold light where alpha is 0 and notes that. Returns notes for the
+// user about what the format could not hold. `settings` (checked by CheckWriteSettings) say how it
+// is compressed. Throws UsageError when the file cannot be written.
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const std::string& file, const std::string& target,
                                      const WriteSettings& settings = {});

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "images/metadata_blocks.h"
+
 namespace prismdrifter {
 
 struct FileDescription {
@@ -17,6 +19,8 @@ struct FileDescription {
   int x = 0, y = 0;
   int fullX = 0, fullY = 0, fullWidth = 0, fullHeight = 0;
   OIIO::ParamValueList attributes;  // only those that still hold for a rendered picture
+  std::string jpegSubsampling;      // of a JPEG source, e.g. "4:2:0"; empty for others
+  MetadataBlocks blocks;            // XMP and IPTC as the input stored them
 };
 
 // The description of a subimage read with `spec`, whose pixels are stored at

@@ -107,10 +107,28 @@ void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, 
   }
 }
 
+// Full alpha at a depth.
+double FullAt(Depth depth) {
+  return depth == Depth::k8 ? 255.0 : depth == Depth::k16 ? 32768.0 : 1.0;
+}
+
+// A normalised value at a depth: 8 and 16 bits rounded and saturated as the
+// file's own integers would be, float as the nearest float.
+double AtDepth(double value, Depth depth) {
+  if (depth == Depth::k8) return Quantise(value, 255.0);
+  if (depth == Depth::k16)
+    return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(value, 65535.0))));
+  return ToFloatComponent(value);
+}
+
 // Associated files: read as float, divide the colour by alpha, then bring the
-// straight values to the depth.
-void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& plan,
-                         World& world) {
+// straight values to the depth. Colour stored where alpha is zero is light
+// the file adds without covering anything; the host's straight pixels weigh
+// colour by alpha and would lose it, so it goes into `light` instead, an
+// opaque picture of that colour (made on the first such pixel).
+void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& plan, World& world,
+                         std::unique_ptr<World>& light) {
+  const Depth depth = world.depth();
   const A_long width = world.width();
   for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {
@@ -118,24 +136,21 @@ void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& 
       double alpha = Channel(pixel, plan.alpha, 1.0);
       double colour[3] = {Channel(pixel, plan.red, 0.0), Channel(pixel, plan.green, 0.0),
                           Channel(pixel, plan.blue, 0.0)};
-      // Where alpha is zero the colour carries nothing to divide; keep it.
       if (alpha > 0.0) {
         for (double& c : colour) c = c / alpha;
+      } else if (alpha == 0.0 && (colour[0] != 0.0 || colour[1] != 0.0 || colour[2] != 0.0)) {
+        if (!light) {
+          light = std::make_unique<World>(world.width(), world.height(), depth);
+          light->Fill(Argb{FullAt(depth), 0.0, 0.0, 0.0});
+        }
+        light->Set(x, y,
+                   Argb{FullAt(depth), AtDepth(colour[0], depth), AtDepth(colour[1], depth),
+                        AtDepth(colour[2], depth)});
+        colour[0] = colour[1] = colour[2] = 0.0;
       }
-      Argb value{alpha, colour[0], colour[1], colour[2]};
-      if (world.depth() == Depth::k8) {
-        value = Argb{Quantise(alpha, 255.0), Quantise(colour[0], 255.0), Quantise(colour[1], 255.0),
-                     Quantise(colour[2], 255.0)};
-      } else if (world.depth() == Depth::k16) {
-        auto host16 = [](double v) {
-          return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(v, 65535.0))));
-        };
-        value = Argb{host16(alpha), host16(colour[0]), host16(colour[1]), host16(colour[2])};
-      } else {
-        value = Argb{ToFloatComponent(alpha), ToFloatComponent(colour[0]),
-                     ToFloatComponent(colour[1]), ToFloatComponent(colour[2])};
-      }
-      world.Set(x, y, value);
+      world.Set(x, y,
+                Argb{AtDepth(alpha, depth), AtDepth(colour[0], depth), AtDepth(colour[1], depth),
+                     AtDepth(colour[2], depth)});
     }
   }
 }
@@ -190,7 +205,8 @@ void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int
 }
 
 std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth> depth,
-                                    int orientation, const std::string& path) {
+                                    int orientation, const std::string& path,
+                                    std::unique_ptr<World>& light) {
   const OIIO::ImageSpec& spec = input.spec();
   const ChannelPlan plan = PlanChannels(spec);
   const int channels = ChannelsToRead(plan);
@@ -200,8 +216,9 @@ std::unique_ptr<World> ReadSubimage(OIIO::ImageInput& input, std::optional<Depth
                                        turned ? spec.width : spec.height, chosen);
   World& into = *world;
   if (HoldsAssociatedAlpha(input, plan)) {
-    ReadSamples<float>(input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
-                       [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into); });
+    ReadSamples<float>(
+        input, OIIO::TypeDesc::FLOAT, channels, orientation, path,
+        [&](const StoredSamples<float>& s) { FillUnpremultiplied(s, plan, into, light); });
   } else if (chosen == Depth::k8) {
     ReadSamples<uint8_t>(
         input, OIIO::TypeDesc::UINT8, channels, orientation, path,
@@ -273,7 +290,8 @@ std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth
     const int orientation = ValidOrientation(spec.get_int_attribute("Orientation", 1));
     SourceImage image;
     image.description = DescribeSource(spec, formatName, orientation);
-    image.world = ReadSubimage(*input, depth, orientation, path);
+    if (subimage == 0) image.description.blocks = ReadMetadataBlocks(path, formatName);
+    image.world = ReadSubimage(*input, depth, orientation, path, image.light);
     images.push_back(std::move(image));
   }
   input->geterror();  // what seeking past the last subimage leaves behind

@@ -12,6 +12,7 @@
 #include "images/depth_conversion.h"
 #include "images/image_file.h"
 #include "images/library_chatter.h"
+#include "images/metadata_blocks.h"
 #include "images/write_attributes.h"
 
 namespace prismdrifter {
@@ -103,22 +104,34 @@ Sample ToSample(double value) {
 
 // The image's values as the file's samples (alpha last), in the type handed to
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
-// premultiplied file, normalised floats multiplied by alpha.
+// premultiplied file, normalised floats multiplied by alpha, plus the light
+// picture's colour times its coverage.
 template <class Sample>
-void FillSamples(const World& image, int channels, bool premultiply, A_long firstRow, A_long endRow,
-                 std::vector<Sample>& samples) {
+void FillSamples(const World& image, const World* light, int channels, bool premultiply,
+                 A_long firstRow, A_long endRow, std::vector<Sample>& samples) {
+  auto normalised = [premultiply](const World& world, A_long x, A_long y, double values[4]) {
+    Argb pixel = world.Get(x, y);
+    values[0] = pixel.red, values[1] = pixel.green, values[2] = pixel.blue;
+    values[3] = pixel.alpha;
+    for (int c = 0; c < 4; ++c) {
+      double& v = values[c];
+      if (world.depth() == Depth::k16) v = HostToFile16(v);
+      if (premultiply && world.depth() == Depth::k8) v = v / 255.0;
+      if (premultiply && world.depth() == Depth::k16) v = v / 65535.0;
+    }
+  };
   size_t at = 0;
   for (A_long y = firstRow; y < endRow; ++y) {
     for (A_long x = 0; x < image.width(); ++x) {
-      Argb pixel = image.Get(x, y);
-      double values[4] = {pixel.red, pixel.green, pixel.blue, pixel.alpha};
-      for (double& v : values) {
-        if (image.depth() == Depth::k16) v = HostToFile16(v);
-        if (premultiply && image.depth() == Depth::k8) v = v / 255.0;
-        if (premultiply && image.depth() == Depth::k16) v = v / 65535.0;
-      }
+      double values[4];
+      normalised(image, x, y, values);
       if (premultiply) {
         for (int c = 0; c < 3; ++c) values[c] = values[c] * values[3];
+        if (light) {
+          double glow[4];
+          normalised(*light, x, y, glow);
+          for (int c = 0; c < 3; ++c) values[c] = values[c] + glow[c] * glow[3];
+        }
       }
       for (int c = 0; c < channels; ++c) samples[at++] = ToSample<Sample>(values[c]);
     }
@@ -130,8 +143,8 @@ void FillSamples(const World& image, int channels, bool premultiply, A_long firs
 constexpr size_t kStripBytes = size_t{4} << 20;
 
 template <class Sample>
-bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply,
-                   OIIO::TypeDesc type) {
+bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, const World* light, int channels,
+                   bool premultiply, OIIO::TypeDesc type) {
   const size_t rowSamples = static_cast<size_t>(image.width()) * static_cast<size_t>(channels);
   const A_long stripRows = static_cast<A_long>(std::clamp<size_t>(
       kStripBytes / (rowSamples * sizeof(Sample)), 1, static_cast<size_t>(image.height())));
@@ -139,7 +152,7 @@ bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, int channels, 
   const int top = writer.spec().y;  // scanlines count from the data window's origin
   for (A_long first = 0; first < image.height(); first += stripRows) {
     const A_long end = std::min(first + stripRows, image.height());
-    FillSamples(image, channels, premultiply, first, end, samples);
+    FillSamples(image, light, channels, premultiply, first, end, samples);
     if (!writer.write_scanlines(top + first, top + end, 0, type, samples.data())) return false;
   }
   return true;
@@ -206,6 +219,18 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, b
   picture.premultiply = withAlpha && format == "openexr";
   picture.spec = OIIO::ImageSpec(image.width(), image.height(), channels, fileType);
   if (output.source) ApplyDescription(*output.source, image.width(), image.height(), picture.spec);
+  // OpenImageIO's JPEG writer makes an IPTC by-line of both the EXIF artist
+  // and the IPTC creator, and a reader joins the two: one name read from a
+  // JPEG would come back as "Jane Doe; Jane Doe".
+  if (format == "jpeg" && picture.spec.get_string_attribute("IPTC:Creator") ==
+                              picture.spec.get_string_attribute("Artist")) {
+    picture.spec.erase_attribute("IPTC:Creator");
+  }
+  if (output.light && !picture.premultiply) {
+    notes.push_back(format +
+                    " holds straight alpha, which cannot carry colour where alpha is 0: the "
+                    "input's light there (glow, fire) is not written; write OpenEXR to keep it");
+  }
   if (withAlpha) {
     picture.spec.alpha_channel = 3;
     if (!picture.premultiply) picture.spec.attribute("oiio:UnassociatedAlpha", 1);
@@ -213,14 +238,17 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, b
   return picture;
 }
 
-bool WritePixels(OIIO::ImageOutput& writer, const World& image, int channels, bool premultiply) {
+bool WritePixels(OIIO::ImageOutput& writer, const OutputImage& output, int channels,
+                 bool premultiply) {
+  const World& image = *output.image;
+  const World* light = premultiply ? output.light : nullptr;
   if (premultiply || image.depth() == Depth::k32) {
-    return WriteInStrips<float>(writer, image, channels, premultiply, OIIO::TypeDesc::FLOAT);
+    return WriteInStrips<float>(writer, image, light, channels, premultiply, OIIO::TypeDesc::FLOAT);
   }
   if (image.depth() == Depth::k16) {
-    return WriteInStrips<uint16_t>(writer, image, channels, false, OIIO::TypeDesc::UINT16);
+    return WriteInStrips<uint16_t>(writer, image, nullptr, channels, false, OIIO::TypeDesc::UINT16);
   }
-  return WriteInStrips<uint8_t>(writer, image, channels, false, OIIO::TypeDesc::UINT8);
+  return WriteInStrips<uint8_t>(writer, image, nullptr, channels, false, OIIO::TypeDesc::UINT8);
 }
 
 bool HoldsSubimages(OIIO::ImageOutput& writer) {
@@ -251,7 +279,15 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   // writes once it is done; so does a file of several subimages, for which
   // OpenImageIO 2.4 goes round the proxy (OpenEXR) or loses all pages but
   // one (TIFF).
-  const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1;
+  // So does a picture whose XMP or IPTC is put in once the writer is done.
+  MetadataBlocks blocks;
+  if (images.size() == 1 && images.front().source && HoldsMetadataBlocks(writer->format_name())) {
+    blocks = images.front().source->blocks;
+    OIIO::ImageSpec described;
+    ApplyDescription(*images.front().source, 1, 1, described);
+    blocks.exif = ExifBlockFor(writer->format_name(), described);
+  }
+  const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1 && blocks.empty();
   std::optional<MemoryFile> memory;
   if (!proxied) memory.emplace();
   const std::string libraryFile = proxied ? file : memory->path();
@@ -260,7 +296,8 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
   std::vector<PlannedPicture> pictures;
   for (const OutputImage& output : images) {
     PlannedPicture picture = PlanPicture(*writer, libraryFile, proxied, output, target, notes);
-    ApplyWriteSettings(picture.spec, settings, writer->format_name());
+    ApplyWriteSettings(picture.spec, settings, writer->format_name(),
+                       output.source ? output.source->jpegSubsampling : std::string());
     pictures.push_back(std::move(picture));
   }
   std::sort(notes.begin(), notes.end());
@@ -280,7 +317,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
       opened = false;
       break;
     }
-    if (!WritePixels(*writer, *images[i].image, specs[i].nchannels, pictures[i].premultiply)) {
+    if (!WritePixels(*writer, images[i], specs[i].nchannels, pictures[i].premultiply)) {
       opened = false;
     }
   }
@@ -294,7 +331,12 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                      (failure != 0 ? std::strerror(failure) : OneLine(writer->geterror())));
   }
   writer->geterror();
-  if (memory) {
+  if (memory && !blocks.empty()) {
+    const std::string bytes = WithMetadataBlocks(memory->Contents(), writer->format_name(), blocks);
+    if (checked->write(bytes.data(), bytes.size()) != bytes.size()) {
+      throw UsageError("cannot write " + target + ": " + std::strerror(checked->Failure()));
+    }
+  } else if (memory) {
     checked->CopyFrom(memory->descriptor());
   } else if (checked->size() == 0 && checked->Failure() == 0) {
     // The writer went round the proxy: nothing vouches for what it wrote.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 namespace prismdrifter {
@@ -41,27 +42,55 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+namespace {
+
+// The one capture the silenced threads share.
+struct SharedCapture {
+  std::mutex mutex;
+  int users = 0;
+  int savedStderr = -1;
+  int capture = -1;
+};
+
+SharedCapture& Shared() {
+  static SharedCapture shared;
+  return shared;
+}
+
+}  // namespace
+
 LibraryChatterSilenced::LibraryChatterSilenced() {
+  SharedCapture& shared = Shared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  if (shared.users++ > 0) return;
+  int& capture = shared.capture;
+  int& savedStderr = shared.savedStderr;
   std::cerr.flush();
   std::fflush(stderr);
-  capture_ = memfd_create("prismdrifter-library-chatter", MFD_CLOEXEC);
-  if (capture_ < 0) return;
-  savedStderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (savedStderr_ < 0 || dup2(capture_, STDERR_FILENO) < 0) {
-    if (savedStderr_ >= 0) close(savedStderr_);
-    close(capture_);
-    savedStderr_ = capture_ = -1;
+  capture = memfd_create("prismdrifter-library-chatter", MFD_CLOEXEC);
+  if (capture < 0) return;
+  savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (savedStderr < 0 || dup2(capture, STDERR_FILENO) < 0) {
+    if (savedStderr >= 0) close(savedStderr);
+    close(capture);
+    savedStderr = capture = -1;
   }
 }
 
 LibraryChatterSilenced::~LibraryChatterSilenced() {
-  if (capture_ < 0) return;
+  SharedCapture& shared = Shared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  if (--shared.users > 0) return;
+  int& capture = shared.capture;
+  int& savedStderr = shared.savedStderr;
+  if (capture < 0) return;
   std::cerr.flush();
   std::fflush(stderr);
-  dup2(savedStderr_, STDERR_FILENO);
-  close(savedStderr_);
-  const std::string captured = ReadAll(capture_);
-  close(capture_);
+  dup2(savedStderr, STDERR_FILENO);
+  close(savedStderr);
+  const std::string captured = ReadAll(capture);
+  close(capture);
+  capture = savedStderr = -1;
   std::string ours;
   size_t start = 0;
   while (start < captured.size()) {

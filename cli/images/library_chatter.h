@@ -13,18 +13,16 @@ std::string OneLine(std::string text);
 // While alive, writes to file descriptor 2 go to an anonymous file; on
 // destruction descriptor 2 is restored, and lines of the command's own
 // ("prismdrifter: ...", from another thread in the meantime) are passed on.
-// Descriptor 2 is process-wide: no finer hook reaches those handlers. When
-// anything fails, stderr is simply left as it was.
+// Descriptor 2 is process-wide: no finer hook reaches those handlers. So is
+// the silence: several threads reading at once share one capture, made by the
+// first and ended by the last. When anything fails, stderr is simply left as
+// it was.
 class LibraryChatterSilenced {
  public:
   LibraryChatterSilenced();
   ~LibraryChatterSilenced();
   LibraryChatterSilenced(const LibraryChatterSilenced&) = delete;
   LibraryChatterSilenced& operator=(const LibraryChatterSilenced&) = delete;
-
- private:
-  int savedStderr_ = -1;
-  int capture_ = -1;
 };
 
 }  // namespace prismdrifter

@@ -116,7 +116,7 @@ std::optional<Compression> ReadCompression(const FormatRules& rules, const std::
 }  // namespace
 
 void CheckWriteSettings(const WriteSettings& settings, const std::string& target) {
-  if (!settings.compression && !settings.quality) return;
+  if (!settings.compression && !settings.quality && !settings.subsampling) return;
   std::unique_ptr<OIIO::ImageOutput> writer = OIIO::ImageOutput::create(target);
   if (!writer) {
     OIIO::geterror();  // the writable-format check says it
@@ -138,6 +138,9 @@ void CheckWriteSettings(const WriteSettings& settings, const std::string& target
                        " output, not '" + *settings.compression + "'");
     }
   }
+  if (settings.subsampling && format != "jpeg") {
+    throw UsageError("--subsampling applies to JPEG output, not " + shown + " ('" + target + "')");
+  }
   if (settings.quality && (!rules || !rules->quality)) {
     throw UsageError("--quality applies to " + ListOfFormats(true) + " output, not " + shown +
                      " ('" + target + "')");
@@ -145,7 +148,7 @@ void CheckWriteSettings(const WriteSettings& settings, const std::string& target
 }
 
 void ApplyWriteSettings(OIIO::ImageSpec& spec, const WriteSettings& settings,
-                        const std::string& format) {
+                        const std::string& format, const std::string& sourceSubsampling) {
   const FormatRules* rules = RulesOf(format);
   std::optional<Compression> compression;
   if (rules && settings.compression) compression = ReadCompression(*rules, *settings.compression);
@@ -166,6 +169,16 @@ void ApplyWriteSettings(OIIO::ImageSpec& spec, const WriteSettings& settings,
     spec.attribute("CompressionQuality", *settings.quality);
   } else if (format == "jpeg") {
     spec.attribute("CompressionQuality", kDefaultJpegQuality);
+  }
+  if (format == "jpeg") {
+    // libjpeg's own default, 4:2:0, would halve the colour fringes' resolution.
+    std::string subsampling = "4:4:4";
+    if (settings.subsampling) {
+      subsampling = *settings.subsampling;
+    } else if (IsJpegSubsampling(sourceSubsampling)) {
+      subsampling = sourceSubsampling;
+    }
+    spec.attribute("jpeg:subsampling", subsampling);
   }
 }
 

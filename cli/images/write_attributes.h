@@ -16,8 +16,10 @@ namespace prismdrifter {
 void CheckWriteSettings(const WriteSettings& settings, const std::string& target);
 
 // Sets the attributes of a file of OpenImageIO format `format`: the settings,
-// checked before, or the command's defaults.
+// checked before, or the command's defaults. A JPEG keeps the chroma
+// subsampling of a JPEG source (`sourceSubsampling`, empty for others) unless
+// the settings say, and is written 4:4:4 otherwise.
 void ApplyWriteSettings(OIIO::ImageSpec& spec, const WriteSettings& settings,
-                        const std::string& format);
+                        const std::string& format, const std::string& sourceSubsampling = "");
 
 }  // namespace prismdrifter

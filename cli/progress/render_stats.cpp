@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
+
+#include "render/thread_count.h"
 
 namespace prismdrifter {
 namespace {
@@ -21,14 +22,13 @@ double PeakResidentMiB() {
 void PrintRenderStats(const RenderStats& stats, std::ostream& out) {
   const double seconds = std::chrono::duration<double>(stats.renderTime).count();
   const double megapixels = static_cast<double>(stats.outputPixels) / 1e6;
-  const int threads = stats.threads > 0
-                          ? stats.threads
-                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = stats.threads > 0 ? stats.threads : CoresAvailable();
   char line[256];
   std::snprintf(line, sizeof line,
-                "prismdrifter: stats: render %.3f s, %.2f Mpx/s, %d thread%s, peak resident "
+                "prismdrifter: stats: %s%srender %.3f s, %.2f Mpx/s, %d thread%s, peak resident "
                 "memory %.1f MiB\n",
-                seconds, seconds > 0 ? megapixels / seconds : 0.0, threads, threads == 1 ? "" : "s",
+                stats.what.c_str(), stats.what.empty() ? "" : ": ", seconds,
+                seconds > 0 ? megapixels / seconds : 0.0, threads, threads == 1 ? "" : "s",
                 PeakResidentMiB());
   out << line;
 }

@@ -91,7 +91,7 @@ std::vector<SourceImage> ReadSources(const std::optional<std::string>& path,
   const std::optional<Depth> depth = ChosenDepth(options);
   if (path) return ReadImages(*path, depth, options.maxPixels);
   std::vector<SourceImage> sources;
-  sources.push_back(SourceImage{MakeTestPattern(depth.value_or(Depth::k8)), {}});
+  sources.push_back(SourceImage{MakeTestPattern(depth.value_or(Depth::k8)), {}, nullptr});
   return sources;
 }
 

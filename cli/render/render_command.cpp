@@ -1,11 +1,24 @@
 #include "render/render_command.h"
 
+#include <OpenImageIO/imageio.h>
+
+#include <iostream>
+
 #include "render/sequence_render.h"
 #include "render/still_render.h"
+#include "render/thread_count.h"
 
 namespace prismdrifter {
 
-int RunRender(const RenderOptions& options, const std::string& modulePath) {
+int RunRender(const RenderOptions& asked, const std::string& modulePath) {
+  // The image library's debug lines ("OIIO DEBUG: ...") are not for our users.
+  OIIO::attribute("debug", 0);
+  RenderOptions options = asked;
+  const ThreadChoice threads = ChooseThreads(asked.threads, CoresAvailable());
+  if (!threads.note.empty()) {
+    options.threads = threads.threads;
+    if (!options.quiet) std::cerr << "prismdrifter: note: " << threads.note << "\n";
+  }
   if (UsesSequence(options)) return RunSequence(options, modulePath);
   return RunStill(options, modulePath);
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,20 +23,26 @@
 #include "module/param_keys.h"
 #include "progress/phase_times.h"
 #include "progress/progress_display.h"
+#include "progress/render_stats.h"
 #include "progress/sequence_progress.h"
 #include "render/frame_making.h"
 #include "render/frame_pattern.h"
 #include "render/frame_queue.h"
+#include "render/ordered_frames.h"
 #include "render/output_checks.h"
+#include "render/thread_count.h"
 
 namespace prismdrifter {
 namespace {
 
 using standin::World;
 
-// One frame waiting per stage keeps two cores busy; more would only hold more
-// full-size images in memory.
-constexpr size_t kFramesWaiting = 1;
+// Reading and writing run on as many threads each as there are cores, and a
+// frame may wait between stages per core: the slowest stage (most often
+// writing) then uses every core instead of setting the pace alone. Frames in
+// memory stay bounded: each reader and writer holds one, and so may each
+// queue per core, about five per core in all.
+size_t StageThreads() { return static_cast<size_t>(CoresAvailable()); }
 
 struct PlannedFrame {
   A_long number = 0;
@@ -45,6 +53,7 @@ struct ReadFrame {
   size_t position = 0;  // in the plan
   standin::Frame frame;
   std::shared_ptr<World> layer;  // render resolution; one still may serve every frame
+  std::shared_ptr<World> light;  // the file's light at zero alpha, if any (see SourceImage)
   std::shared_ptr<const FileDescription> output;  // none for the test pattern
 };
 
@@ -52,6 +61,7 @@ struct RenderedFrame {
   size_t position = 0;
   std::unique_ptr<World> image;
   std::shared_ptr<const FileDescription> output;
+  std::unique_ptr<World> light;
 };
 
 // The failure of the earliest frame in the plan, whichever stage met it.
@@ -133,13 +143,22 @@ std::vector<std::string> RangeOutputs(const std::string& pattern, const FrameRan
   return outputs;
 }
 
-// Reads each planned frame's input (a still or the test pattern once) at the
-// render's resolution.
+// What the reading threads share: the next frame to take, and how many are
+// still reading (the last one closes the queue).
+struct ReadingShare {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+};
+
+// Reads planned frames' inputs (a still or the test pattern once, on one
+// thread) at the render's resolution, taking the next unread frame each time.
 void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
-                bool inputPerFrame, FrameQueue<ReadFrame>& queue, FirstFailure& failure,
-                Clock::duration& readTime) {
+                bool inputPerFrame, OrderedFrames<ReadFrame>& queue, FirstFailure& failure,
+                ReadingShare& share, Clock::duration& readTime) {
   ReadFrame still;
-  for (size_t position = 0; position < plan.size(); ++position) {
+  for (size_t position = share.next++; position < plan.size() && !share.failed;
+       position = share.next++) {
+    if (!queue.WaitForRoom(position)) break;
     try {
       ReadFrame next;
       next.position = position;
@@ -160,42 +179,64 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
         LayerToRender prepared = PrepareLayer(std::move(sources.front().world), options);
         next.frame = prepared.frame;
         next.layer = std::move(prepared.layer);
+        if (sources.front().light) {
+          next.light = std::move(PrepareLayer(std::move(sources.front().light), options).layer);
+        }
         if (!inputPerFrame) still = next;
       } else {
         next.frame = still.frame;
         next.layer = still.layer;
+        next.light = still.light;
         next.output = still.output;
       }
-      if (!queue.Push(std::move(next))) return;
+      queue.Put(position, std::move(next));
     } catch (...) {
       failure.Record(position, plan[position].number, std::current_exception());
+      share.failed = true;
+      queue.Fail(position);
       break;
     }
   }
-  queue.Close();
+  queue.ProducerDone();
 }
+
+// What the writing threads share: notes said once, the progress line, and
+// the order of commits.
+struct WritingShare {
+  std::mutex mutex;
+  std::set<std::string> notesShown;
+  CommitOrder commits;
+};
 
 // Writes each rendered frame through a temporary file renamed into place.
 void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
-                 FrameQueue<RenderedFrame>& queue, FrameQueue<ReadFrame>& readQueue,
-                 SequenceProgress& progress, FirstFailure& failure, Clock::duration& writeTime) {
-  std::set<std::string> notesShown;
+                 FrameQueue<RenderedFrame>& queue, OrderedFrames<ReadFrame>& readQueue,
+                 SequenceProgress& progress, FirstFailure& failure, WritingShare& share,
+                 Clock::duration& writeTime) {
   while (std::optional<RenderedFrame> rendered = queue.Pop()) {
     const PlannedFrame& planned = plan[rendered->position];
     try {
-      PhaseTimer timer(writeTime);
+      std::optional<PhaseTimer> timer(std::in_place, writeTime);
       OutputFile output(planned.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
-      for (const std::string& note :
-           WriteImage(*rendered->image, output.temporaryPath(), planned.output,
-                      rendered->output.get(), options.write)) {
-        if (!options.quiet && notesShown.insert(note).second) {
+      const std::vector<std::string> notes = WriteImages(
+          {OutputImage{rendered->image.get(), rendered->output.get(), rendered->light.get()}},
+          output.temporaryPath(), planned.output, options.write);
+      timer.reset();  // waiting for the turn is not writing
+      if (!share.commits.WaitTurn(rendered->position)) return;  // an earlier frame failed
+      timer.emplace(writeTime);
+      output.Commit();
+      share.commits.Done();
+      timer.reset();
+      std::lock_guard<std::mutex> lock(share.mutex);
+      for (const std::string& note : notes) {
+        if (!options.quiet && share.notesShown.insert(note).second) {
           std::cerr << "prismdrifter: note: " << note << "\n";
         }
       }
-      output.Commit();
       progress.FrameDone();
     } catch (...) {
       failure.Record(rendered->position, planned.number, std::current_exception());
+      share.commits.Fail(rendered->position);
       queue.Stop();
       readQueue.Stop();
       return;
@@ -203,22 +244,35 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
   }
 }
 
-// Reads, renders and writes the planned frames on three threads; throws the
-// first frame's failure.
+// Reads, renders and writes the planned frames, reading and writing on
+// several threads each; throws the first frame's failure.
 void RenderFrames(standin::Host& host, const RenderOptions& options,
                   const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
-                  bool inputPerFrame, PhaseTimes& times) {
+                  bool inputPerFrame, PhaseTimes& times, long long& outputPixels) {
   FirstFailure failure;
-  FrameQueue<ReadFrame> readQueue(kFramesWaiting);
-  FrameQueue<RenderedFrame> writeQueue(kFramesWaiting);
+  const size_t stageThreads = StageThreads();
+  // A still read once needs one reader.
+  const size_t readers = inputPerFrame ? std::min(stageThreads, plan.size()) : 1;
+  const size_t writers = std::min(stageThreads, plan.size());
+  OrderedFrames<ReadFrame> readQueue(stageThreads, readers);
+  FrameQueue<RenderedFrame> writeQueue(stageThreads);
+  std::vector<Clock::duration> readTimes(readers), writeTimes(writers);
   {
     SequenceProgress progress(StderrIsTerminal() && !options.quiet, static_cast<long>(plan.size()));
-    std::thread reader(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
-                       std::ref(readQueue), std::ref(failure), std::ref(times.read));
-    std::thread writer(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
-                       std::ref(readQueue), std::ref(progress), std::ref(failure),
-                       std::ref(times.write));
-    while (std::optional<ReadFrame> read = readQueue.Pop()) {
+    ReadingShare reading;
+    WritingShare writing;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < readers; ++i) {
+      threads.emplace_back(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
+                           std::ref(readQueue), std::ref(failure), std::ref(reading),
+                           std::ref(readTimes[i]));
+    }
+    for (size_t i = 0; i < writers; ++i) {
+      threads.emplace_back(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
+                           std::ref(readQueue), std::ref(progress), std::ref(failure),
+                           std::ref(writing), std::ref(writeTimes[i]));
+    }
+    while (std::optional<ReadFrame> read = readQueue.Take()) {
       const size_t position = read->position;
       const A_long number = plan[position].number;
       try {
@@ -227,11 +281,23 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
         frame.timeStep = options.sequence.rate.timeStep;
         frame.timeScale = options.sequence.rate.timeScale;
         const FrameParams params = ResolveParams(host, settings, frame, options.sequence.rate);
-        std::optional<PhaseTimer> timer(times.render);
+        const auto renderStart = Clock::now();
         RenderedFrame rendered{
             position, RenderLayer(host, frame, params.values, *read->layer, options, params.keys),
-            read->output};
-        timer.reset();
+            read->output, nullptr};
+        if (read->light) {
+          rendered.light =
+              RenderLayer(host, frame, params.values, *read->light, options, params.keys);
+        }
+        const Clock::duration renderTime = Clock::now() - renderStart;
+        times.render += renderTime;
+        const long long pixels =
+            static_cast<long long>(rendered.image->width()) * rendered.image->height();
+        outputPixels += pixels;
+        if (options.stats && options.verbose) {
+          PrintRenderStats({renderTime, pixels, options.threads, "frame " + std::to_string(number)},
+                           std::cerr);
+        }
         read.reset();  // the layer is not needed while the frame waits to be written
         if (!writeQueue.Push(std::move(rendered))) break;
       } catch (...) {
@@ -241,9 +307,10 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
     }
     readQueue.Stop();
     writeQueue.Close();
-    reader.join();
-    writer.join();
+    for (std::thread& thread : threads) thread.join();
   }
+  for (const Clock::duration& time : readTimes) times.read += time;
+  for (const Clock::duration& time : writeTimes) times.write += time;
   failure.Rethrow();
 }
 
@@ -317,7 +384,13 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     ResolveParams(host, settings, sample, sequence.rate);
   }
 
-  RenderFrames(host, options, settings, plan, inputPerFrame, times);
+  long long outputPixels = 0;
+  RenderFrames(host, options, settings, plan, inputPerFrame, times, outputPixels);
+  if (options.stats) {
+    PrintRenderStats({times.render, outputPixels, options.threads,
+                      std::to_string(plan.size()) + (plan.size() == 1 ? " frame" : " frames")},
+                     std::cerr);
+  }
   if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }

@@ -91,7 +91,7 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   stdinSpool.reset();
 
   // Every subimage goes through the same render with the same parameters.
-  std::vector<std::unique_ptr<World>> images;
+  std::vector<std::unique_ptr<World>> images, lights;
   std::vector<FileDescription> descriptions;
   std::chrono::steady_clock::duration renderTime{};
   long long pixels = 0;
@@ -108,9 +108,16 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
     host.settings.progress = progress.Reporter();
     const auto renderStart = std::chrono::steady_clock::now();
     images.push_back(RenderLayer(host, frame, values, *prepared.layer, options));
+    prepared.layer.reset();
+    // The file's light at zero alpha goes through the same render on its own.
+    if (source.light) {
+      LayerToRender light = PrepareLayer(std::move(source.light), options);
+      lights.push_back(RenderLayer(host, light.frame, values, *light.layer, options));
+    } else {
+      lights.push_back(nullptr);
+    }
     renderTime += std::chrono::steady_clock::now() - renderStart;
     host.settings.progress = nullptr;
-    prepared.layer.reset();  // not needed for writing: the peak stays near input + output
     pixels += static_cast<long long>(images.back()->width()) * images.back()->height();
     descriptions.push_back(OutputDescription(options, source.description));
   }
@@ -119,7 +126,8 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   progress.Phase("writing");
   std::vector<OutputImage> outputs;
   for (size_t i = 0; i < images.size(); ++i) {
-    outputs.push_back(OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr});
+    outputs.push_back(
+        OutputImage{images[i].get(), options.input ? &descriptions[i] : nullptr, lights[i].get()});
   }
   std::vector<std::string> notes;
   try {
@@ -145,7 +153,7 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   for (const std::string& note : notes) {
     if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
   }
-  if (options.stats) PrintRenderStats({renderTime, pixels, options.threads}, std::cerr);
+  if (options.stats) PrintRenderStats({renderTime, pixels, options.threads, ""}, std::cerr);
   if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }
