@@ -46,9 +46,11 @@ int RunImageCommand(const std::string& libraryPath, int argc, char** argv) {
   // Never closed: the library's threads and exit handlers live to the end.
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    const char* reason = dlerror();
-    throw UsageError("cannot load the image commands' library " + path + ": " +
-                     OneLine(reason ? reason : "unknown reason"));
+    const char* error = dlerror();
+    std::string reason = OneLine(error ? error : "unknown reason");
+    // The loader's message starts with the path, named once here already.
+    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    throw UsageError("cannot load the image commands' library " + path + ": " + reason);
   }
   auto run = reinterpret_cast<PrismdrifterImageCommand>(dlsym(library, kImageCommandSymbol));
   if (!run) {
