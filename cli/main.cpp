@@ -1,19 +1,16 @@
 // prismdrifter: describes the QZ Prismdrifter module and renders images with
-// it through the stand-in host.
+// it through the stand-in host. Commands that only print run here; those that
+// read or write images run in prismdrifter_images.so, opened only for them.
 #include <signal.h>
-
-#include <iostream>
-#include <new>
 
 #include "command_line/command_line.h"
 #include "common/errors.h"
-#include "files/interrupt_cleanup.h"
 #include "files/standard_streams.h"
+#include "launch/error_exit.h"
+#include "launch/image_library.h"
 #include "module/describe_output.h"
 #include "module/module_setup.h"
 #include "module/version_text.h"
-#include "preview/preview_command.h"
-#include "render/render_command.h"
 
 namespace {
 
@@ -35,36 +32,19 @@ int Run(int argc, char** argv) {
     case Command::kParams:
       WriteToStandardOutput(ParamsTable(SetUpModule(modulePath)));
       return kExitSuccess;
-    case Command::kRender:
-      return RunRender(line.render, modulePath);
-    case Command::kPreview:
-      return RunPreview(line.preview, modulePath);
+    default:
+      // The library parses the line again and handles interruptions itself:
+      // these commands make no temporary files, so nothing here waits for
+      // signals, and it starts its waiting thread before any other exists.
+      return RunImageCommand(ImageLibraryPath(), argc, argv);
   }
-  return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First, before any thread exists: the interrupted command removes its
-  // temporary files.
-  prismdrifter::HandleInterruptions();
   // A closed pipe on standard output is a write error reported like any
   // other, not a silent death that would leave temporary files.
   signal(SIGPIPE, SIG_IGN);
-  try {
-    return Run(argc, argv);
-  } catch (const prismdrifter::UsageError& e) {
-    std::cerr << "prismdrifter: " << e.what() << "\n";
-    return prismdrifter::kExitUsage;
-  } catch (const prismdrifter::ModuleError& e) {
-    std::cerr << "prismdrifter: " << e.what() << "\n";
-    return prismdrifter::kExitModuleError;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "prismdrifter: not enough memory for this image\n";
-    return prismdrifter::kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "prismdrifter: " << e.what() << "\n";
-    return prismdrifter::kExitModuleError;
-  }
+  return prismdrifter::ExitCodeOf([&] { return Run(argc, argv); });
 }

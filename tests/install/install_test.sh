@@ -11,7 +11,8 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/prismdrifter lib/prismdrifter/QZ_Prismdrifter.so share/doc/prismdrifter/README.md \
+for file in bin/prismdrifter lib/prismdrifter/QZ_Prismdrifter.so \
+    lib/prismdrifter/prismdrifter_images.so share/doc/prismdrifter/README.md \
     share/doc/prismdrifter/docs/prismdrifter-demo.png; do
   [[ -f $prefix/$file ]] || { echo "not installed: $file"; exit 1; }
 done
