@@ -60,6 +60,9 @@ nlohmann::json Frei0rControls() {
   using prismdrifter_frei0r::ControlKind;
   nlohmann::json controls = nlohmann::json::array();
   for (const prismdrifter_frei0r::Control& control : prismdrifter_frei0r::Controls()) {
+    // The controls that tell the filter about its host come last and set no
+    // effect parameter: the strings leave them at their defaults.
+    if (control.kind == ControlKind::kHost) continue;
     const char* kind = control.kind == ControlKind::kSlider    ? "slider"
                        : control.kind == ControlKind::kAngle   ? "angle"
                        : control.kind == ControlKind::kAnchorX ? "anchor_x"
