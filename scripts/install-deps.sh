@@ -65,5 +65,11 @@ fi
 browser_tests="$(cd "$(dirname "$0")/../tests/browser" && pwd)"
 if [ ! -d "$browser_tests/node_modules/playwright-core" ]; then
   echo "install-deps: npm ci in tests/browser"
+  # Node.js trusts only its own copy of the root certificates; a network whose
+  # proxy's certificate the system trusts (a company's, say) needs the system's.
+  system_certificates=/etc/ssl/certs/ca-certificates.crt
+  if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$system_certificates" ]; then
+    export NODE_EXTRA_CA_CERTS=$system_certificates
+  fi
   (cd "$browser_tests" && npm ci --no-audit --no-fund)
 fi

@@ -10,6 +10,10 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   exit 77
 fi
 if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+  # With the system's root certificates too, as scripts/install-deps.sh does.
+  if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+  fi
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
 exec node "$here/preview_test.mjs" "$@"
