@@ -71,5 +71,10 @@ if [ ! -d "$browser_tests/node_modules/playwright-core" ]; then
   if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$system_certificates" ]; then
     export NODE_EXTRA_CA_CERTS=$system_certificates
   fi
-  (cd "$browser_tests" && npm ci --no-audit --no-fund)
+  # Everything else works without it: on failure the browser test says it is
+  # skipped and why, and this step tries again on the next run.
+  if ! (cd "$browser_tests" && npm ci --no-audit --no-fund); then
+    echo "install-deps: could not install playwright-core from the npm registry;" \
+      "the browser test will be skipped" >&2
+  fi
 fi

@@ -14,6 +14,9 @@ if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
   if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
     export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
   fi
-  (cd "$here" && npm ci --no-audit --no-fund)
+  if ! (cd "$here" && npm ci --no-audit --no-fund); then
+    echo "SKIP: playwright-core could not be installed from the npm registry (npm's reason above)"
+    exit 77
+  fi
 fi
 exec node "$here/preview_test.mjs" "$@"
