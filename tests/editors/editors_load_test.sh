@@ -73,8 +73,13 @@ printf '[unmanaged]\nforce_breeze=true\nuse_dark_breeze=true\n[version]\nversion
 HOME=$scratch/home XDG_DATA_HOME=$scratch/data QT_QPA_PLATFORM=offscreen \
   kbuildsycoca5 --noincremental >"$scratch/sycoca.log" 2>&1 || true
 cp "$source_dir/frei0r/kdenlive/frei0r_prismdrifter.xml" "$scratch/data/kdenlive/effects/"
+# Each run gets a temporary folder of its own: Kdenlive leaves a lock file
+# there when it is ended, and on its next start asks, before any window,
+# whether to reset its settings after a crash.
 kdenlive_run() {
-  HOME=$scratch/home XDG_DATA_HOME=$scratch/data FREI0R_PATH=$1 \
+  local temporary
+  temporary=$(mktemp -d "$scratch/tmp-XXXXXX")
+  HOME=$scratch/home XDG_DATA_HOME=$scratch/data FREI0R_PATH=$1 TMPDIR=$temporary \
     QT_LOGGING_RULES='*.debug=true;qt.*.debug=false' \
     run_until "$2" 'Registering action' dbus-run-session -- kdenlive
 }
@@ -83,7 +88,7 @@ kdenlive_run() {
 mkdir -p "$scratch/no-filters"
 kdenlive_run "$scratch/no-filters" "$scratch/kdenlive-without.log"
 if ! grep -q 'Registering action' "$scratch/kdenlive-without.log"; then
-  # Seen on a machine loaded by other builds: Kdenlive's window never comes.
+  # Kdenlive that cannot start its window at all (no display, say).
   grep -v -e '^kf\.' -e 'i18n' "$scratch/kdenlive-without.log" | tail -5
   if [[ $failed == 0 ]]; then
     echo "SKIP: shotcut listed the filter, but kdenlive did not open its window under Xvfb"
@@ -94,7 +99,11 @@ fi
 grep -q 'plugin not available: "frei0r.prismdrifter"' "$scratch/kdenlive-without.log" ||
   { echo "kdenlive did not read frei0r_prismdrifter.xml"; failed=1; }
 kdenlive_run "$filter_dir" "$scratch/kdenlive-with.log"
-if grep -q 'frei0r.prismdrifter' "$scratch/kdenlive-with.log"; then
+if ! grep -q 'Registering action' "$scratch/kdenlive-with.log"; then
+  echo "kdenlive did not open its window with the filter installed:"
+  grep -v -e '^kf\.' -e 'i18n' "$scratch/kdenlive-with.log" | tail -5
+  failed=1
+elif grep -q 'frei0r.prismdrifter' "$scratch/kdenlive-with.log"; then
   echo "kdenlive refused the description:"; grep 'frei0r.prismdrifter' "$scratch/kdenlive-with.log"
   failed=1
 fi
