@@ -131,9 +131,9 @@ TEST_F(WriteFailureTest, FullDiskWhileWritingAStillLeavesNothing) {
   }
 }
 
-// A disk with room for 36 frames: the 37th fails, the 36 before it are those
-// of an uninterrupted run, and once there is room again --skip-existing
-// completes the range as that run wrote it.
+// A disk with room for 36 frames: the 37th (or one whose write overlapped
+// it) fails, the frames before it are those of an uninterrupted run, and once
+// there is room again --skip-existing completes the range as that run wrote it.
 TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   constexpr int kFrames = 48;
   constexpr int kFitting = 36;
@@ -160,8 +160,17 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   if (!Mount("disk", (used + pages(kFitting + 1) - 1) * kPage)) GTEST_SKIP() << CannotMount();
 
   const std::string pattern = Path("disk/out.%04d.png");
-  ExpectOneLine(render(pattern, {}), "frame " + std::to_string(kFitting + 1) + ": cannot write " +
-                                         Numbered(pattern, kFitting + 1) + ": " + kNoSpace);
+  // Frames are written on several threads at once, so the frame that meets
+  // the full disk may be an earlier one whose write overlapped the next
+  // frames' writes. Whichever it is, the frames before it are whole and
+  // nothing of it or after it stays.
+  const RunResult full = render(pattern, {});
+  int failed = 0;
+  std::sscanf(full.err.c_str(), "prismdrifter: frame %d:", &failed);
+  ASSERT_GE(failed, kFitting + 1 - 8) << full.err;
+  ASSERT_LE(failed, kFitting + 1) << full.err;
+  ExpectOneLine(full, "frame " + std::to_string(failed) + ": cannot write " +
+                          Numbered(pattern, failed) + ": " + kNoSpace);
   auto expectFramesUpTo = [&](int last) {
     std::vector<std::string> expected;
     for (int frame = 1; frame <= last; ++frame) expected.push_back(Numbered("out.%04d.png", frame));
@@ -173,7 +182,7 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
           << "frame " << frame;
     }
   };
-  expectFramesUpTo(kFitting);
+  expectFramesUpTo(failed - 1);
 
   ASSERT_TRUE(Remount("disk", 64 * used * kPage)) << std::strerror(errno);
   RunResult resumed = render(pattern, {"--skip-existing"});
