@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "files/standard_streams.h"
 #include "launch/error_exit.h"
+#include "launch/image_command_entry.h"
 #include "launch/image_library.h"
 #include "module/describe_output.h"
 #include "module/module_setup.h"
@@ -36,7 +37,11 @@ int Run(int argc, char** argv) {
       // The library parses the line again and handles interruptions itself:
       // these commands make no temporary files, so nothing here waits for
       // signals, and it starts its waiting thread before any other exists.
+#ifdef PRISMDRIFTER_IMAGE_COMMANDS_LINKED
+      return prismdrifter_run_image_command(argc, argv);
+#else
       return RunImageCommand(ImageLibraryPath(), argc, argv);
+#endif
   }
 }
 

@@ -7,6 +7,7 @@
 extern "C" {
 
 using PrismdrifterImageCommand = int (*)(int argc, char** argv);
+int prismdrifter_run_image_command(int argc, char** argv);
 
 }  // extern "C"
 

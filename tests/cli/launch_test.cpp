@@ -51,7 +51,18 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-using LaunchTest = CliTest;
+// Sanitizer builds link the image commands into the command (the leak
+// checker cannot follow a library opened with dlopen), so there is nothing
+// to check there.
+class LaunchTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer builds link the image commands into the command";
+#endif
+  }
+};
 
 // The dynamic loader's own log of what it maps, so a library linked in
 // directly (not only one opened later) shows too.
