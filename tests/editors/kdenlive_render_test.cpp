@@ -14,24 +14,12 @@
 namespace frei0r_hosts {
 namespace {
 
-class KdenliveRenderTest : public ::testing::Test {
+class KdenliveRenderTest : public HostScratchTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/prismdrifter-kdenlive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("FREI0R_PATH", PRISMDRIFTER_FREI0R_DIR, 1);
+    HostScratchTest::SetUp();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
-  void TearDown() override {
-    if (!HasFailure())
-      RunProgram({"rm", "-rf", dir_}, "/dev/null");
-    else
-      std::printf("scratch folder kept: %s\n", dir_.c_str());
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
 };
 
 TEST_F(KdenliveRenderTest, EveryFrameEqualsTheRenderAtItsValues) {

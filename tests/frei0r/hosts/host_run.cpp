@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,20 @@ std::string FileText(const std::string& path) {
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+void HostScratchTest::SetUp() {
+  char pattern[] = "/tmp/prismdrifter-hosts-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+  setenv("FREI0R_PATH", PRISMDRIFTER_FREI0R_DIR, 1);
+}
+
+void HostScratchTest::TearDown() {
+  if (!HasFailure())
+    RunProgram({"rm", "-rf", dir_}, "/dev/null");
+  else
+    std::printf("scratch folder kept: %s\n", dir_.c_str());
 }
 
 }  // namespace frei0r_hosts

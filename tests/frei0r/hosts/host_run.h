@@ -2,6 +2,8 @@
 // the same frames with `prismdrifter render`, for the filter's end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,5 +38,16 @@ bool WritePng(const std::string& path, int width, int height, const Rgba& frame)
 bool ReadPng(const std::string& path, int width, int height, Rgba& frame, std::string& error);
 
 std::string FileText(const std::string& path);
+
+// A scratch folder per test, with FREI0R_PATH naming the built filter; the
+// folder is kept (and named) when the test failed.
+class HostScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
 
 }  // namespace frei0r_hosts

@@ -28,23 +28,8 @@ std::string SizeText(const Clip& clip) {
 
 using Assignments = std::vector<std::string>;  // NAME=VALUE for `render --set`
 
-class HostsTest : public ::testing::Test {
+class HostsTest : public HostScratchTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/prismdrifter-frei0r-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("FREI0R_PATH", PRISMDRIFTER_FREI0R_DIR, 1);
-  }
-  void TearDown() override {
-    if (!HasFailure())
-      RunProgram({"rm", "-rf", dir_}, "/dev/null");
-    else
-      std::printf("scratch folder kept: %s\n", dir_.c_str());
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   static bool Installed(const std::string& program) { return !FindProgram(program).empty(); }
 
   // `prismdrifter render --depth 8` of frame `n` at the given values.
@@ -180,8 +165,6 @@ class HostsTest : public ::testing::Test {
     EXPECT_EQ(frames.size(), clip.frames.size()) << what;
     return frames;
   }
-
-  std::string dir_;
 };
 
 // A general setting: fractional Distance, Rotation and Hue Shift, so that
