@@ -31,16 +31,7 @@ SH
 # Shotcut: a copy of the program beside a share/shotcut of links to Debian's
 # files and the filter folder, since it reads filter folders only there.
 prefix=$scratch/shotcut
-mkdir -p "$prefix/bin" "$prefix/share/shotcut/qml/filters"
-cp "$(command -v shotcut)" "$prefix/bin/"
-for item in /usr/share/shotcut/*; do
-  [[ $(basename "$item") == qml ]] || ln -s "$item" "$prefix/share/shotcut/"
-done
-for item in /usr/share/shotcut/qml/*; do
-  [[ $(basename "$item") == filters ]] || ln -s "$item" "$prefix/share/shotcut/qml/"
-done
-ln -s /usr/share/shotcut/qml/filters/* "$prefix/share/shotcut/qml/filters/"
-cp -r frei0r/shotcut/prismdrifter "$prefix/share/shotcut/qml/filters/"
+bash frei0r/shotcut/local_prefix.sh "$prefix"
 cat >"$scratch/shot.mlt" <<MLT
 <?xml version="1.0" encoding="utf-8"?>
 <mlt LC_NUMERIC="C" version="7.12.0">

@@ -44,16 +44,7 @@ run_until() {
 # Shotcut reads filter folders only from share/shotcut beside its program:
 # a prefix of links to Debian's files, a copy of the program, the folder.
 prefix=$scratch/shotcut
-mkdir -p "$prefix/bin" "$prefix/share/shotcut/qml/filters"
-cp "$(command -v shotcut)" "$prefix/bin/"
-for item in /usr/share/shotcut/*; do
-  [[ $(basename "$item") == qml ]] || ln -s "$item" "$prefix/share/shotcut/"
-done
-for item in /usr/share/shotcut/qml/*; do
-  [[ $(basename "$item") == filters ]] || ln -s "$item" "$prefix/share/shotcut/qml/"
-done
-ln -s /usr/share/shotcut/qml/filters/* "$prefix/share/shotcut/qml/filters/"
-cp -r "$source_dir/frei0r/shotcut/prismdrifter" "$prefix/share/shotcut/qml/filters/"
+bash "$source_dir/frei0r/shotcut/local_prefix.sh" "$prefix"
 HOME=$scratch/home FREI0R_PATH=$filter_dir:$stock_filters \
   run_until "$scratch/shotcut.log" 'added filter "Prismdrifter"' "$prefix/bin/shotcut" --noupgrade
 if ! grep -q 'added filter "Prismdrifter"' "$scratch/shotcut.log"; then
