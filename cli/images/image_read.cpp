@@ -95,9 +95,34 @@ inline PF_FpShort HostComponent(float sample) {
 
 // The same values as the general loop for an upright strip, row by row
 // without the per-pixel lookups: the common case, and most of reading's CPU.
+// Red, green and blue in the first three samples, alpha (if any) in the
+// fourth: the layout of nearly every file, with the indices fixed so the
+// loop can vectorise.
+template <class Pixel, int kChannels, class Sample>
+void FillColourRows(const StoredSamples<Sample>& stored, Sample full, World& world) {
+  const A_long width = world.width();
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
+    const Sample* pixel = &stored.samples[static_cast<size_t>(y - stored.firstRow) *
+                                          static_cast<size_t>(width) * kChannels];
+    Pixel* out = static_cast<Pixel*>(world.Row(y));
+    for (A_long x = 0; x < width; ++x, pixel += kChannels) {
+      out[x].alpha = HostComponent(kChannels == 4 ? pixel[kChannels - 1] : full);
+      out[x].red = HostComponent(pixel[0]);
+      out[x].green = HostComponent(pixel[1]);
+      out[x].blue = HostComponent(pixel[2]);
+    }
+  }
+}
+
 template <class Pixel, class Sample>
 void FillUprightRows(const StoredSamples<Sample>& stored, const ChannelPlan& plan, Sample full,
                      World& world) {
+  if (plan.red == 0 && plan.green == 1 && plan.blue == 2) {
+    if (plan.alpha < 0 && stored.channels == 3)
+      return FillColourRows<Pixel, 3>(stored, full, world);
+    if (plan.alpha == 3 && stored.channels == 4)
+      return FillColourRows<Pixel, 4>(stored, full, world);
+  }
   const A_long width = world.width();
   const size_t channels = static_cast<size_t>(stored.channels);
   for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {

@@ -111,20 +111,28 @@ inline float FileSample(PF_FpShort component) {
 
 // Straight samples row by row without the per-pixel lookups: the common
 // case, and most of the writer's own CPU besides compression.
+template <class Pixel, int kChannels, class Sample>
+void FillStraightRows(const World& image, A_long firstRow, A_long endRow,
+                      std::vector<Sample>& samples) {
+  Sample* at = samples.data();
+  const A_long width = image.width();
+  for (A_long y = firstRow; y < endRow; ++y) {
+    const Pixel* row = static_cast<const Pixel*>(image.Row(y));
+    for (A_long x = 0; x < width; ++x, at += kChannels) {
+      const Pixel& pixel = row[x];
+      at[0] = FileSample(pixel.red);
+      at[1] = FileSample(pixel.green);
+      at[2] = FileSample(pixel.blue);
+      if constexpr (kChannels == 4) at[3] = FileSample(pixel.alpha);
+    }
+  }
+}
+
 template <class Pixel, class Sample>
 void FillStraightRows(const World& image, int channels, A_long firstRow, A_long endRow,
                       std::vector<Sample>& samples) {
-  Sample* at = samples.data();
-  for (A_long y = firstRow; y < endRow; ++y) {
-    const Pixel* row = static_cast<const Pixel*>(image.Row(y));
-    for (A_long x = 0; x < image.width(); ++x) {
-      const Pixel& pixel = row[x];
-      *at++ = FileSample(pixel.red);
-      *at++ = FileSample(pixel.green);
-      *at++ = FileSample(pixel.blue);
-      if (channels == 4) *at++ = FileSample(pixel.alpha);
-    }
-  }
+  if (channels == 4) return FillStraightRows<Pixel, 4>(image, firstRow, endRow, samples);
+  FillStraightRows<Pixel, 3>(image, firstRow, endRow, samples);
 }
 
 // The image's values as the file's samples (alpha last), in the type handed to
