@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/errors.h"
 #include "images/depth_conversion.h"
@@ -85,10 +86,76 @@ struct StoredSamples {
   }
 };
 
+// A stored sample as the host component World::Set would make of it.
+inline A_u_char HostComponent(uint8_t sample) { return sample; }
+inline A_u_short HostComponent(uint16_t sample) { return FileToHost16(sample); }
+inline PF_FpShort HostComponent(float sample) {
+  return static_cast<float>(static_cast<double>(sample));  // as through Argb's doubles
+}
+
+// The same values as the general loop for an upright strip, row by row
+// without the per-pixel lookups: the common case, and most of reading's CPU.
+// Red, green and blue in the first three samples, alpha (if any) in the
+// fourth: the layout of nearly every file, with the indices fixed so the
+// loop can vectorise.
+template <class Pixel, int kChannels, class Sample>
+void FillColourRows(const StoredSamples<Sample>& stored, Sample full, World& world) {
+  const A_long width = world.width();
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
+    const Sample* pixel = &stored.samples[static_cast<size_t>(y - stored.firstRow) *
+                                          static_cast<size_t>(width) * kChannels];
+    Pixel* out = static_cast<Pixel*>(world.Row(y));
+    for (A_long x = 0; x < width; ++x, pixel += kChannels) {
+      out[x].alpha = HostComponent(kChannels == 4 ? pixel[kChannels - 1] : full);
+      out[x].red = HostComponent(pixel[0]);
+      out[x].green = HostComponent(pixel[1]);
+      out[x].blue = HostComponent(pixel[2]);
+    }
+  }
+}
+
+template <class Pixel, class Sample>
+void FillUprightRows(const StoredSamples<Sample>& stored, const ChannelPlan& plan, Sample full,
+                     World& world) {
+  if (plan.red == 0 && plan.green == 1 && plan.blue == 2) {
+    if (plan.alpha < 0 && stored.channels == 3)
+      return FillColourRows<Pixel, 3>(stored, full, world);
+    if (plan.alpha == 3 && stored.channels == 4)
+      return FillColourRows<Pixel, 4>(stored, full, world);
+  }
+  const A_long width = world.width();
+  const size_t channels = static_cast<size_t>(stored.channels);
+  for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
+    const Sample* pixel = &stored.samples[static_cast<size_t>(y - stored.firstRow) *
+                                          static_cast<size_t>(width) * channels];
+    Pixel* out = static_cast<Pixel*>(world.Row(y));
+    for (A_long x = 0; x < width; ++x, pixel += channels) {
+      constexpr Sample zero{};
+      out[x].alpha = HostComponent(plan.alpha < 0 ? full : pixel[plan.alpha]);
+      out[x].red = HostComponent(plan.red < 0 ? zero : pixel[plan.red]);
+      out[x].green = HostComponent(plan.green < 0 ? zero : pixel[plan.green]);
+      out[x].blue = HostComponent(plan.blue < 0 ? zero : pixel[plan.blue]);
+    }
+  }
+}
+
 // Straight files: read at the depth's own type and convert value by value.
 template <class Sample>
 void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, double full,
                   World& world) {
+  if (stored.orientation == 1) {
+    const Sample fullSample = static_cast<Sample>(full);
+    if constexpr (std::is_same_v<Sample, uint8_t>) {
+      if (world.depth() == Depth::k8)
+        return FillUprightRows<PF_Pixel>(stored, plan, fullSample, world);
+    } else if constexpr (std::is_same_v<Sample, uint16_t>) {
+      if (world.depth() == Depth::k16)
+        return FillUprightRows<PF_Pixel16>(stored, plan, fullSample, world);
+    } else {
+      if (world.depth() == Depth::k32)
+        return FillUprightRows<PF_PixelFloat>(stored, plan, fullSample, world);
+    }
+  }
   const A_long width = world.width();
   for (A_long y = stored.firstUpright; y < stored.endUpright; ++y) {
     for (A_long x = 0; x < width; ++x) {

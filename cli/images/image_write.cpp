@@ -102,6 +102,39 @@ Sample ToSample(double value) {
   }
 }
 
+// A host component as the straight file sample the general loop makes of it.
+inline uint8_t FileSample(A_u_char component) { return component; }
+inline uint16_t FileSample(A_u_short component) { return HostToFile16(component); }
+inline float FileSample(PF_FpShort component) {
+  return ToFloatComponent(static_cast<double>(component));
+}
+
+// Straight samples row by row without the per-pixel lookups: the common
+// case, and most of the writer's own CPU besides compression.
+template <class Pixel, int kChannels, class Sample>
+void FillStraightRows(const World& image, A_long firstRow, A_long endRow,
+                      std::vector<Sample>& samples) {
+  Sample* at = samples.data();
+  const A_long width = image.width();
+  for (A_long y = firstRow; y < endRow; ++y) {
+    const Pixel* row = static_cast<const Pixel*>(image.Row(y));
+    for (A_long x = 0; x < width; ++x, at += kChannels) {
+      const Pixel& pixel = row[x];
+      at[0] = FileSample(pixel.red);
+      at[1] = FileSample(pixel.green);
+      at[2] = FileSample(pixel.blue);
+      if constexpr (kChannels == 4) at[3] = FileSample(pixel.alpha);
+    }
+  }
+}
+
+template <class Pixel, class Sample>
+void FillStraightRows(const World& image, int channels, A_long firstRow, A_long endRow,
+                      std::vector<Sample>& samples) {
+  if (channels == 4) return FillStraightRows<Pixel, 4>(image, firstRow, endRow, samples);
+  FillStraightRows<Pixel, 3>(image, firstRow, endRow, samples);
+}
+
 // The image's values as the file's samples (alpha last), in the type handed to
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha, plus the light
@@ -109,6 +142,18 @@ Sample ToSample(double value) {
 template <class Sample>
 void FillSamples(const World& image, const World* light, int channels, bool premultiply,
                  A_long firstRow, A_long endRow, std::vector<Sample>& samples) {
+  if (!premultiply && (channels == 3 || channels == 4)) {
+    if constexpr (std::is_same_v<Sample, uint8_t>) {
+      if (image.depth() == Depth::k8)
+        return FillStraightRows<PF_Pixel>(image, channels, firstRow, endRow, samples);
+    } else if constexpr (std::is_same_v<Sample, uint16_t>) {
+      if (image.depth() == Depth::k16)
+        return FillStraightRows<PF_Pixel16>(image, channels, firstRow, endRow, samples);
+    } else if constexpr (std::is_same_v<Sample, float>) {
+      if (image.depth() == Depth::k32)
+        return FillStraightRows<PF_PixelFloat>(image, channels, firstRow, endRow, samples);
+    }
+  }
   auto normalised = [premultiply](const World& world, A_long x, A_long y, double values[4]) {
     Argb pixel = world.Get(x, y);
     values[0] = pixel.red, values[1] = pixel.green, values[2] = pixel.blue;
@@ -175,16 +220,27 @@ std::vector<OIIO::TypeDesc> Candidates(const World& image, const FileDescription
   return candidates;
 }
 
-bool FullyOpaque(const World& image) {
-  const double full = image.depth() == Depth::k8    ? 255.0
-                      : image.depth() == Depth::k16 ? 32768.0
-                                                    : 1.0;
+template <class Pixel>
+bool AlphaEverywhere(const World& image, decltype(Pixel::alpha) full) {
   for (A_long y = 0; y < image.height(); ++y) {
+    const Pixel* row = static_cast<const Pixel*>(image.Row(y));
     for (A_long x = 0; x < image.width(); ++x) {
-      if (!(image.Get(x, y).alpha == full)) return false;  // NaN is not opaque either
+      if (!(row[x].alpha == full)) return false;  // NaN is not opaque either
     }
   }
   return true;
+}
+
+bool FullyOpaque(const World& image) {
+  switch (image.depth()) {
+    case Depth::k16:
+      return AlphaEverywhere<PF_Pixel16>(image, 32768);
+    case Depth::k32:
+      return AlphaEverywhere<PF_PixelFloat>(image, 1.0f);
+    case Depth::k8:
+      break;
+  }
+  return AlphaEverywhere<PF_Pixel>(image, 255);
 }
 
 // How one picture of the output is written.

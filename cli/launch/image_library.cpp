@@ -44,7 +44,10 @@ int RunImageCommand(const std::string& libraryPath, int argc, char** argv) {
   const std::string path =
       libraryPath.find('/') == std::string::npos ? "./" + libraryPath : libraryPath;
   // Never closed: the library's threads and exit handlers live to the end.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy: binding every call of the image library's 260 dependencies up
+  // front costs CPU for functions a render never calls. The library itself
+  // is linked with -z now, so a mismatched install still fails here.
+  void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!library) {
     const char* error = dlerror();
     std::string reason = OneLine(error ? error : "unknown reason");

@@ -398,28 +398,39 @@ OIIO::ImageBuf Upright(const OIIO::ImageBuf& stored, int orientation) {
 }
 
 // The effect works on the picture as seen: an orientation-tagged file renders
-// exactly as its upright copy does, and comes out upright.
+// exactly as its upright copy does, and comes out upright. An upright file is
+// read row by row, a turned one pixel by pixel: both give the same values at
+// every depth, grey or colour.
 TEST_F(FileCarryTest, OrientedFilesRenderAsSeen) {
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    SCOPED_TRACE("orientation " + std::to_string(orientation));
-    OIIO::ImageBuf stored = Picture(13, 7, 3, TypeDesc::UINT8);
-    stored.specmod().attribute("Orientation", orientation);
-    Save(stored, Path("stored.tif"));
-    OIIO::ImageBuf upright = Upright(stored, orientation);
-    upright.specmod().erase_attribute("Orientation");
-    upright.set_write_format(TypeDesc::UINT8);  // transpose works in float
-    Save(upright, Path("upright.tif"));
-    for (const char* which : {"stored", "upright"}) {
-      RunResult run = Run({"render", Path(std::string(which) + ".tif"), "-o",
-                           Path(std::string(which) + "-out.tif"), "--set", "Distance=4", "--set",
-                           "Anchor=3,2"});
-      ASSERT_EQ(run.exitCode, 0) << run.err;
+  const struct {
+    int channels;
+    TypeDesc type;
+    std::vector<int> orientations;
+  } kinds[] = {{3, TypeDesc::UINT8, {1, 2, 3, 4, 5, 6, 7, 8}},
+               {1, TypeDesc::UINT16, {1, 6}},
+               {3, TypeDesc::FLOAT, {1, 6}}};
+  for (const auto& kind : kinds)
+    for (int orientation : kind.orientations) {
+      SCOPED_TRACE(std::to_string(kind.channels) + " channels of " + kind.type.c_str() +
+                   ", orientation " + std::to_string(orientation));
+      OIIO::ImageBuf stored = Picture(13, 7, kind.channels, kind.type);
+      stored.specmod().attribute("Orientation", orientation);
+      Save(stored, Path("stored.tif"));
+      OIIO::ImageBuf upright = Upright(stored, orientation);
+      upright.specmod().erase_attribute("Orientation");
+      upright.set_write_format(kind.type);  // transpose works in float
+      Save(upright, Path("upright.tif"));
+      for (const char* which : {"stored", "upright"}) {
+        RunResult run = Run({"render", Path(std::string(which) + ".tif"), "-o",
+                             Path(std::string(which) + "-out.tif"), "--set", "Distance=4", "--set",
+                             "Anchor=3,2"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+      }
+      Image fromStored = ReadImage(Path("stored-out.tif"));
+      Image fromUpright = ReadImage(Path("upright-out.tif"));
+      EXPECT_EQ(fromStored.width, orientation >= 5 ? 7 : 13);
+      EXPECT_EQ(fromStored.samples, fromUpright.samples);
     }
-    Image fromStored = ReadImage(Path("stored-out.tif"));
-    Image fromUpright = ReadImage(Path("upright-out.tif"));
-    EXPECT_EQ(fromStored.width, orientation >= 5 ? 7 : 13);
-    EXPECT_EQ(fromStored.samples, fromUpright.samples);
-  }
 }
 
 // Every subimage goes through the same render: each page of the output is
