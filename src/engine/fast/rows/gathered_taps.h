@@ -18,9 +18,10 @@
 // same byte offsets. All four lanes' taps must lie in the readable area.
 // Only called where the processor has AVX2.
 template <class Pixel>
-__attribute__((target("avx2"))) inline void LocateTapsInVectors(
-    const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
-    const DirectSource& direct, LaneTaps<4, Pixel>& taps) {
+__attribute__((target("avx2"))) inline void LocateTapsInVectors(const LaneVectors<4>::Doubles& sx,
+                                                                const LaneVectors<4>::Doubles& sy,
+                                                                const DirectSource& direct,
+                                                                LaneTaps<4, Pixel>& taps) {
   // Inside, the coordinates lie in [0, 2^30): truncation is floor, and a
   // column or row less its origin is a source index, which fits 32 bits.
   const __m128i columns = _mm256_cvttpd_epi32((__m256d)sx);
@@ -64,8 +65,9 @@ __attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
 // doubles the way PixelTraits<PF_Pixel> reads them (the component from its
 // table).
 template <int kComponent>
-__attribute__((target("avx2"))) inline void EightBitTaps(
-    const __m128i& words, LaneVectors<4>::Doubles& tapAlpha, LaneVectors<4>::Doubles& component) {
+__attribute__((target("avx2"))) inline void EightBitTaps(const __m128i& words,
+                                                         LaneVectors<4>::Doubles& tapAlpha,
+                                                         LaneVectors<4>::Doubles& component) {
   static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, red) == 1 &&
                 offsetof(PF_Pixel, green) == 2 && offsetof(PF_Pixel, blue) == 3);
   const __m128i byteMask = _mm_set1_epi32(0xFF);
@@ -126,9 +128,9 @@ __attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
 // shuffled together from the two vectors. Only called where the processor
 // has AVX2.
 template <int kComponent>
-__attribute__((target("avx2"))) inline void StoreLaneSamples(
-    const LaneVectors<4>::Doubles& colour, const LaneVectors<4>::Doubles& alpha,
-    ChannelSample (*samples)[3], int k) {
+__attribute__((target("avx2"))) inline void StoreLaneSamples(const LaneVectors<4>::Doubles& colour,
+                                                             const LaneVectors<4>::Doubles& alpha,
+                                                             ChannelSample (*samples)[3], int k) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   static_assert(sizeof(ChannelSample) == sizeof(__m256d) && offsetof(ChannelSample, red) == 0 &&
                 offsetof(ChannelSample, green) == 8 && offsetof(ChannelSample, blue) == 16 &&
@@ -141,12 +143,15 @@ __attribute__((target("avx2"))) inline void StoreLaneSamples(
   constexpr int kHigh = 2 << (2 * kComponent) | 3 << 6;
   constexpr int kKept = 1 << kComponent | 1 << 3;
   const __m256d zero = _mm256_setzero_pd();
-  const __m256d lanes[4] = {_mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kLow), kKept),
-                            _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kLow), kKept),
-                            _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kHigh), kKept),
-                            _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kHigh), kKept)};
-  for (int lane = 0; lane < 4; ++lane)
-    std::memcpy(&samples[lane][k], &lanes[lane], sizeof lanes[lane]);
+  // Unaligned stores, which may alias the sample's doubles.
+  _mm256_storeu_pd(&samples[0][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kLow), kKept));
+  _mm256_storeu_pd(&samples[1][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kLow), kKept));
+  _mm256_storeu_pd(&samples[2][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kHigh), kKept));
+  _mm256_storeu_pd(&samples[3][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kHigh), kKept));
 }
 
 // WeighLaneTaps<4, Pixel, kComponent> with each tap read by gathers; only
