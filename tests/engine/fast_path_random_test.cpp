@@ -57,7 +57,13 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
   c.distance = Chance(random, 0.6) ? Whole(random, -30, 30) : Uniform(random, -50, 50);
   c.direction = Chance(random, 0.6) ? Degrees(90.0 * Whole(random, -4, 4))
                                     : Degrees(Uniform(random, -720, 720));
-  c.scale = Chance(random, 0.5) ? 100.0 : Chance(random, 0.1) ? 0.0 : Uniform(random, 10, 400);
+  // Halving and doubling land coordinates on whole numbers, the edges of
+  // the inside tests.
+  const double exactScales[] = {50.0, 200.0, 25.0};
+  c.scale = Chance(random, 0.5)   ? 100.0
+            : Chance(random, 0.1) ? 0.0
+            : Chance(random, 0.3) ? exactScales[Whole(random, 0, 2)]
+                                  : Uniform(random, 10, 400);
   c.rotation = Chance(random, 0.5) ? 0 : Degrees(Uniform(random, -400, 400));
   const double weights[] = {0, 100, -100, 50, -37.5, 250};
   for (double& w : c.weights) {
