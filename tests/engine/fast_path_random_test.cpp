@@ -19,6 +19,7 @@
 #include "engine/channel_sampler.h"
 #include "engine/fast/iteration_plan.h"
 #include "engine/fast/planned_sampler.h"
+#include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/row_filler.h"
 #include "engine/fast/rows/row_server.h"
 #include "engine/pixel_iteration.h"
@@ -56,7 +57,13 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
   c.distance = Chance(random, 0.6) ? Whole(random, -30, 30) : Uniform(random, -50, 50);
   c.direction = Chance(random, 0.6) ? Degrees(90.0 * Whole(random, -4, 4))
                                     : Degrees(Uniform(random, -720, 720));
-  c.scale = Chance(random, 0.5) ? 100.0 : Chance(random, 0.1) ? 0.0 : Uniform(random, 10, 400);
+  // Halving and doubling land coordinates on whole numbers, the edges of
+  // the inside tests.
+  const double exactScales[] = {50.0, 200.0, 25.0};
+  c.scale = Chance(random, 0.5)   ? 100.0
+            : Chance(random, 0.1) ? 0.0
+            : Chance(random, 0.3) ? exactScales[Whole(random, 0, 2)]
+                                  : Uniform(random, 10, 400);
   c.rotation = Chance(random, 0.5) ? 0 : Degrees(Uniform(random, -400, 400));
   const double weights[] = {0, 100, -100, 50, -37.5, 250};
   for (double& w : c.weights) {
@@ -166,10 +173,14 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
-// The lane sampler's widths to try on a plan: the wide one only where the
-// processor has it (the plan says so), and always the narrow one.
-std::vector<bool> VectorWidths(const IterationPlan& plan) {
-  return plan.wideVectors ? std::vector<bool>{true, false} : std::vector<bool>{false};
+// The lane sampler's widths to try on a plan: the wider ones only where the
+// processor has them (the plan says so), and always the narrow one.
+std::vector<int> VectorWidths(const IterationPlan& plan) {
+  std::vector<int> widths;
+  for (int lanes : {8, 4, 2}) {
+    if (lanes <= plan.vectorLanes) widths.push_back(lanes);
+  }
+  return widths;
 }
 
 // Every planned road gathers the sums it keeps, alpha and its colour, to
@@ -218,8 +229,8 @@ void CompareRandomRunSamples() {
   for (int n = 0; n < 200; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    for (const bool wide : VectorWidths(plan)) {
-      plan.wideVectors = wide;
+    for (const int lanes : VectorWidths(plan)) {
+      plan.vectorLanes = lanes;
       for (int k = 0; k < 3; ++k) {
         const ChannelPlan& channel = plan.channel[k];
         if (channel.route == ChannelRoute::kCopy) continue;
@@ -232,8 +243,8 @@ void CompareRandomRunSamples() {
               ChannelSample expected{};
               SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
               ASSERT_TRUE(SameKeptSums(run[i][k], expected, channel.component))
-                  << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py
-                  << (wide ? ", wide" : ", narrow");
+                  << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py << ", "
+                  << lanes << " lanes";
             }
           }
         }
@@ -249,6 +260,69 @@ TEST(FastPathRandom, PlannedSamplesMatchThePlainSamplerToTheBit) {
   CompareRandomRunSamples<PF_Pixel>();
   CompareRandomRunSamples<PF_Pixel16>();
   CompareRandomRunSamples<PF_PixelFloat>();
+}
+
+// A row's map and readable area: mostly ordinary, sometimes a coefficient
+// zero, tiny, huge, infinite or NaN, or the area empty.
+AffineRow RandomAffineRow(Random& random) {
+  auto coefficient = [&](double range) {
+    switch (Whole(random, 0, 12)) {
+      case 0:
+        return 0.0;
+      case 1:
+        return Uniform(random, -1e-12, 1e-12);
+      case 2:
+        return Uniform(random, -1e12, 1e12);
+      case 3:
+        return Chance(random, 0.5) ? std::numeric_limits<double>::infinity()
+                                   : -std::numeric_limits<double>::infinity();
+      case 4:
+        return std::numeric_limits<double>::quiet_NaN();
+      default:
+        return Uniform(random, -range, range);
+    }
+  };
+  const double left = Whole(random, 0, 20), top = Whole(random, 0, 20);
+  const double lastLeft = Chance(random, 0.05) ? left - 1 : left + Whole(random, 0, 60);
+  const double lastTop = top + Whole(random, 0, 60);
+  return {coefficient(2.0),
+          coefficient(80.0),
+          coefficient(80.0),
+          coefficient(2.0),
+          coefficient(80.0),
+          coefficient(80.0),
+          left,
+          lastLeft,
+          top,
+          lastTop};
+}
+
+// InsideColumns gives exactly the columns that pass the lanes' inside
+// test, or none; and none only where few pass or a coefficient is not
+// finite, so the lanes do skip the test where they can.
+TEST(FastPathRandom, InsideSpanIsExactlyTheColumnsThatPassTheInsideTest) {
+  Random random(3);
+  for (int n = 0; n < 20000; ++n) {
+    const AffineRow row = RandomAffineRow(random);
+    const int64_t first = Whole(random, -100, 100);
+    const int64_t end = first + Whole(random, 0, 120);
+    const InsideSpan span = InsideColumns(row, first, end);
+    int64_t passing = 0;
+    for (int64_t x = first; x < end; ++x) {
+      passing += FourTapsInside(row, x);
+      if (span.first < span.end) {
+        ASSERT_EQ(FourTapsInside(row, x), x >= span.first && x < span.end)
+            << "case " << n << ", column " << x << ", span " << span.first << ".." << span.end;
+      }
+    }
+    bool finite = true;
+    for (double c : {row.m00, row.m01Y, row.tx, row.m10, row.m11Y, row.ty}) {
+      finite = finite && std::isfinite(c);
+    }
+    if (finite && passing >= 3) {
+      EXPECT_LT(span.first, span.end) << "case " << n << ": " << passing << " columns pass";
+    }
+  }
 }
 
 template <class Pixel>
@@ -336,8 +410,8 @@ void CompareCallOrders() {
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     const auto orders = CallOrders(width, height, random);
-    for (const bool wide : VectorWidths(plan)) {
-      plan.wideVectors = wide;
+    for (const int lanes : VectorWidths(plan)) {
+      plan.vectorLanes = lanes;
       int order = 0;
       for (const auto& calls : orders) {
         RowServer<Pixel> server{&plan, width, stretch, {}};
@@ -348,8 +422,8 @@ void CompareCallOrders() {
         for (A_long y = 0; y < height; ++y) {
           for (A_long x = 0; x < width; ++x) {
             ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
-                << "case " << n << ", order " << order << ", pixel " << x << "," << y
-                << (wide ? ", wide" : ", narrow");
+                << "case " << n << ", order " << order << ", pixel " << x << "," << y << ", "
+                << lanes << " lanes";
           }
         }
         ++order;

@@ -9,13 +9,13 @@
 
 namespace {
 
-bool ProcessorHasAvx2() {
+int VectorLanes() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
+  if (__builtin_cpu_supports("avx512f")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
 #endif
+  return 2;
 }
 
 // Whole translations up to this size keep X + tx exact for every output
@@ -68,7 +68,7 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   IterationPlan plan{};
   plan.info = &info;
   plan.readable = MakeReadableArea(info);
-  plan.wideVectors = ProcessorHasAvx2();
+  plan.vectorLanes = VectorLanes();
 
   // Without the hue mix the compositor reads one colour of each sample: the
   // channel's own. A sample copied by later channels serves theirs too.

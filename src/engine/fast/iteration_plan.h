@@ -49,8 +49,9 @@ struct IterationPlan {
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
-  // The processor has AVX2: affine runs sample four pixels at a time, not two.
-  bool wideVectors;
+  // Pixels the lanes sample at once: 2 (SSE2), 4 where the processor has
+  // AVX2, 8 where it has AVX-512F.
+  int vectorLanes;
 };
 
 // The plan for `info`, which must not change while the plan is in use.

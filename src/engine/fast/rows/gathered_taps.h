@@ -13,16 +13,15 @@
 
 #include "engine/fast/rows/lane_sampler.h"
 
-// LocateInsideTaps<4, Pixel> with the four lanes' tap addresses formed in
+// LocateTaps<4, Pixel> with the four lanes' tap addresses formed in
 // vectors, where tapAt forms them lane by lane: the same truncation, the
-// same byte offsets. Only called where the processor
-// has AVX2.
+// same byte offsets. All four lanes' taps must lie in the readable area.
+// Only called where the processor has AVX2.
 template <class Pixel>
-__attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
-    const AffineRow& row, const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
-    const DirectSource& direct, LaneTaps<4, Pixel>& taps) {
-  const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
-  if (_mm256_movemask_pd((__m256d)inside) != 0xF) return false;
+__attribute__((target("avx2"))) inline void LocateTapsInVectors(const LaneVectors<4>::Doubles& sx,
+                                                                const LaneVectors<4>::Doubles& sy,
+                                                                const DirectSource& direct,
+                                                                LaneTaps<4, Pixel>& taps) {
   // Inside, the coordinates lie in [0, 2^30): truncation is floor, and a
   // column or row less its origin is a source index, which fits 32 bits.
   const __m128i columns = _mm256_cvttpd_epi32((__m256d)sx);
@@ -48,7 +47,36 @@ __attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
   std::memcpy(taps.tap[2], &lower, sizeof lower);
   const __m256i lowerNext = _mm256_add_epi64(lower, next);
   std::memcpy(taps.tap[3], &lowerNext, sizeof lowerNext);
+}
+
+// LocateTapsInVectors where all four lanes pass the inside test; false,
+// having set nothing, when one does not.
+template <class Pixel>
+__attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
+    const AffineRow& row, const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
+    const DirectSource& direct, LaneTaps<4, Pixel>& taps) {
+  const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
+  if (_mm256_movemask_pd((__m256d)inside) != 0xF) return false;
+  LocateTapsInVectors<Pixel>(sx, sy, direct, taps);
   return true;
+}
+
+// Alpha and component kComponent of four 8-bit pixels held in `words`, as
+// doubles the way PixelTraits<PF_Pixel> reads them (the component from its
+// table).
+template <int kComponent>
+__attribute__((target("avx2"))) inline void EightBitTaps(const __m128i& words,
+                                                         LaneVectors<4>::Doubles& tapAlpha,
+                                                         LaneVectors<4>::Doubles& component) {
+  static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, red) == 1 &&
+                offsetof(PF_Pixel, green) == 2 && offsetof(PF_Pixel, blue) == 3);
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  const __m128i componentBytes =
+      _mm_and_si128(_mm_srli_epi32(words, 8 * (1 + kComponent)), byteMask);
+  tapAlpha = (LaneVectors<4>::Doubles)_mm256_cvtepi32_pd(_mm_and_si128(words, byteMask));
+  component = (LaneVectors<4>::Doubles)_mm256_mask_i32gather_pd(
+      _mm256_setzero_pd(), kEightBitQuotients.of, componentBytes,
+      _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), sizeof(double));
 }
 
 // Alpha and component kComponent of tap t of four lanes, as doubles the
@@ -62,17 +90,9 @@ __attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
   using Doubles = LaneVectors<4>::Doubles;
   const __m128i allLanes = _mm_set1_epi32(-1);
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-    static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, red) == 1 &&
-                  offsetof(PF_Pixel, green) == 2 && offsetof(PF_Pixel, blue) == 3);
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i words = _mm256_mask_i64gather_epi32(
         _mm_setzero_si128(), static_cast<const int*>(nullptr), addresses, allLanes, 1);
-    const __m128i componentBytes =
-        _mm_and_si128(_mm_srli_epi32(words, 8 * (1 + kComponent)), byteMask);
-    tapAlpha = (Doubles)_mm256_cvtepi32_pd(_mm_and_si128(words, byteMask));
-    component = (Doubles)_mm256_mask_i32gather_pd(
-        _mm256_setzero_pd(), kEightBitQuotients.of, componentBytes,
-        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), sizeof(double));
+    EightBitTaps<kComponent>(words, tapAlpha, component);
   } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
     static_assert(offsetof(PF_Pixel16, alpha) == 0 && offsetof(PF_Pixel16, red) == 2 &&
                   offsetof(PF_Pixel16, green) == 4 && offsetof(PF_Pixel16, blue) == 6);
@@ -103,9 +123,42 @@ __attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
   }
 }
 
+// Four lanes' sums into samples[0][k] .. samples[3][k]: colour kComponent
+// and alpha, the other colours zero. Each sample is one 32-byte store,
+// shuffled together from the two vectors. Only called where the processor
+// has AVX2.
+template <int kComponent>
+__attribute__((target("avx2"))) inline void StoreLaneSamples(const LaneVectors<4>::Doubles& colour,
+                                                             const LaneVectors<4>::Doubles& alpha,
+                                                             ChannelSample (*samples)[3], int k) {
+  static_assert(kComponent >= 0 && kComponent <= 2);
+  static_assert(sizeof(ChannelSample) == sizeof(__m256d) && offsetof(ChannelSample, red) == 0 &&
+                offsetof(ChannelSample, green) == 8 && offsetof(ChannelSample, blue) == 16 &&
+                offsetof(ChannelSample, alpha) == 24);
+  // Lanes 0 and 2 as (colour, alpha) pairs, then lanes 1 and 3.
+  const __m256d even = _mm256_unpacklo_pd((__m256d)colour, (__m256d)alpha);
+  const __m256d odd = _mm256_unpackhi_pd((__m256d)colour, (__m256d)alpha);
+  // Element `from` of a pair to place kComponent, element from + 1 to place 3.
+  constexpr int kLow = 0 << (2 * kComponent) | 1 << 6;
+  constexpr int kHigh = 2 << (2 * kComponent) | 3 << 6;
+  constexpr int kKept = 1 << kComponent | 1 << 3;
+  const __m256d zero = _mm256_setzero_pd();
+  // Unaligned stores, which may alias the sample's doubles.
+  _mm256_storeu_pd(&samples[0][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kLow), kKept));
+  _mm256_storeu_pd(&samples[1][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kLow), kKept));
+  _mm256_storeu_pd(&samples[2][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kHigh), kKept));
+  _mm256_storeu_pd(&samples[3][k].red,
+                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kHigh), kKept));
+}
+
 // WeighLaneTaps<4, Pixel, kComponent> with each tap read by gathers; only
-// called where the processor has AVX2.
-template <class Pixel, int kComponent>
+// called where the processor has AVX2. kNeighbours: each lane's taps 1 and
+// 3 are the pixels right after its taps 0 and 2 (as LocateTapsInVectors
+// sets them), so at 8 bits one gather reads both of a row.
+template <class Pixel, int kComponent, bool kNeighbours = false>
 __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, Pixel>& taps,
                                                               ChannelSample (*samples)[3], int k) {
   static_assert(kComponent >= 0 && kComponent <= 2);
@@ -115,13 +168,33 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
   const Doubles gy = 1.0 - taps.fy;
   const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
 
+  // At 8 bits with neighbours: taps 0 and 1 of each lane in one 64-bit
+  // gather, taps 2 and 3 in another, parted into each tap's four words.
+  __m128i pairWords[4];
+  if constexpr (kNeighbours && std::is_same_v<Pixel, PF_Pixel>) {
+    const __m256i firsts = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i seconds = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+    for (int t = 0; t < 4; t += 2) {
+      __m256i addresses;
+      std::memcpy(&addresses, taps.tap[t], sizeof addresses);
+      const __m256i pairs = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(),
+                                                        static_cast<const long long*>(nullptr),
+                                                        addresses, _mm256_set1_epi64x(-1), 1);
+      pairWords[t] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(pairs, firsts));
+      pairWords[t + 1] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(pairs, seconds));
+    }
+  }
   Doubles colour = {};
   Doubles alpha = {};
   for (int t = 0; t < 4; ++t) {
-    __m256i addresses;
-    std::memcpy(&addresses, taps.tap[t], sizeof addresses);
     Doubles tapAlpha, component;
-    GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
+    if constexpr (kNeighbours && std::is_same_v<Pixel, PF_Pixel>) {
+      EightBitTaps<kComponent>(pairWords[t], tapAlpha, component);
+    } else {
+      __m256i addresses;
+      std::memcpy(&addresses, taps.tap[t], sizeof addresses);
+      GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
+    }
     // WeightedAlpha and the sums as WeighLaneTaps forms them.
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
       const Doubles wa = (weights[t] * tapAlpha) / 255.0;
@@ -139,11 +212,42 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
       alpha += weighed ? wa : none;
     }
   }
-  for (int lane = 0; lane < 4; ++lane) {
-    ChannelSample& sample = samples[lane][k];
-    sample = {0.0, 0.0, 0.0, alpha[lane]};
-    if constexpr (kComponent == 0) sample.red = colour[lane];
-    if constexpr (kComponent == 1) sample.green = colour[lane];
-    if constexpr (kComponent == 2) sample.blue = colour[lane];
+  StoreLaneSamples<kComponent>(colour, alpha, samples, k);
+}
+
+// Whole-shift samples of four output pixels whose taps are the four
+// consecutive source pixels from `first` on, into samples[0][k] ..
+// samples[3][k]: SampleShifted's sums, 0 + wa x component and 0 + wa, with
+// wa UnitWeightedAlpha. Only called where the processor has AVX2.
+template <class Pixel, int kComponent>
+__attribute__((target("avx2"))) inline void WeighShiftedTaps(const Pixel* first,
+                                                             ChannelSample (*samples)[3], int k) {
+  static_assert(kComponent >= 0 && kComponent <= 2);
+  using Doubles = LaneVectors<4>::Doubles;
+  Doubles tapAlpha, component;
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    // Four neighbouring 8-bit pixels fill one 16-byte load.
+    __m128i words;
+    std::memcpy(&words, first, sizeof words);
+    EightBitTaps<kComponent>(words, tapAlpha, component);
+  } else {
+    constexpr int64_t kSize = sizeof(Pixel);
+    const __m256i addresses = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(first)),
+                                               _mm256_set_epi64x(3 * kSize, 2 * kSize, kSize, 0));
+    GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
   }
+  Doubles wa;
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    // The table UnitWeightedAlpha reads holds these very quotients: both
+    // are correctly rounded divisions of the same values.
+    wa = tapAlpha / 255.0;
+  } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+    wa = tapAlpha * 0x1p-15;
+  } else {
+    wa = tapAlpha;
+  }
+  const Doubles zero = {};
+  const Doubles colour = zero + wa * component;
+  const Doubles alpha = zero + wa;
+  StoreLaneSamples<kComponent>(colour, alpha, samples, k);
 }

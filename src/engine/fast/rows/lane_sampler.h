@@ -1,7 +1,7 @@
 // The lane sampler: neighbouring output pixels of one channel sampled side
-// by side, 2 lanes in SSE2 registers or 4 in AVX ones. Each lane of a vector
-// of doubles takes exactly the scalar road's operations, so each sample
-// keeps its bits. One colour sum.
+// by side, 2 lanes in SSE2 registers, 4 in AVX ones or 8 in AVX-512 ones.
+// Each lane of a vector of doubles takes exactly the scalar road's
+// operations, so each sample keeps its bits. One colour sum.
 #pragma once
 
 #include <cmath>
@@ -31,7 +31,7 @@ struct DirectSource {
   int64_t originX, originY;
 };
 
-// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one.
+// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one.
 template <int kLanes>
 struct LaneVectors;
 template <>
@@ -41,6 +41,10 @@ struct LaneVectors<2> {
 template <>
 struct LaneVectors<4> {
   using Doubles = double __attribute__((vector_size(32)));
+};
+template <>
+struct LaneVectors<8> {
+  using Doubles = double __attribute__((vector_size(64)));
 };
 
 template <int kComponent, class Pixel>
@@ -66,30 +70,14 @@ struct LaneTaps {
 template <class Pixel>
 inline constexpr Pixel kNoPixel{};
 
-// The source coordinates of lanes x .. x + kLanes - 1.
-template <int kLanes>
-__attribute__((always_inline)) inline void LaneCoordinates(
-    const AffineRow& row, int64_t x, typename LaneVectors<kLanes>::Doubles& sx,
-    typename LaneVectors<kLanes>::Doubles& sy) {
-  typename LaneVectors<kLanes>::Doubles X;
-  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(x + lane);
-  SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
-  SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
-}
-
-// The taps of lanes whose four taps all lie in the readable area; false,
-// having set nothing, when one does not. tapAt(column, row) is the source
-// pixel there.
+// The taps of lanes whose four taps all lie in the readable area (the
+// caller knows they do). tapAt(column, row) is the source pixel there.
 template <int kLanes, class Pixel, class TapAt>
-__attribute__((always_inline)) inline bool LocateInsideTaps(
-    const AffineRow& row, const typename LaneVectors<kLanes>::Doubles& sx,
+__attribute__((always_inline)) inline void LocateTaps(
+    const typename LaneVectors<kLanes>::Doubles& sx,
     const typename LaneVectors<kLanes>::Doubles& sy, const TapAt& tapAt,
     LaneTaps<kLanes, Pixel>& taps) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (!inside[lane]) return false;
-  }
   // Inside, the coordinates are at most 2^30 and not negative: truncation
   // is floor.
   Doubles floorX, floorY;
@@ -107,6 +95,30 @@ __attribute__((always_inline)) inline bool LocateInsideTaps(
   }
   taps.fx = sx - floorX;
   taps.fy = sy - floorY;
+}
+
+// The lanes' inside test: whether all four taps of every lane lie in the
+// readable area.
+template <int kLanes>
+__attribute__((always_inline)) inline bool AllLanesInside(
+    const AffineRow& row, const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy) {
+  const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (!inside[lane]) return false;
+  }
+  return true;
+}
+
+// LocateTaps where all lanes pass the inside test; false, having set
+// nothing, when one does not.
+template <int kLanes, class Pixel, class TapAt>
+__attribute__((always_inline)) inline bool LocateInsideTaps(
+    const AffineRow& row, const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, const TapAt& tapAt,
+    LaneTaps<kLanes, Pixel>& taps) {
+  if (!AllLanesInside<kLanes>(row, sx, sy)) return false;
+  LocateTaps<kLanes>(sx, sy, tapAt, taps);
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "engine/fast/planned_pixel.h"
 #include "engine/fast/rows/gathered_taps.h"
+#include "engine/fast/rows/gathered_taps_512.h"
+#include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 
@@ -32,27 +34,78 @@ const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
   return &SourcePixel<Pixel>(*info.source, 0, v);
 }
 
+// Channel k's map along output row y and the readable area's bounds.
+AffineRow AffineRowOf(const IterationPlan& plan, int k, int64_t y) {
+  const ChannelMap& map = plan.info->channel[k];
+  const ReadableArea area = plan.readable;
+  const double Y = PixelCentre(y);
+  // floor(s) lies in [whole a, whole b) exactly when s does; the area's
+  // left and top are not negative, so there truncation is floor. m01Y and
+  // m11Y are the same doubles MapToSource forms for every pixel of the row.
+  return {map.m00,
+          map.m01 * Y,
+          map.tx,
+          map.m10,
+          map.m11 * Y,
+          map.ty,
+          static_cast<double>(area.left),
+          static_cast<double>(area.right - 1),
+          static_cast<double>(area.top),
+          static_cast<double>(area.bottom - 1)};
+}
+
+// The output columns of [firstX, firstX + count) on row y where channel
+// k's lanes may skip their inside test: none unless the lanes sample it.
+InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_t y,
+                        int64_t count) {
+  const ChannelPlan& channel = plan.channel[k];
+  const int64_t end = firstX + count;
+  if (channel.route != ChannelRoute::kAffine || channel.component == kAllComponents) {
+    return {end, end};
+  }
+  return InsideColumns(AffineRowOf(plan, k, y), firstX, end);
+}
+
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
 // samples[i][k]: groups with all taps in the readable area read them
 // directly, others locate each tap; a group with a coordinate beyond the
-// clamp is sampled pixel by pixel. Returns where the groups ended.
+// clamp is sampled pixel by pixel. Groups within `inside` (output columns
+// whose taps InsideColumns found inside) skip the inside test. Returns
+// where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
-    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count, const TapAt& tapAt,
-    const DirectSource& direct, const SamplePixel& samplePixel, RunSamples& samples, int k) {
+    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
+    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
+    const SamplePixel& samplePixel, RunSamples& samples, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
+  const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
+  // The lanes' pixel centres, kLanes on per group: whole steps on values
+  // far below 2^52 are exact, so each is PixelCentre of its column.
+  Doubles X;
+  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
   int64_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
+  for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
     Doubles sx, sy;
-    LaneCoordinates<kLanes>(row, firstX + i, sx, sy);
+    SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
+    SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
     LaneTaps<kLanes, Pixel> taps;
+    const bool knownInside = i >= insideFirst && i + kLanes <= insideEnd;
     bool located;
     if constexpr (kGathered) {
-      located = LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
+      located = knownInside ? (LocateTapsInVectors<Pixel>(sx, sy, direct, taps), true)
+                            : LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
     } else {
-      located = LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
+      located = knownInside ? (LocateTaps<kLanes>(sx, sy, tapAt, taps), true)
+                            : LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
     }
-    if (located || LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
+    if (located) {
+      if constexpr (kGathered) {
+        WeighGatheredTaps<Pixel, kComponent, true>(taps, &samples[i], k);
+      } else {
+        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
+      }
+    } else if (LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
         WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
       } else {
@@ -66,20 +119,44 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
 }
 
 // The same, four pixels at a time in AVX registers; only called where the
-// processor has AVX2 (IterationPlan::wideVectors).
+// processor has AVX2 (IterationPlan::vectorLanes).
 template <class Pixel, int kComponent, class TapAt, class SamplePixel>
 __attribute__((target("avx2"))) int64_t SampleLanesWide(
-    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count, const TapAt& tapAt,
-    const DirectSource& direct, const SamplePixel& samplePixel, RunSamples& samples, int k) {
-  return SampleLanes<4, Pixel, kComponent, true>(info, row, firstX, count, tapAt, direct,
+    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
+    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
+    const SamplePixel& samplePixel, RunSamples& samples, int k) {
+  return SampleLanes<4, Pixel, kComponent, true>(info, row, firstX, count, inside, tapAt, direct,
                                                  samplePixel, samples, k);
+}
+
+// The same, eight pixels at a time in AVX-512 registers; only called where
+// the processor has AVX-512F.
+template <class Pixel, int kComponent, class TapAt, class SamplePixel>
+__attribute__((target("avx512f"))) int64_t SampleLanesWidest(
+    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
+    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
+    const SamplePixel& samplePixel, RunSamples& samples, int k) {
+  return SampleLanes<8, Pixel, kComponent, true>(info, row, firstX, count, inside, tapAt, direct,
+                                                 samplePixel, samples, k);
+}
+
+// Whole-shift samples of `count` output pixels whose taps are the
+// consecutive source pixels from `first` on, four at a time, into
+// samples[i][k]; returns where the groups ended. Only called where the
+// processor has AVX2.
+template <class Pixel, int kComponent>
+__attribute__((target("avx2"))) int64_t SampleShiftedLanesWide(const Pixel* first, int64_t count,
+                                                               ChannelSample (*samples)[3], int k) {
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) WeighShiftedTaps<Pixel, kComponent>(first + i, samples + i, k);
+  return i;
 }
 
 // Channel k's samples of a run, each gathered exactly as the per-pixel
 // function gathers it, into a local sample the compiler keeps in registers.
 template <class Pixel, int kComponent, ChannelRoute kRoute>
 void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-               RunSamples& samples) {
+               const InsideSpan& inside, RunSamples& samples) {
   const SplitInfo& info = *plan.info;
   const ChannelPlan& channel = plan.channel[k];
   const ReadableArea area = plan.readable;
@@ -90,7 +167,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     const bool rowReadable = row >= area.top && row < area.bottom;
     const Pixel* sourceRow = rowReadable ? ShiftedSourceRow<Pixel>(plan, row) : nullptr;
     const int64_t originX = info.sourceOrigin.x;
-    for (int64_t i = 0; i < count; ++i) {
+    auto samplePixel = [&](int64_t i) {
       const int64_t x = firstX + i;
       const int64_t column = x + channel.shiftX;
       ChannelSample sample{0.0, 0.0, 0.0, 0.0};
@@ -102,19 +179,26 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
                                             sample);
       }
       samples[i][k] = sample;
+    };
+    int64_t i = 0;
+    if constexpr (kComponent != kAllComponents) {
+      if (plan.vectorLanes >= 4 && sourceRow) {
+        // Four at a time along the readable columns.
+        const int64_t directFirst =
+            std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count);
+        const int64_t directEnd =
+            std::clamp(area.right - channel.shiftX - firstX, directFirst, count);
+        for (; i < directFirst; ++i) samplePixel(i);
+        if (directFirst < directEnd) {
+          i = directFirst + SampleShiftedLanesWide<Pixel, kComponent>(
+                                &sourceRow[firstX + directFirst + channel.shiftX - originX],
+                                directEnd - directFirst, &samples[directFirst], k);
+        }
+      }
     }
+    for (; i < count; ++i) samplePixel(i);
   } else {
-    const ChannelMap& map = info.channel[k];
-    const double Y = PixelCentre(y);
-    // The same doubles MapToSource forms for every pixel of the row.
-    const double m01Y = map.m01 * Y;
-    const double m11Y = map.m11 * Y;
-    // floor(s) lies in [whole a, whole b) exactly when s does; the area's
-    // left and top are not negative, so there truncation is floor.
-    const double left = static_cast<double>(area.left);
-    const double lastLeft = static_cast<double>(area.right - 1);
-    const double top = static_cast<double>(area.top);
-    const double lastTop = static_cast<double>(area.bottom - 1);
+    const AffineRow affine = AffineRowOf(plan, k, y);
     const bool anyInside = area.right > area.left;  // otherwise there may be no source world
     const char* data = anyInside ? reinterpret_cast<const char*>(info.source->data) : nullptr;
     const std::ptrdiff_t rowBytes = anyInside ? info.source->rowbytes : 0;
@@ -127,10 +211,10 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     };
     auto samplePixel = [&](int64_t i) {
       const double X = PixelCentre(firstX + i);
-      const double sx = SourceCoordinate(map.m00, X, m01Y, map.tx);
-      const double sy = SourceCoordinate(map.m10, X, m11Y, map.ty);
+      const double sx = SourceCoordinate(affine.m00, X, affine.m01Y, affine.tx);
+      const double sy = SourceCoordinate(affine.m10, X, affine.m11Y, affine.ty);
       ChannelSample sample{0.0, 0.0, 0.0, 0.0};
-      if (!(sx >= left && sx < lastLeft && sy >= top && sy < lastTop)) {
+      if (!(sx >= affine.left && sx < affine.lastLeft && sy >= affine.top && sy < affine.lastTop)) {
         SampleTiled<Pixel, kComponent>(info, {sx, sy}, sample);
       } else {
         const int64_t column = static_cast<int64_t>(sx);
@@ -144,15 +228,16 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     };
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
-      // Several pixels at a time where all have their four taps inside.
-      const AffineRow row{map.m00, m01Y, map.tx,   map.m10, m11Y,
-                          map.ty,  left, lastLeft, top,     lastTop};
-      if (plan.wideVectors) {
-        i = SampleLanesWide<Pixel, kComponent>(info, row, firstX, count, tapAt, direct, samplePixel,
-                                               samples, k);
+      // Several pixels at a time.
+      if (plan.vectorLanes == 8) {
+        i = SampleLanesWidest<Pixel, kComponent>(info, affine, firstX, count, inside, tapAt, direct,
+                                                 samplePixel, samples, k);
+      } else if (plan.vectorLanes == 4) {
+        i = SampleLanesWide<Pixel, kComponent>(info, affine, firstX, count, inside, tapAt, direct,
+                                               samplePixel, samples, k);
       } else {
-        i = SampleLanes<2, Pixel, kComponent, false>(info, row, firstX, count, tapAt, direct,
-                                                     samplePixel, samples, k);
+        i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                     direct, samplePixel, samples, k);
       }
     }
     for (; i < count; ++i) samplePixel(i);
@@ -161,22 +246,22 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
 
 template <class Pixel, ChannelRoute kRoute>
 void SampleRunOfRoute(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-                      RunSamples& samples) {
+                      const InsideSpan& inside, RunSamples& samples) {
   switch (plan.channel[k].component) {
     case 0:
-      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, samples);
+      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, inside, samples);
     case 1:
-      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, samples);
+      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, inside, samples);
     case 2:
-      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, samples);
+      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, inside, samples);
     default:
-      return SampleRun<Pixel, kAllComponents, kRoute>(plan, k, firstX, y, count, samples);
+      return SampleRun<Pixel, kAllComponents, kRoute>(plan, k, firstX, y, count, inside, samples);
   }
 }
 
 template <class Pixel>
 void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                   RunSamples& samples, Pixel* pixels) {
+                   const InsideSpan (&inside)[3], RunSamples& samples, Pixel* pixels) {
   const SplitInfo& info = *plan.info;
   for (int k = 0; k < 3; ++k) {
     switch (plan.channel[k].route) {
@@ -184,10 +269,12 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         for (int64_t i = 0; i < count; ++i) samples[i][k] = samples[i][info.channel[k].sameAs];
         break;
       case ChannelRoute::kWholeShift:
-        SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, samples);
+        SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside[k],
+                                                           samples);
         break;
       case ChannelRoute::kAffine:
-        SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, samples);
+        SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside[k],
+                                                       samples);
         break;
     }
   }
@@ -311,19 +398,23 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
     FillShiftedRow(plan, firstX, y, count, pixels);
     return;
   }
+  InsideSpan inside[3];
+  for (int k = 0; k < 3; ++k) inside[k] = InsideSpanOf(plan, k, firstX, y, count);
   RunSamples samples;
   for (int64_t done = 0; done < count; done += kRun) {
-    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), samples, pixels + done);
+    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples,
+                  pixels + done);
   }
 }
 
 template <class Pixel>
 void SamplePlannedRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
                       PlannedRunSamples& samples) {
+  const InsideSpan inside = InsideSpanOf(plan, k, firstX, y, count);
   if (plan.channel[k].route == ChannelRoute::kWholeShift) {
-    SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, samples);
+    SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside, samples);
   } else {
-    SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, samples);
+    SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside, samples);
   }
 }
 
