@@ -230,7 +230,9 @@ void PlanPictureColour(const ColourRequest& request, const OutputImage& output,
                  source ? source->colourSpace : std::string(), format, source == nullptr);
   if (plan.ConvertsOut()) picture.toOutputSpace = ColourTransform(plan.working, plan.output);
   const bool converted = plan.ConvertsIn() || plan.ConvertsOut();
-  if (!plan.output.empty() && (converted || request.output)) {
+  // PNG has chunks for it. OpenImageIO 2.4's TIFF writer given the tag
+  // writes a file it cannot read back, and other formats keep none.
+  if (format == "png" && !plan.output.empty() && (converted || request.output)) {
     picture.spec.attribute("oiio:ColorSpace", plan.output);
   }
   if (converted && plan.output != plan.input) picture.spec.erase_attribute("ICCProfile");

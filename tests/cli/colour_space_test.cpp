@@ -145,7 +145,7 @@ TEST_F(ColourSpaceTest, ConvertsWhereConventionsOrOptionsSay) {
        {"--input-colorspace", "linear", "--working-colorspace", "sRGB"},
        0.5,
        0.18,
-       1e-6},
+       2e-5},  // the library's curves are float approximations
       {"--input-colorspace for a TIFF: converted in, written as worked",
        "in.tif",
        Greys(TypeDesc::FLOAT, 0.5, 0.18),
@@ -154,7 +154,7 @@ TEST_F(ColourSpaceTest, ConvertsWhereConventionsOrOptionsSay) {
         "as-working"},
        LinearToSrgb(0.5),
        LinearToSrgb(0.18),
-       1e-6},
+       2e-5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
