@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <climits>
 
+#include "command_line/colour_options.h"
 #include "command_line/usage_messages.h"
 #include "command_line/write_options.h"
 #include "common/errors.h"
@@ -218,6 +219,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   AddSequenceOptions(*render, sequenceTexts);
   WriteOptionTexts writeTexts;
   AddWriteOptions(*render, writeTexts);
+  ColourOptionTexts colourTexts;
+  AddColourOptions(*render, colourTexts);
 
   CLI::App* preview = app.add_subcommand(
       "preview", "Tune the effect in a browser: a page on 127.0.0.1 until Ctrl-C");
@@ -284,6 +287,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (maxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(maxPixels);
     options.sequence = ReadSequenceOptions(*render, sequenceTexts);
     options.write = ReadWriteOptions(*render, writeTexts);
+    options.colour = ReadColourOptions(*render, colourTexts);
     ReadStreamOptions(inputFormatOption, inputFormat, outputFormatOption, outputFormat, options);
   }
   return line;

@@ -7,6 +7,7 @@
 
 #include "command_line/sequence_options.h"
 #include "host/effect_api.h"
+#include "images/colour_request.h"
 #include "images/image_limits.h"
 #include "images/write_settings.h"
 
@@ -35,6 +36,7 @@ struct RenderOptions {
   bool force = false;                       // the output may replace the input
   SequenceOptions sequence;                 // --frames and the options of frame ranges
   WriteSettings write;                      // --compression and --quality
+  ColourRequest colour;                     // --input/--working/--output-colorspace
   bool noClobber = false;                   // -n: never replace an existing output file
   std::optional<std::string> inputFormat;   // input "-": the format of standard input
   std::optional<std::string> outputFormat;  // output "-": the format to write to standard output

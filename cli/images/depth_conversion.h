@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "standin/world.h"
+
 namespace prismdrifter {
 
 inline uint16_t FileToHost16(uint16_t fileValue) {
@@ -33,6 +35,20 @@ inline float ToFloatComponent(double value) {
   if (value > kLargest) return std::numeric_limits<float>::infinity();
   if (value < -kLargest) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
+}
+
+// Full alpha at a depth.
+inline double FullAtDepth(standin::Depth depth) {
+  return depth == standin::Depth::k8 ? 255.0 : depth == standin::Depth::k16 ? 32768.0 : 1.0;
+}
+
+// A normalised value at a depth: 8 and 16 bits rounded and saturated as the
+// file's own integers would be, float as the nearest float.
+inline double AtDepth(double value, standin::Depth depth) {
+  if (depth == standin::Depth::k8) return Quantise(value, 255.0);
+  if (depth == standin::Depth::k16)
+    return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(value, 65535.0))));
+  return ToFloatComponent(value);
 }
 
 }  // namespace prismdrifter

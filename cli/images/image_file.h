@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "images/colour_request.h"
 #include "images/image_limits.h"
 #include "images/image_metadata.h"
 #include "images/write_settings.h"
@@ -76,10 +77,14 @@ struct OutputImage {
 // written premultiplied, with the light's colour (times its own coverage)
 // added; a straight format cannot hold light where alpha is 0 and notes that. Returns notes for the
 // user about what the format could not hold. `settings` (checked by CheckWriteSettings) say how it
-// is compressed. Throws UsageError when the file cannot be written.
+// is compressed. With `colour`, each picture's colour is converted to the
+// output space PlanColour gives (in float, straight, before premultiplying)
+// and the file tagged with it; without, written as rendered. Throws
+// UsageError when the file cannot be written.
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const std::string& file, const std::string& target,
-                                     const WriteSettings& settings = {});
+                                     const WriteSettings& settings = {},
+                                     const ColourRequest* colour = nullptr);
 
 inline std::vector<std::string> WriteImage(const standin::World& image, const std::string& file,
                                            const std::string& target,

@@ -47,6 +47,7 @@ FileDescription DescribeSource(const OIIO::ImageSpec& spec, const std::string& f
   description.formatName = formatName;
   description.sampleType = spec.format;
   description.hasAlpha = spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels;
+  description.colourSpace = spec.get_string_attribute("oiio:ColorSpace");
   if (formatName == "jpeg")
     description.jpegSubsampling = spec.get_string_attribute("jpeg:subsampling");
   if (orientation == 1) {

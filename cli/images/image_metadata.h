@@ -20,6 +20,7 @@ struct FileDescription {
   int fullX = 0, fullY = 0, fullWidth = 0, fullHeight = 0;
   OIIO::ParamValueList attributes;  // only those that still hold for a rendered picture
   std::string jpegSubsampling;      // of a JPEG source, e.g. "4:2:0"; empty for others
+  std::string colourSpace;          // the file's own tag (oiio:ColorSpace); empty if none
   MetadataBlocks blocks;            // XMP and IPTC as the input stored them
 };
 

@@ -174,20 +174,6 @@ void FillStraight(const StoredSamples<Sample>& stored, const ChannelPlan& plan, 
   }
 }
 
-// Full alpha at a depth.
-double FullAt(Depth depth) {
-  return depth == Depth::k8 ? 255.0 : depth == Depth::k16 ? 32768.0 : 1.0;
-}
-
-// A normalised value at a depth: 8 and 16 bits rounded and saturated as the
-// file's own integers would be, float as the nearest float.
-double AtDepth(double value, Depth depth) {
-  if (depth == Depth::k8) return Quantise(value, 255.0);
-  if (depth == Depth::k16)
-    return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(value, 65535.0))));
-  return ToFloatComponent(value);
-}
-
 // Associated files: read as float, divide the colour by alpha, then bring the
 // straight values to the depth. Colour stored where alpha is zero is light
 // the file adds without covering anything; the host's straight pixels weigh
@@ -208,10 +194,10 @@ void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& 
       } else if (alpha == 0.0 && (colour[0] != 0.0 || colour[1] != 0.0 || colour[2] != 0.0)) {
         if (!light) {
           light = std::make_unique<World>(world.width(), world.height(), depth);
-          light->Fill(Argb{FullAt(depth), 0.0, 0.0, 0.0});
+          light->Fill(Argb{FullAtDepth(depth), 0.0, 0.0, 0.0});
         }
         light->Set(x, y,
-                   Argb{FullAt(depth), AtDepth(colour[0], depth), AtDepth(colour[1], depth),
+                   Argb{FullAtDepth(depth), AtDepth(colour[0], depth), AtDepth(colour[1], depth),
                         AtDepth(colour[2], depth)});
         colour[0] = colour[1] = colour[2] = 0.0;
       }

@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "files/checked_file.h"
+#include "images/colour_spaces.h"
 #include "images/depth_conversion.h"
 #include "images/image_file.h"
 #include "images/library_chatter.h"
@@ -138,11 +139,13 @@ void FillStraightRows(const World& image, int channels, A_long firstRow, A_long 
 // The image's values as the file's samples (alpha last), in the type handed to
 // the writer: 8-bit as is, 16-bit scaled to 65535, float as is; or, for a
 // premultiplied file, normalised floats multiplied by alpha, plus the light
-// picture's colour times its coverage.
+// picture's colour times its coverage. With `convert`, normalised floats whose
+// straight colour went through that transform first.
 template <class Sample>
 void FillSamples(const World& image, const World* light, int channels, bool premultiply,
-                 A_long firstRow, A_long endRow, std::vector<Sample>& samples) {
-  if (!premultiply && (channels == 3 || channels == 4)) {
+                 const OIIO::ColorProcessor* convert, A_long firstRow, A_long endRow,
+                 std::vector<Sample>& samples) {
+  if (!premultiply && !convert && (channels == 3 || channels == 4)) {
     if constexpr (std::is_same_v<Sample, uint8_t>) {
       if (image.depth() == Depth::k8)
         return FillStraightRows<PF_Pixel>(image, channels, firstRow, endRow, samples);
@@ -154,27 +157,49 @@ void FillSamples(const World& image, const World* light, int channels, bool prem
         return FillStraightRows<PF_PixelFloat>(image, channels, firstRow, endRow, samples);
     }
   }
-  auto normalised = [premultiply](const World& world, A_long x, A_long y, double values[4]) {
+  const bool normalise = premultiply || convert;
+  auto normalised = [normalise](const World& world, A_long x, A_long y, double values[4]) {
     Argb pixel = world.Get(x, y);
     values[0] = pixel.red, values[1] = pixel.green, values[2] = pixel.blue;
     values[3] = pixel.alpha;
     for (int c = 0; c < 4; ++c) {
       double& v = values[c];
       if (world.depth() == Depth::k16) v = HostToFile16(v);
-      if (premultiply && world.depth() == Depth::k8) v = v / 255.0;
-      if (premultiply && world.depth() == Depth::k16) v = v / 65535.0;
+      if (normalise && world.depth() == Depth::k8) v = v / 255.0;
+      if (normalise && world.depth() == Depth::k16) v = v / 65535.0;
     }
   };
+  // A row's straight colour in the output's space, converted in float.
+  auto convertedRow = [&](const World& world, A_long y, std::vector<float>& rgb) {
+    rgb.resize(static_cast<size_t>(world.width()) * 3);
+    for (A_long x = 0; x < world.width(); ++x) {
+      double values[4];
+      normalised(world, x, y, values);
+      for (int c = 0; c < 3; ++c) rgb[static_cast<size_t>(x) * 3 + c] = ToFloatComponent(values[c]);
+    }
+    ConvertRgbRows(*convert, rgb.data(), world.width(), 1);
+  };
+  std::vector<float> colour, glowColour;
   size_t at = 0;
   for (A_long y = firstRow; y < endRow; ++y) {
+    if (convert) {
+      convertedRow(image, y, colour);
+      if (premultiply && light) convertedRow(*light, y, glowColour);
+    }
     for (A_long x = 0; x < image.width(); ++x) {
       double values[4];
       normalised(image, x, y, values);
+      if (convert) {
+        for (int c = 0; c < 3; ++c) values[c] = colour[static_cast<size_t>(x) * 3 + c];
+      }
       if (premultiply) {
         for (int c = 0; c < 3; ++c) values[c] = values[c] * values[3];
         if (light) {
           double glow[4];
           normalised(*light, x, y, glow);
+          if (convert) {
+            for (int c = 0; c < 3; ++c) glow[c] = glowColour[static_cast<size_t>(x) * 3 + c];
+          }
           for (int c = 0; c < 3; ++c) values[c] = values[c] + glow[c] * glow[3];
         }
       }
@@ -189,7 +214,7 @@ constexpr size_t kStripBytes = size_t{4} << 20;
 
 template <class Sample>
 bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, const World* light, int channels,
-                   bool premultiply, OIIO::TypeDesc type) {
+                   bool premultiply, const OIIO::ColorProcessor* convert, OIIO::TypeDesc type) {
   const size_t rowSamples = static_cast<size_t>(image.width()) * static_cast<size_t>(channels);
   const A_long stripRows = static_cast<A_long>(std::clamp<size_t>(
       kStripBytes / (rowSamples * sizeof(Sample)), 1, static_cast<size_t>(image.height())));
@@ -197,7 +222,7 @@ bool WriteInStrips(OIIO::ImageOutput& writer, const World& image, const World* l
   const int top = writer.spec().y;  // scanlines count from the data window's origin
   for (A_long first = 0; first < image.height(); first += stripRows) {
     const A_long end = std::min(first + stripRows, image.height());
-    FillSamples(image, light, channels, premultiply, first, end, samples);
+    FillSamples(image, light, channels, premultiply, convert, first, end, samples);
     if (!writer.write_scanlines(top + first, top + end, 0, type, samples.data())) return false;
   }
   return true;
@@ -247,7 +272,27 @@ bool FullyOpaque(const World& image) {
 struct PlannedPicture {
   OIIO::ImageSpec spec;
   bool premultiply = false;
+  OIIO::ColorProcessorHandle toOutputSpace;  // none: the colour is written as rendered
 };
+
+// The output's colour space by the plan: the conversion out, the tag where
+// the format has a place for it, and no ICC profile of the input once the
+// pixels have left the input's space.
+void PlanPictureColour(const ColourRequest& request, const OutputImage& output,
+                       const std::string& format, PlannedPicture& picture) {
+  const FileDescription* source = output.source;
+  const ColourPlan plan =
+      PlanColour(request, source ? source->formatName : std::string(),
+                 source ? source->colourSpace : std::string(), format, source == nullptr);
+  if (plan.ConvertsOut()) picture.toOutputSpace = ColourTransform(plan.working, plan.output);
+  const bool converted = plan.ConvertsIn() || plan.ConvertsOut();
+  // PNG has chunks for it. OpenImageIO 2.4's TIFF writer given the tag
+  // writes a file it cannot read back, and other formats keep none.
+  if (format == "png" && !plan.output.empty() && (converted || request.output)) {
+    picture.spec.attribute("oiio:ColorSpace", plan.output);
+  }
+  if (converted && plan.output != plan.input) picture.spec.erase_attribute("ICCProfile");
+}
 
 // Chooses channels and sample type for `output` in the writer's format and
 // adds to `notes` what the format could not hold.
@@ -295,16 +340,21 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, b
 }
 
 bool WritePixels(OIIO::ImageOutput& writer, const OutputImage& output, int channels,
-                 bool premultiply) {
+                 const PlannedPicture& picture) {
   const World& image = *output.image;
+  const bool premultiply = picture.premultiply;
   const World* light = premultiply ? output.light : nullptr;
-  if (premultiply || image.depth() == Depth::k32) {
-    return WriteInStrips<float>(writer, image, light, channels, premultiply, OIIO::TypeDesc::FLOAT);
+  const OIIO::ColorProcessor* convert = picture.toOutputSpace.get();
+  if (premultiply || convert || image.depth() == Depth::k32) {
+    return WriteInStrips<float>(writer, image, light, channels, premultiply, convert,
+                                OIIO::TypeDesc::FLOAT);
   }
   if (image.depth() == Depth::k16) {
-    return WriteInStrips<uint16_t>(writer, image, nullptr, channels, false, OIIO::TypeDesc::UINT16);
+    return WriteInStrips<uint16_t>(writer, image, nullptr, channels, false, nullptr,
+                                   OIIO::TypeDesc::UINT16);
   }
-  return WriteInStrips<uint8_t>(writer, image, nullptr, channels, false, OIIO::TypeDesc::UINT8);
+  return WriteInStrips<uint8_t>(writer, image, nullptr, channels, false, nullptr,
+                                OIIO::TypeDesc::UINT8);
 }
 
 bool HoldsSubimages(OIIO::ImageOutput& writer) {
@@ -327,7 +377,7 @@ void CheckHoldsSubimages(const std::string& target, size_t count, const std::str
 
 std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const std::string& file, const std::string& target,
-                                     const WriteSettings& settings) {
+                                     const WriteSettings& settings, const ColourRequest* colour) {
   // Declared before the writer, so it outlives the writer that points to it.
   std::optional<CheckedFile> checked;
   std::unique_ptr<OIIO::ImageOutput> writer = CreateWriter(target);
@@ -354,6 +404,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
     PlannedPicture picture = PlanPicture(*writer, libraryFile, proxied, output, target, notes);
     ApplyWriteSettings(picture.spec, settings, writer->format_name(),
                        output.source ? output.source->jpegSubsampling : std::string());
+    if (colour) PlanPictureColour(*colour, output, writer->format_name(), picture);
     pictures.push_back(std::move(picture));
   }
   std::sort(notes.begin(), notes.end());
@@ -373,7 +424,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
       opened = false;
       break;
     }
-    if (!WritePixels(*writer, images[i], specs[i].nchannels, pictures[i].premultiply)) {
+    if (!WritePixels(*writer, images[i], specs[i].nchannels, pictures[i])) {
       opened = false;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "images/test_pattern.h"
+#include "images/working_space.h"
 #include "module/module_setup.h"
 #include "render/downsample.h"
 
@@ -89,9 +90,21 @@ std::optional<Depth> ChosenDepth(const RenderOptions& options) {
 std::vector<SourceImage> ReadSources(const std::optional<std::string>& path,
                                      const RenderOptions& options) {
   const std::optional<Depth> depth = ChosenDepth(options);
-  if (path) return ReadImages(*path, depth, options.maxPixels);
+  // A working space is reached in float; the render's depth, if chosen, after.
+  const bool toWorkingSpace = options.colour.working.has_value();
+  const std::optional<Depth> readDepth = toWorkingSpace ? std::optional(Depth::k32) : depth;
   std::vector<SourceImage> sources;
-  sources.push_back(SourceImage{MakeTestPattern(depth.value_or(Depth::k8)), {}, nullptr});
+  if (path) {
+    sources = ReadImages(*path, readDepth, options.maxPixels);
+  } else {
+    sources.push_back(SourceImage{MakeTestPattern(readDepth.value_or(Depth::k8)), {}, nullptr});
+  }
+  if (!toWorkingSpace) return sources;
+  for (SourceImage& source : sources) {
+    const ColourPlan plan = PlanColour(options.colour, source.description.formatName,
+                                       source.description.colourSpace, "", !path);
+    ToWorkingSpace(source, plan, depth);
+  }
   return sources;
 }
 

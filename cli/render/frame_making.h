@@ -19,7 +19,9 @@ namespace prismdrifter {
 
 // Every subimage of the input file `path` at the chosen depth, within
 // --max-pixels; without a path, the test pattern (8-bit unless --depth says),
-// described as no file. Throws UsageError as ReadImages does.
+// described as no file. With --working-colorspace each is read in float and
+// converted to that space, then brought to --depth if given. Throws
+// UsageError as ReadImages does, and for a conversion from an unknown space.
 std::vector<SourceImage> ReadSources(const std::optional<std::string>& path,
                                      const RenderOptions& options);
 

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "images/colour_spaces.h"
 #include "render/sequence_render.h"
 #include "render/still_render.h"
 #include "render/thread_count.h"
@@ -14,6 +15,7 @@ int RunRender(const RenderOptions& asked, const std::string& modulePath) {
   // The image library's debug lines ("OIIO DEBUG: ...") are not for our users.
   OIIO::attribute("debug", 0);
   RenderOptions options = asked;
+  options.colour = CheckColourRequest(asked.colour);
   const ThreadChoice threads = ChooseThreads(asked.threads, CoresAvailable());
   if (!threads.note.empty()) {
     options.threads = threads.threads;

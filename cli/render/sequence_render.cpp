@@ -18,6 +18,7 @@
 #include "files/input_identity.h"
 #include "files/leftover_partials.h"
 #include "files/output_file.h"
+#include "images/colour_spaces.h"
 #include "images/image_file.h"
 #include "module/module_setup.h"
 #include "module/param_keys.h"
@@ -205,6 +206,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
 struct WritingShare {
   std::mutex mutex;
   std::set<std::string> notesShown;
+  std::set<std::string> colourReports;  // for -v and --stats, each said once
   CommitOrder commits;
 };
 
@@ -220,7 +222,11 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
       OutputFile output(planned.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
       const std::vector<std::string> notes = WriteImages(
           {OutputImage{rendered->image.get(), rendered->output.get(), rendered->light.get()}},
-          output.temporaryPath(), planned.output, options.write);
+          output.temporaryPath(), planned.output, options.write, &options.colour);
+      const std::string colourReport =
+          options.stats || options.verbose
+              ? ColourReportFor(options.colour, rendered->output.get(), planned.output)
+              : std::string();
       timer.reset();  // waiting for the turn is not writing
       if (!share.commits.WaitTurn(rendered->position)) return;  // an earlier frame failed
       timer.emplace(writeTime);
@@ -228,6 +234,7 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
       share.commits.Done();
       timer.reset();
       std::lock_guard<std::mutex> lock(share.mutex);
+      if (!colourReport.empty()) share.colourReports.insert(colourReport);
       for (const std::string& note : notes) {
         if (!options.quiet && share.notesShown.insert(note).second) {
           std::cerr << "prismdrifter: note: " << note << "\n";
@@ -257,10 +264,10 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
   OrderedFrames<ReadFrame> readQueue(stageThreads, readers);
   FrameQueue<RenderedFrame> writeQueue(stageThreads);
   std::vector<Clock::duration> readTimes(readers), writeTimes(writers);
+  WritingShare writing;
   {
     SequenceProgress progress(StderrIsTerminal() && !options.quiet, static_cast<long>(plan.size()));
     ReadingShare reading;
-    WritingShare writing;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers; ++i) {
       threads.emplace_back(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
@@ -312,6 +319,8 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
   for (const Clock::duration& time : readTimes) times.read += time;
   for (const Clock::duration& time : writeTimes) times.write += time;
   failure.Rethrow();
+  for (const std::string& report : writing.colourReports)
+    std::cerr << "prismdrifter: " << report << "\n";
 }
 
 }  // namespace

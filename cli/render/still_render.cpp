@@ -8,6 +8,7 @@
 #include "files/leftover_partials.h"
 #include "files/output_file.h"
 #include "files/standard_streams.h"
+#include "images/colour_spaces.h"
 #include "images/image_file.h"
 #include "module/module_setup.h"
 #include "module/param_values.h"
@@ -131,7 +132,7 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   }
   std::vector<std::string> notes;
   try {
-    notes = WriteImages(outputs, writtenFile, target, options.write);
+    notes = WriteImages(outputs, writtenFile, target, options.write, &options.colour);
   } catch (const UsageError& e) {
     if (!toStdout) throw;
     // The copy in $TMPDIR is what failed: a full disk there is not stdout's.
@@ -152,6 +153,12 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   progress.Finish();
   for (const std::string& note : notes) {
     if (!options.quiet) std::cerr << "prismdrifter: note: " << note << "\n";
+  }
+  if (options.stats || options.verbose) {
+    // Every subimage has its own plan; the first one speaks for the file.
+    const FileDescription* first = options.input ? &descriptions.front() : nullptr;
+    const std::string report = ColourReportFor(options.colour, first, target);
+    if (!report.empty()) std::cerr << "prismdrifter: " << report << "\n";
   }
   if (options.stats) PrintRenderStats({renderTime, pixels, options.threads, ""}, std::cerr);
   if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
