@@ -3,6 +3,7 @@
 threads at once."""
 
 import threading
+import time
 from fractions import Fraction
 
 import numpy as np
@@ -99,16 +100,25 @@ def test_threads_give_the_serial_results(pd, shared):
 
 
 def test_interpreter_runs_while_rendering(pd):
-    # The loop shares the cores with the render: it counts to about as many
-    # while the render runs whatever the load, unless the render holds the
-    # interpreter lock.
+    # The loop shares the cores with the render: while the render runs it
+    # counts at a good part of the pace it keeps alone just before, whatever
+    # the machine's load, unless the render holds the interpreter lock (then
+    # it counts only while the render starts and ends).
     image = picture(1080, 1920, 4, np.uint8)
     effect = pd.Effect(Distance=30)
     effect.render(image[:8, :8])
+
+    def steps_per_second(busy):
+        steps = 0
+        start = time.perf_counter()
+        while busy():
+            steps += 1
+        return steps / (time.perf_counter() - start)
+
+    alone_until = time.perf_counter() + 0.2
+    alone = steps_per_second(lambda: time.perf_counter() < alone_until)
     worker = threading.Thread(target=effect.render, args=(image,), kwargs={"threads": 1})
-    steps = 0
     worker.start()
-    while worker.is_alive():
-        steps += 1
+    during = steps_per_second(worker.is_alive)
     worker.join()
-    assert steps > 200_000  # about a million; some ten thousand with the lock held
+    assert during > 0.25 * alone, (during, alone)
