@@ -6,6 +6,7 @@
 
 #include "engine/fast/planned_pixel.h"
 #include "engine/fast/rows/gathered_taps.h"
+#include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 
@@ -191,10 +192,10 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         break;
     }
   }
-  if (info.hueIdentity) {
-    for (int64_t i = 0; i < count; ++i) CompositeOwnColours(info.negative, samples[i], pixels[i]);
+  if (plan.wideVectors) {
+    CompositeRunWide(info, samples, count, pixels);
   } else {
-    for (int64_t i = 0; i < count; ++i) CompositePixel(info, samples[i], pixels[i]);
+    CompositeRunNarrow(info, samples, count, pixels);
   }
 }
 
