@@ -303,13 +303,29 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   for (int64_t x = directEnd; x < end; ++x) tiledPixel(x);
 }
 
+// The same in AVX registers, everything it calls inlined so that the
+// pixels composited in vectors (lane_compositor.h) take one register each;
+// only called where the processor has AVX2 (IterationPlan::wideVectors).
+template <class Pixel>
+__attribute__((target("avx2"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
+                                                                  int64_t firstX, int64_t y,
+                                                                  int64_t count, Pixel* pixels) {
+  FillShiftedRow(plan, firstX, y, count, pixels);
+}
+
 }  // namespace
 
 template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
   if (plan.onlyShifts) {
-    FillShiftedRow(plan, firstX, y, count, pixels);
+    // Not at float: there the AVX code's register moves are ones valgrind
+    // cannot run, and the instruction counts are measured under it.
+    if (plan.wideVectors && !std::is_same_v<Pixel, PF_PixelFloat>) {
+      FillShiftedRowWide(plan, firstX, y, count, pixels);
+    } else {
+      FillShiftedRow(plan, firstX, y, count, pixels);
+    }
     return;
   }
   RunSamples samples;
