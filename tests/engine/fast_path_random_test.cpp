@@ -20,6 +20,8 @@
 #include "engine/fast/iteration_plan.h"
 #include "engine/fast/planned_sampler.h"
 #include "engine/fast/rows/inside_span.h"
+#include "engine/hue_mix.h"
+#include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/row_filler.h"
 #include "engine/fast/rows/row_server.h"
 #include "engine/pixel_iteration.h"
@@ -323,6 +325,90 @@ TEST(FastPathRandom, InsideSpanIsExactlyTheColumnsThatPassTheInsideTest) {
       EXPECT_LT(span.first, span.end) << "case " << n << ": " << passing << " columns pass";
     }
   }
+}
+
+// A sum the compositor may meet, rare ones often: alphas at and around the
+// empty threshold, exactly 1 and just above, signed zeros, infinities, NaN,
+// colours beyond 0..1.
+double RandomSum(Random& random) {
+  switch (Whole(random, 0, 11)) {
+    case 0:
+      return 0.0;
+    case 1:
+      return -0.0;
+    case 2:
+      return 1.0;
+    case 3:
+      return std::nextafter(1.0, 2.0);
+    case 4:
+      return kEmptyAlpha;
+    case 5:
+      return std::nextafter(kEmptyAlpha, 1.0);
+    case 6:
+      return std::numeric_limits<double>::quiet_NaN();
+    case 7:
+      return Chance(random, 0.5) ? std::numeric_limits<double>::infinity()
+                                 : -std::numeric_limits<double>::infinity();
+    default:
+      return Uniform(random, -0.3, 1.3);
+  }
+}
+
+// The compositor's lanes give each pixel of a run the scalar compositor's
+// bits, at both vector widths the processor has, for both blends, with and
+// without a hue mix; the whole-shift lanes give a pixel of three taps (some
+// dropped) the bits of its samples gathered and composited plainly.
+template <class Pixel>
+void CompareLaneCompositor() {
+  Random random(41 + sizeof(Pixel));
+  const bool wideToo = __builtin_cpu_supports("avx2");
+  for (int n = 0; n < 400; ++n) {
+    SplitInfo info;
+    std::memset(&info, 0, sizeof info);
+    BuildHueMix(Chance(random, 0.5) ? 0 : Degrees(Uniform(random, -400, 400)), info);
+    info.negative = Chance(random, 0.5);
+    PlannedRunSamples samples;
+    for (auto& pixel : samples) {
+      for (ChannelSample& s : pixel) {
+        const bool opaque = Chance(random, 0.3);
+        s = {RandomSum(random), RandomSum(random), RandomSum(random),
+             opaque ? 1.0 : RandomSum(random)};
+      }
+    }
+    const int64_t count = Whole(random, 1, int(kPlannedRun));
+    Pixel narrow[kPlannedRun], wide[kPlannedRun];
+    CompositeRunNarrow<Pixel>(info, samples, count, narrow);
+    if (wideToo) CompositeRunWide<Pixel>(info, samples, count, wide);
+    for (int64_t i = 0; i < count; ++i) {
+      Pixel expected;
+      CompositePixel(info, samples[i], expected);
+      ASSERT_TRUE(SameBits(narrow[i], expected)) << "case " << n << ", pixel " << i << ", narrow";
+      ASSERT_TRUE(!wideToo || SameBits(wide[i], expected)) << "case " << n << ", pixel " << i;
+    }
+
+    TestWorld<Pixel> source(3, 3);
+    FillSource(source, random);
+    const Pixel* taps[3];
+    ChannelSample tapSamples[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      taps[k] = Chance(random, 0.15) ? nullptr : &source.At(Whole(random, 0, 2), Whole(random, 0, 2));
+      if (taps[k]) {
+        AddWeightedPixel(*taps[k], PixelTraits<Pixel>::UnitWeightedAlpha(taps[k]->alpha),
+                         tapSamples[k]);
+      }
+    }
+    Pixel shifted, expected;
+    ShiftedPixelLanes(info.negative, taps, shifted);
+    info.hueIdentity = true;
+    CompositePixel(info, tapSamples, expected);
+    ASSERT_TRUE(SameBits(shifted, expected)) << "case " << n << ", whole-shift taps";
+  }
+}
+
+TEST(FastPathRandom, LaneCompositorMatchesTheScalarCompositor) {
+  CompareLaneCompositor<PF_Pixel>();
+  CompareLaneCompositor<PF_Pixel16>();
+  CompareLaneCompositor<PF_PixelFloat>();
 }
 
 template <class Pixel>

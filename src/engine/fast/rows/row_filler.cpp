@@ -8,6 +8,7 @@
 #include "engine/fast/rows/gathered_taps.h"
 #include "engine/fast/rows/gathered_taps_512.h"
 #include "engine/fast/rows/inside_span.h"
+#include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 
@@ -278,10 +279,10 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         break;
     }
   }
-  if (info.hueIdentity) {
-    for (int64_t i = 0; i < count; ++i) CompositeOwnColours(info.negative, samples[i], pixels[i]);
+  if (plan.vectorLanes >= 4) {
+    CompositeRunWide(info, samples, count, pixels);
   } else {
-    for (int64_t i = 0; i < count; ++i) CompositePixel(info, samples[i], pixels[i]);
+    CompositeRunNarrow(info, samples, count, pixels);
   }
 }
 
@@ -389,13 +390,29 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   for (int64_t x = directEnd; x < end; ++x) tiledPixel(x);
 }
 
+// The same in AVX registers, everything it calls inlined so that the
+// pixels composited in vectors (lane_compositor.h) take one register each;
+// only called where the processor has AVX2 (IterationPlan::vectorLanes of 4 or more).
+template <class Pixel>
+__attribute__((target("avx2"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
+                                                                  int64_t firstX, int64_t y,
+                                                                  int64_t count, Pixel* pixels) {
+  FillShiftedRow(plan, firstX, y, count, pixels);
+}
+
 }  // namespace
 
 template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
   if (plan.onlyShifts) {
-    FillShiftedRow(plan, firstX, y, count, pixels);
+    // Not at float: there the AVX code's register moves are ones valgrind
+    // cannot run, and the instruction counts are measured under it.
+    if (plan.vectorLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
+      FillShiftedRowWide(plan, firstX, y, count, pixels);
+    } else {
+      FillShiftedRow(plan, firstX, y, count, pixels);
+    }
     return;
   }
   InsideSpan inside[3];
