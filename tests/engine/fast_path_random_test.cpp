@@ -356,8 +356,7 @@ double RandomSum(Random& random) {
 
 // The compositor's lanes give each pixel of a run the scalar compositor's
 // bits, at both vector widths the processor has, for both blends, with and
-// without a hue mix; the whole-shift lanes give a pixel of three taps (some
-// dropped) the bits of its samples gathered and composited plainly.
+// without a hue mix.
 template <class Pixel>
 void CompareLaneCompositor() {
   Random random(41 + sizeof(Pixel));
@@ -385,23 +384,6 @@ void CompareLaneCompositor() {
       ASSERT_TRUE(SameBits(narrow[i], expected)) << "case " << n << ", pixel " << i << ", narrow";
       ASSERT_TRUE(!wideToo || SameBits(wide[i], expected)) << "case " << n << ", pixel " << i;
     }
-
-    TestWorld<Pixel> source(3, 3);
-    FillSource(source, random);
-    const Pixel* taps[3];
-    ChannelSample tapSamples[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      taps[k] = Chance(random, 0.15) ? nullptr : &source.At(Whole(random, 0, 2), Whole(random, 0, 2));
-      if (taps[k]) {
-        AddWeightedPixel(*taps[k], PixelTraits<Pixel>::UnitWeightedAlpha(taps[k]->alpha),
-                         tapSamples[k]);
-      }
-    }
-    Pixel shifted, expected;
-    ShiftedPixelLanes(info.negative, taps, shifted);
-    info.hueIdentity = true;
-    CompositePixel(info, tapSamples, expected);
-    ASSERT_TRUE(SameBits(shifted, expected)) << "case " << n << ", whole-shift taps";
   }
 }
 

@@ -9,7 +9,6 @@
 
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/planned_sampler.h"
-#include "engine/fast/rows/lane_compositor.h"
 
 // Channel k's sample at output pixel (px, py) by its route, gathering only
 // the colour sum kComponent (or all of them).
@@ -117,7 +116,19 @@ inline void ShiftedPixelFromTaps(const IterationPlan& plan, const Pixel* const (
     }
   }
   // Each sum starts at 0 and gains one product, as AddWeightedPixel adds it.
-  ShiftedPixelLanes(plan.info->negative, taps, out);
+  ChannelSample samples[3];
+  ClearSamples(samples);
+  auto colourOf = [](const Pixel& pixel, int k) {
+    return k == 0 ? pixel.red : k == 1 ? pixel.green : pixel.blue;
+  };
+  double* ownColour[3] = {&samples[0].red, &samples[1].green, &samples[2].blue};
+  for (int k = 0; k < 3; ++k) {
+    if (!taps[k]) continue;
+    const double wa = Traits::UnitWeightedAlpha(taps[k]->alpha);
+    *ownColour[k] += wa * Traits::Component(colourOf(*taps[k], k));
+    samples[k].alpha += wa;
+  }
+  CompositeOwnColours(plan.info->negative, samples, out);
 }
 
 // A plan of whole shifts and copies only (IterationPlan::onlyShifts).

@@ -194,33 +194,3 @@ __attribute__((target("avx2"))) void CompositeRunWide(const SplitInfo& info,
                                                       int64_t count, Pixel* pixels) {
   CompositeRunBody(info, samples, count, pixels);
 }
-
-// A whole-shift pixel from its three taps (null where dropped), as
-// ShiftedPixelFromTaps's general road forms it: each sum is 0 plus the one
-// tap's product, and the tap's alpha is 0 plus its weighted alpha.
-template <class Pixel>
-__attribute__((always_inline)) inline void ShiftedPixelLanes(bool negative,
-                                                             const Pixel* const (&taps)[3],
-                                                             Pixel& out) {
-  using Traits = PixelTraits<Pixel>;
-  double wa[3] = {0.0, 0.0, 0.0};
-  double colour[3] = {0.0, 0.0, 0.0};
-  if (taps[0]) {
-    wa[0] = Traits::UnitWeightedAlpha(taps[0]->alpha);
-    colour[0] = Traits::Component(taps[0]->red);
-  }
-  if (taps[1]) {
-    wa[1] = Traits::UnitWeightedAlpha(taps[1]->alpha);
-    colour[1] = Traits::Component(taps[1]->green);
-  }
-  if (taps[2]) {
-    wa[2] = Traits::UnitWeightedAlpha(taps[2]->alpha);
-    colour[2] = Traits::Component(taps[2]->blue);
-  }
-  // A dropped tap's lanes are 0 x 0 + 0: the cleared sample's +0.
-  const PixelLanes weighted = PixelLanes{wa[0], wa[1], wa[2], 0.0};
-  const PixelLanes colours = 0.0 + weighted * PixelLanes{colour[0], colour[1], colour[2], 0.0};
-  const PixelLanes alphas = 0.0 + weighted;
-  const double A = LargerAlpha(alphas[2], LargerAlpha(alphas[1], alphas[0]));
-  CompositeOwnColourLanes(negative, A, colours, alphas, out);
-}
