@@ -19,6 +19,8 @@
 #include "engine/channel_sampler.h"
 #include "engine/fast/iteration_plan.h"
 #include "engine/fast/planned_sampler.h"
+#include "engine/fast/rows/gathered_taps.h"
+#include "engine/fast/rows/gathered_taps_512.h"
 #include "engine/fast/rows/inside_span.h"
 #include "engine/hue_mix.h"
 #include "engine/fast/rows/lane_compositor.h"
@@ -287,6 +289,20 @@ AffineRow RandomAffineRow(Random& random) {
   const double left = Whole(random, 0, 20), top = Whole(random, 0, 20);
   const double lastLeft = Chance(random, 0.05) ? left - 1 : left + Whole(random, 0, 60);
   const double lastTop = top + Whole(random, 0, 60);
+  if (Chance(random, 0.2)) {
+    // Whole-pixel coordinates, so that some land exactly on the area's last
+    // column or row, whose right or lower neighbour lies outside it.
+    return {Chance(random, 0.5) ? 1.0 : -1.0,
+            static_cast<double>(Whole(random, -40, 80)),
+            0.0,
+            0.0,
+            static_cast<double>(Whole(random, -20, 80)),
+            Chance(random, 0.5) ? 0.5 : 0.0,
+            left,
+            lastLeft,
+            top,
+            lastTop};
+  }
   return {coefficient(2.0),
           coefficient(80.0),
           coefficient(80.0),
@@ -316,6 +332,15 @@ TEST(FastPathRandom, InsideSpanIsExactlyTheColumnsThatPassTheInsideTest) {
         ASSERT_EQ(FourTapsInside(row, x), x >= span.first && x < span.end)
             << "case " << n << ", column " << x << ", span " << span.first << ".." << span.end;
       }
+      if (x >= span.first && x < span.end) {
+        // Both columns and both rows of the four taps lie in the area.
+        const double X = PixelCentre(x);
+        const double sx = SourceCoordinate(row.m00, X, row.m01Y, row.tx);
+        const double sy = SourceCoordinate(row.m10, X, row.m11Y, row.ty);
+        ASSERT_TRUE(std::floor(sx) >= row.left && std::floor(sx) + 1 <= row.lastLeft &&
+                    std::floor(sy) >= row.top && std::floor(sy) + 1 <= row.lastTop)
+            << "case " << n << ", column " << x << " at " << sx << ", " << sy;
+      }
     }
     bool finite = true;
     for (double c : {row.m00, row.m01Y, row.tx, row.m10, row.m11Y, row.ty}) {
@@ -323,6 +348,66 @@ TEST(FastPathRandom, InsideSpanIsExactlyTheColumnsThatPassTheInsideTest) {
     }
     if (finite && passing >= 3) {
       EXPECT_LT(span.first, span.end) << "case " << n << ": " << passing << " columns pass";
+    }
+  }
+}
+
+// The lanes' own inside test at each width, on the kLanes columns from
+// `first`: whether the group may read its taps directly.
+// (Vectors go by reference, so that none crosses the ABI of another width.)
+template <int kLanes>
+__attribute__((always_inline)) inline void LaneCoordinates(
+    const AffineRow& row, int64_t first, typename LaneVectors<kLanes>::Doubles& sx,
+    typename LaneVectors<kLanes>::Doubles& sy) {
+  typename LaneVectors<kLanes>::Doubles X;
+  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(first + lane);
+  SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
+  SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
+}
+
+bool NarrowLanesInside(const AffineRow& row, int64_t first) {
+  LaneTaps<2, PF_Pixel> taps;
+  const auto noTap = [](int64_t, int64_t) { return static_cast<const PF_Pixel*>(nullptr); };
+  LaneVectors<2>::Doubles sx, sy;
+  LaneCoordinates<2>(row, first, sx, sy);
+  return LocateInsideTaps<2>(row, sx, sy, noTap, taps);
+}
+
+__attribute__((target("avx2"))) bool WideLanesInside(const AffineRow& row, int64_t first) {
+  LaneTaps<4, PF_Pixel> taps;
+  LaneVectors<4>::Doubles sx, sy;
+  LaneCoordinates<4>(row, first, sx, sy);
+  return LocateInsideTapsInVectors<PF_Pixel>(row, sx, sy, DirectSource{nullptr, 0, 0, 0}, taps);
+}
+
+__attribute__((target("avx512f"))) bool WidestLanesInside(const AffineRow& row, int64_t first) {
+  LaneTaps<8, PF_Pixel> taps;
+  LaneVectors<8>::Doubles sx, sy;
+  LaneCoordinates<8>(row, first, sx, sy);
+  return LocateInsideTapsInVectors<PF_Pixel>(row, sx, sy, DirectSource{nullptr, 0, 0, 0}, taps);
+}
+
+// A group of lanes reads its taps directly exactly when each of its columns
+// passes the column test, at every width the processor has: a lane let in
+// at the area's last column or row would read a neighbour outside it.
+TEST(FastPathRandom, LanesInsideTestIsTheColumnTest) {
+  Random random(5);
+  const bool wide = __builtin_cpu_supports("avx2"), widest = __builtin_cpu_supports("avx512f");
+  for (int n = 0; n < 20000; ++n) {
+    const AffineRow row = RandomAffineRow(random);
+    const int64_t first = Whole(random, -100, 100);
+    auto allPass = [&](int lanes) {
+      for (int lane = 0; lane < lanes; ++lane) {
+        if (!FourTapsInside(row, first + lane)) return false;
+      }
+      return true;
+    };
+    ASSERT_EQ(NarrowLanesInside(row, first), allPass(2)) << "case " << n << ", 2 lanes";
+    if (wide) {
+      ASSERT_EQ(WideLanesInside(row, first), allPass(4)) << "case " << n << ", 4 lanes";
+    }
+    if (widest) {
+      ASSERT_EQ(WidestLanesInside(row, first), allPass(8)) << "case " << n << ", 8 lanes";
     }
   }
 }
