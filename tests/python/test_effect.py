@@ -100,25 +100,23 @@ def test_threads_give_the_serial_results(pd, shared):
 
 
 def test_interpreter_runs_while_rendering(pd):
-    # The loop shares the cores with the render: while the render runs it
-    # counts at a good part of the pace it keeps alone just before, whatever
-    # the machine's load, unless the render holds the interpreter lock (then
-    # it counts only while the render starts and ends).
+    # A render that holds the interpreter lock stops this loop from the
+    # worker's start (which waits for the lock) to the render's end: one gap
+    # of nearly the render's whole time. Released, the loop only waits for
+    # the cores, a few milliseconds at a time even on a busy machine. The
+    # general setting keeps the render in the module for a good while.
     image = picture(1080, 1920, 4, np.uint8)
-    effect = pd.Effect(Distance=30)
+    effect = pd.Effect(Distance=30, Scale=150, Rotation=20)
     effect.render(image[:8, :8])
 
-    def steps_per_second(busy):
-        steps = 0
-        start = time.perf_counter()
-        while busy():
-            steps += 1
-        return steps / (time.perf_counter() - start)
-
-    alone_until = time.perf_counter() + 0.2
-    alone = steps_per_second(lambda: time.perf_counter() < alone_until)
     worker = threading.Thread(target=effect.render, args=(image,), kwargs={"threads": 1})
+    started = time.perf_counter()
     worker.start()
-    during = steps_per_second(worker.is_alive)
+    last, longest_gap = started, 0.0
+    while worker.is_alive():
+        now = time.perf_counter()
+        longest_gap = max(longest_gap, now - last)
+        last = now
+    rendering = time.perf_counter() - started
     worker.join()
-    assert during > 0.25 * alone, (during, alone)
+    assert longest_gap < 0.5 * rendering, (longest_gap, rendering)
