@@ -22,10 +22,10 @@
 #include "engine/fast/rows/gathered_taps.h"
 #include "engine/fast/rows/gathered_taps_512.h"
 #include "engine/fast/rows/inside_span.h"
-#include "engine/hue_mix.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/row_filler.h"
 #include "engine/fast/rows/row_server.h"
+#include "engine/hue_mix.h"
 #include "engine/pixel_iteration.h"
 #include "plain_reference.h"
 #include "same_bits.h"
@@ -177,14 +177,34 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
-// The lane sampler's widths to try on a plan: the wider ones only where the
-// processor has them (the plan says so), and always the narrow one.
-std::vector<int> VectorWidths(const IterationPlan& plan) {
-  std::vector<int> widths;
-  for (int lanes : {8, 4, 2}) {
-    if (lanes <= plan.vectorLanes) widths.push_back(lanes);
+// A way for the lane sampler to go: its width, and whether its taps are
+// read by gathers.
+struct LaneRoad {
+  int lanes;
+  bool gathered;
+};
+
+std::ostream& operator<<(std::ostream& out, const LaneRoad& road) {
+  return out << road.lanes << " lanes" << (road.gathered ? ", gathered" : "");
+}
+
+// The lane sampler's roads to try on a plan: the wider ones only where the
+// processor has them (the plan says so), each with and without gathers, and
+// always the narrow one.
+std::vector<LaneRoad> LaneRoads(const IterationPlan& plan) {
+  std::vector<LaneRoad> roads;
+  for (int lanes : {8, 4}) {
+    if (lanes > plan.vectorLanes) continue;
+    roads.push_back({lanes, true});
+    roads.push_back({lanes, false});
   }
-  return widths;
+  roads.push_back({2, false});
+  return roads;
+}
+
+void TakeRoad(IterationPlan& plan, const LaneRoad& road) {
+  plan.vectorLanes = road.lanes;
+  plan.gatherTaps = road.gathered;
 }
 
 // Every planned road gathers the sums it keeps, alpha and its colour, to
@@ -233,8 +253,8 @@ void CompareRandomRunSamples() {
   for (int n = 0; n < 200; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    for (const int lanes : VectorWidths(plan)) {
-      plan.vectorLanes = lanes;
+    for (const LaneRoad& road : LaneRoads(plan)) {
+      TakeRoad(plan, road);
       for (int k = 0; k < 3; ++k) {
         const ChannelPlan& channel = plan.channel[k];
         if (channel.route == ChannelRoute::kCopy) continue;
@@ -248,7 +268,7 @@ void CompareRandomRunSamples() {
               SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
               ASSERT_TRUE(SameKeptSums(run[i][k], expected, channel.component))
                   << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py << ", "
-                  << lanes << " lanes";
+                  << road;
             }
           }
         }
@@ -563,8 +583,8 @@ void CompareCallOrders() {
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     const auto orders = CallOrders(width, height, random);
-    for (const int lanes : VectorWidths(plan)) {
-      plan.vectorLanes = lanes;
+    for (const LaneRoad& road : LaneRoads(plan)) {
+      TakeRoad(plan, road);
       int order = 0;
       for (const auto& calls : orders) {
         RowServer<Pixel> server{&plan, width, stretch, {}};
@@ -576,7 +596,7 @@ void CompareCallOrders() {
           for (A_long x = 0; x < width; ++x) {
             ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
                 << "case " << n << ", order " << order << ", pixel " << x << "," << y << ", "
-                << lanes << " lanes";
+                << road;
           }
         }
         ++order;

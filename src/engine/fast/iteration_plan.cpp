@@ -18,6 +18,19 @@ int VectorLanes() {
   return 2;
 }
 
+// Whether gathers read the lanes' taps faster than one read per tap. On
+// AMD processors they do not: on a Zen 4 EPYC the general path took 1.4 to
+// 1.7 times as long with gathers as with the taps read one by one, at both
+// AVX2 and AVX-512 width. Intel processors keep the gathers.
+bool GathersPayOff() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_is("intel");
+#else
+  return false;
+#endif
+}
+
 // Whole translations up to this size keep X + tx exact for every output
 // position a 32-bit origin allows.
 constexpr double kLargestWholeShift = kTapCoordinateLimit;
@@ -69,6 +82,7 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   plan.info = &info;
   plan.readable = MakeReadableArea(info);
   plan.vectorLanes = VectorLanes();
+  plan.gatherTaps = GathersPayOff();
 
   // Without the hue mix the compositor reads one colour of each sample: the
   // channel's own. A sample copied by later channels serves theirs too.

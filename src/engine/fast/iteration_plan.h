@@ -52,6 +52,10 @@ struct IterationPlan {
   // Pixels the lanes sample at once: 2 (SSE2), 4 where the processor has
   // AVX2, 8 where it has AVX-512F.
   int vectorLanes;
+  // With 4 or 8 lanes: whether the lanes read their taps by gathers (where
+  // the processor's gathers are quicker than reading the taps one by one)
+  // or one by one.
+  bool gatherTaps;
 };
 
 // The plan for `info`, which must not change while the plan is in use.

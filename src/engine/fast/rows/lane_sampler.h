@@ -162,6 +162,27 @@ inline bool LocateTiledTaps(const SplitInfo& info, const typename LaneVectors<kL
   return true;
 }
 
+// The vector of value(first) .. value(first + kLanes - 1), built as two
+// halves joined: the lanes then come together in a tree, where filling them
+// one by one makes a chain of inserts, each waiting for the one before.
+template <int kLanes, class Value>
+__attribute__((always_inline)) inline void LaneValues(const Value& value,
+                                                      typename LaneVectors<kLanes>::Doubles& out,
+                                                      int first = 0) {
+  if constexpr (kLanes == 2) {
+    out = typename LaneVectors<2>::Doubles{value(first), value(first + 1)};
+  } else {
+    typename LaneVectors<kLanes / 2>::Doubles low, high;
+    LaneValues<kLanes / 2>(value, low, first);
+    LaneValues<kLanes / 2>(value, high, first + kLanes / 2);
+    if constexpr (kLanes == 4) {
+      out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    } else {
+      out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+  }
+}
+
 // Adds the lanes' four taps into samples[0][k] .. samples[kLanes - 1][k],
 // weighed as AddFourTaps and AddTap weigh them.
 //
@@ -180,12 +201,11 @@ __attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, 
   Doubles colour = {};
   Doubles alpha = {};
   for (int t = 0; t < 4; ++t) {
+    const Pixel* const(&lanes)[kLanes] = taps.tap[t];
     Doubles tapAlpha, component;
-    for (int lane = 0; lane < kLanes; ++lane) {
-      const Pixel& tap = *taps.tap[t][lane];
-      tapAlpha[lane] = static_cast<double>(tap.alpha);
-      component[lane] = Traits::Component(ColourOf<kComponent>(tap));
-    }
+    LaneValues<kLanes>([&](int lane) { return static_cast<double>(lanes[lane]->alpha); }, tapAlpha);
+    LaneValues<kLanes>(
+        [&](int lane) { return Traits::Component(ColourOf<kComponent>(*lanes[lane])); }, component);
     // WeightedAlpha, lane by lane.
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
       const Doubles wa = (weights[t] * tapAlpha) / 255.0;

@@ -71,8 +71,10 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
 // samples[i][k]: groups with all taps in the readable area read them
 // directly, others locate each tap; a group with a coordinate beyond the
 // clamp is sampled pixel by pixel. Groups within `inside` (output columns
-// whose taps InsideColumns found inside) skip the inside test. Returns
-// where the groups ended.
+// whose taps InsideColumns found inside) skip the inside test. With 4 or 8
+// lanes the tap addresses are formed in vectors, and the taps are read by
+// gathers where kGathered, one by one otherwise. Returns where the groups
+// ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
@@ -93,7 +95,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     LaneTaps<kLanes, Pixel> taps;
     const bool knownInside = i >= insideFirst && i + kLanes <= insideEnd;
     bool located;
-    if constexpr (kGathered) {
+    if constexpr (kLanes >= 4) {
       located = knownInside ? (LocateTapsInVectors<Pixel>(sx, sy, direct, taps), true)
                             : LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
     } else {
@@ -119,32 +121,33 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   return i;
 }
 
-// The same, four pixels at a time in AVX registers; only called where the
+// The same, four pixels at a time in AVX registers, the taps read by
+// gathers or one by one (IterationPlan::gatherTaps); only called where the
 // processor has AVX2 (IterationPlan::vectorLanes).
-template <class Pixel, int kComponent, class TapAt, class SamplePixel>
+template <class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((target("avx2"))) int64_t SampleLanesWide(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
-  return SampleLanes<4, Pixel, kComponent, true>(info, row, firstX, count, inside, tapAt, direct,
-                                                 samplePixel, samples, k);
+  return SampleLanes<4, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
+                                                      direct, samplePixel, samples, k);
 }
 
 // The same, eight pixels at a time in AVX-512 registers; only called where
 // the processor has AVX-512F.
-template <class Pixel, int kComponent, class TapAt, class SamplePixel>
+template <class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((target("avx512f"))) int64_t SampleLanesWidest(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
-  return SampleLanes<8, Pixel, kComponent, true>(info, row, firstX, count, inside, tapAt, direct,
-                                                 samplePixel, samples, k);
+  return SampleLanes<8, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
+                                                      direct, samplePixel, samples, k);
 }
 
 // Whole-shift samples of `count` output pixels whose taps are the
 // consecutive source pixels from `first` on, four at a time, into
 // samples[i][k]; returns where the groups ended. Only called where the
-// processor has AVX2.
+// processor has AVX2 and its gathers pay (IterationPlan::gatherTaps).
 template <class Pixel, int kComponent>
 __attribute__((target("avx2"))) int64_t SampleShiftedLanesWide(const Pixel* first, int64_t count,
                                                                ChannelSample (*samples)[3], int k) {
@@ -183,7 +186,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     };
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
-      if (plan.vectorLanes >= 4 && sourceRow) {
+      if (plan.vectorLanes >= 4 && plan.gatherTaps && sourceRow) {
         // Four at a time along the readable columns.
         const int64_t directFirst =
             std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count);
@@ -230,12 +233,18 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
       // Several pixels at a time.
-      if (plan.vectorLanes == 8) {
-        i = SampleLanesWidest<Pixel, kComponent>(info, affine, firstX, count, inside, tapAt, direct,
-                                                 samplePixel, samples, k);
+      if (plan.vectorLanes == 8 && plan.gatherTaps) {
+        i = SampleLanesWidest<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
+                                                       direct, samplePixel, samples, k);
+      } else if (plan.vectorLanes == 8) {
+        i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                        direct, samplePixel, samples, k);
+      } else if (plan.vectorLanes == 4 && plan.gatherTaps) {
+        i = SampleLanesWide<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
+                                                     direct, samplePixel, samples, k);
       } else if (plan.vectorLanes == 4) {
-        i = SampleLanesWide<Pixel, kComponent>(info, affine, firstX, count, inside, tapAt, direct,
-                                               samplePixel, samples, k);
+        i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                      direct, samplePixel, samples, k);
       } else {
         i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
                                                      direct, samplePixel, samples, k);
@@ -395,8 +404,8 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
 // only called where the processor has AVX2 (IterationPlan::vectorLanes of 4 or more).
 template <class Pixel>
 __attribute__((target("avx2"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
-                                                                  int64_t firstX, int64_t y,
-                                                                  int64_t count, Pixel* pixels) {
+                                                                 int64_t firstX, int64_t y,
+                                                                 int64_t count, Pixel* pixels) {
   FillShiftedRow(plan, firstX, y, count, pixels);
 }
 
