@@ -99,7 +99,7 @@ World::World(A_long width, A_long height, Depth depth, A_long paddingBytes, bool
   const long long bytes = stride * height;  // both below 2^31: no overflow
   if (static_cast<unsigned long long>(bytes) > storage_.max_size())
     throw std::invalid_argument("world is too large");
-  storage_.assign(static_cast<size_t>(bytes), 0);
+  storage_ = WorldBytes(static_cast<size_t>(bytes));  // zeroed
 
   def_.reserved0 = this;
   def_.world_flags = PF_WorldFlag_WRITEABLE | (depth == Depth::k16 ? PF_WorldFlag_DEEP : 0);

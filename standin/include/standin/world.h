@@ -2,8 +2,12 @@
 // any row padding and either row order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/effect_api.h"
@@ -20,6 +24,40 @@ struct Argb {
   double alpha, red, green, blue;
   bool operator==(const Argb& other) const;
 };
+
+// A world's bytes come zeroed from calloc, which takes large blocks as
+// fresh pages the system has already zeroed, and the vector leaves them as
+// they came instead of writing every byte with zero once more before the
+// pixels are written. Only for vectors sized once: bytes a vector gives up
+// and takes back are not zeroed again.
+template <class T>
+struct ZeroedBytes {
+  using value_type = T;
+  ZeroedBytes() = default;
+  template <class U>
+  ZeroedBytes(const ZeroedBytes<U>&) {}
+  T* allocate(size_t count) {
+    if (void* memory = std::calloc(count, sizeof(T))) return static_cast<T*>(memory);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* memory, size_t) { std::free(memory); }
+  template <class U>
+  void construct(U*) {}  // calloc zeroed it
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedBytes<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const ZeroedBytes<U>&) const {
+    return false;
+  }
+};
+
+using WorldBytes = std::vector<unsigned char, ZeroedBytes<unsigned char>>;
 
 class World {
  public:
@@ -60,11 +98,11 @@ class World {
   void Fill(const Argb& v);
   // Every byte of every row's pixels equal (padding excluded)?
   bool SamePixels(const World& other) const;
-  const std::vector<unsigned char>& Bytes() const { return storage_; }  // padding included
+  const WorldBytes& Bytes() const { return storage_; }  // padding included
 
  private:
   Depth depth_;
-  std::vector<unsigned char> storage_;
+  WorldBytes storage_;
   PF_LayerDef def_{};
 };
 
