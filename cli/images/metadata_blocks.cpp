@@ -55,14 +55,19 @@ struct JpegSegment {
 };
 
 // The marker segments before the scan; empty when the file is not a JPEG
-// or a segment runs past its end.
-std::vector<JpegSegment> JpegHeaderSegments(std::string_view bytes) {
+// or a segment runs past its end. `ended`, when given, tells whether the
+// walk reached the scan (or another end) within `bytes`.
+std::vector<JpegSegment> JpegHeaderSegments(std::string_view bytes, bool* ended = nullptr) {
   std::vector<JpegSegment> segments;
+  if (ended) *ended = false;
   if (bytes.size() < 4 || Big(bytes, 0, 2) != 0xFFD8) return segments;
   size_t at = 2;
   while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
     const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-    if (marker == 0xDA || marker == 0xD9 || marker == 0xFF) break;
+    if (marker == 0xDA || marker == 0xD9 || marker == 0xFF) {
+      if (ended) *ended = true;
+      break;
+    }
     const size_t length = Big(bytes, at + 2, 2);
     if (length < 2 || at + 2 + length > bytes.size()) return {};
     segments.push_back(JpegSegment{at, at + 2 + length, marker, bytes.substr(at + 4, length - 2)});
@@ -466,19 +471,45 @@ MetadataBlocks FindMetadataBlocks(const std::string& bytes, const std::string& f
   return {};
 }
 
+namespace {
+
+// Whether `bytes` hold the whole header the blocks of a JPEG or PNG are
+// looked for in: reading more of the file would find no other blocks.
+bool HoldsWholeHeader(std::string_view bytes, const std::string& formatName) {
+  if (formatName == "png") return !PngHeaderChunks(bytes).empty();
+  if (formatName == "jpeg") {
+    bool ended = false;
+    JpegHeaderSegments(bytes, &ended);
+    return ended;
+  }
+  return false;
+}
+
+}  // namespace
+
 MetadataBlocks ReadMetadataBlocks(const std::string& path, const std::string& formatName) {
   if (!HoldsMetadataBlocks(formatName)) return {};
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
-  // JPEG and PNG keep them in the header; a TIFF's may lie anywhere, so the
-  // whole file, as long as it is not too large to hold.
+  // JPEG and PNG keep them in the header, so the file is read in growing
+  // pieces until the header is whole; a TIFF's may lie anywhere, so the
+  // whole file. Never more than kMaxHeaderBytes.
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   file.seekg(0);
   if (size <= 0) return {};
-  std::string bytes(std::min(static_cast<size_t>(size), kMaxHeaderBytes), '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(file.gcount()));
+  const size_t limit = std::min(static_cast<size_t>(size), kMaxHeaderBytes);
+  const bool wholeFile = formatName == "tiff";
+  std::string bytes;
+  size_t wanted = wholeFile ? limit : std::min(limit, size_t{64} << 10);
+  while (true) {
+    const size_t had = bytes.size();
+    bytes.resize(wanted);
+    file.read(bytes.data() + had, static_cast<std::streamsize>(wanted - had));
+    bytes.resize(had + static_cast<size_t>(file.gcount()));
+    if (!file || bytes.size() >= limit || HoldsWholeHeader(bytes, formatName)) break;
+    wanted = std::min(limit, wanted * 2);
+  }
   return FindMetadataBlocks(bytes, formatName);
 }
 

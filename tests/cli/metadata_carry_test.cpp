@@ -3,6 +3,8 @@
 // subsampling or takes the one asked for.
 #include <OpenImageIO/imagebuf.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "cli_harness.h"
@@ -133,6 +135,63 @@ TEST_F(MetadataCarryTest, XmpIptcAndGpsReachEveryFormatThatHoldsThem) {
   auto again = OIIO::ImageInput::open(Path("again.jpg"));
   ASSERT_TRUE(again) << OIIO::geterror();
   EXPECT_EQ(Attribute(again->spec(), "IPTC:Creator"), "Jane Doe");
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+std::string BigEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char ch : body) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return BigEndian(static_cast<uint32_t>(data.size()), 4) + body + BigEndian(~crc, 4);
+}
+
+// The blocks are found however far into the header they lie: here behind
+// a few hundred KiB of private chunks or application segments.
+TEST_F(MetadataCarryTest, XmpFoundFarIntoALargeHeader) {
+  OIIO::ImageBuf picture(OIIO::ImageSpec(40, 24, 3, OIIO::TypeDesc::UINT8));
+  ASSERT_TRUE(picture.write(Path("plain.png"))) << picture.geterror();
+  ASSERT_TRUE(picture.write(Path("plain.jpg"))) << picture.geterror();
+
+  std::string png = FileBytes(Path("plain.png"));
+  const size_t afterHeader = 8 + 25;  // signature, IHDR
+  std::string chunks;
+  for (int i = 0; i < 3; ++i) chunks += PngChunk("prVt", std::string(100000, char('a' + i)));
+  chunks += PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + kXmpPacket);
+  png.insert(afterHeader, chunks);
+  WriteBytes(Path("far.png"), png);
+
+  std::string jpeg = FileBytes(Path("plain.jpg"));
+  std::string segments;
+  for (int i = 0; i < 4; ++i) {
+    segments += "\xFF\xE9" + BigEndian(60002, 2) + std::string(60000, char('a' + i));
+  }
+  const std::string payload = std::string("http://ns.adobe.com/xap/1.0/", 29) + kXmpPacket;
+  segments += "\xFF\xE1" + BigEndian(static_cast<uint32_t>(payload.size() + 2), 2) + payload;
+  jpeg.insert(2, segments);
+  WriteBytes(Path("far.jpg"), jpeg);
+
+  for (const char* name : {"far.png", "far.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string output = Path(std::string("out-") + name);
+    RunResult run = Run({"render", Path(name), "-o", output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(FileBytes(output).find(kXmpPacket), std::string::npos);
+  }
 }
 
 TEST_F(MetadataCarryTest, JpegSubsamplingKeptOrChosen) {
