@@ -50,7 +50,7 @@ struct IterationPlan {
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
   // Pixels the lanes sample at once: 2 (SSE2), 4 where the processor has
-  // AVX2, 8 where it has AVX-512F.
+  // AVX2 and FMA, 8 where it has AVX-512F.
   int vectorLanes;
   // With 4 or 8 lanes: whether the lanes read their taps by gathers (where
   // the processor's gathers are quicker than reading the taps one by one)

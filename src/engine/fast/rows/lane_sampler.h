@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "engine/channel_sample.h"
+#include "engine/channel_sampler.h"
 #include "engine/pixel_traits.h"
 #include "engine/source_mapping.h"
 #include "engine/split_info.h"
@@ -31,20 +32,24 @@ struct DirectSource {
   int64_t originX, originY;
 };
 
-// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one.
+// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one;
+// and as many 64-bit words.
 template <int kLanes>
 struct LaneVectors;
 template <>
 struct LaneVectors<2> {
   using Doubles = double __attribute__((vector_size(16)));
+  using Words = int64_t __attribute__((vector_size(16)));
 };
 template <>
 struct LaneVectors<4> {
   using Doubles = double __attribute__((vector_size(32)));
+  using Words = int64_t __attribute__((vector_size(32)));
 };
 template <>
 struct LaneVectors<8> {
   using Doubles = double __attribute__((vector_size(64)));
+  using Words = int64_t __attribute__((vector_size(64)));
 };
 
 template <int kComponent, class Pixel>
@@ -162,17 +167,21 @@ inline bool LocateTiledTaps(const SplitInfo& info, const typename LaneVectors<kL
   return true;
 }
 
-// The vector of value(first) .. value(first + kLanes - 1), built as two
-// halves joined: the lanes then come together in a tree, where filling them
-// one by one makes a chain of inserts, each waiting for the one before.
-template <int kLanes, class Value>
-__attribute__((always_inline)) inline void LaneValues(const Value& value,
-                                                      typename LaneVectors<kLanes>::Doubles& out,
+// The vector of value(first) .. value(first + kLanes - 1), doubles or
+// words, built as two halves joined: the lanes then come together in a
+// tree, where filling them one by one makes a chain of inserts, each
+// waiting for the one before.
+template <int kLanes, class Value, class Vector>
+__attribute__((always_inline)) inline void LaneValues(const Value& value, Vector& out,
                                                       int first = 0) {
+  constexpr bool kWords = std::is_same_v<Vector, typename LaneVectors<kLanes>::Words>;
+  static_assert(kWords || std::is_same_v<Vector, typename LaneVectors<kLanes>::Doubles>);
   if constexpr (kLanes == 2) {
-    out = typename LaneVectors<2>::Doubles{value(first), value(first + 1)};
+    out = Vector{value(first), value(first + 1)};
   } else {
-    typename LaneVectors<kLanes / 2>::Doubles low, high;
+    using Half = std::conditional_t<kWords, typename LaneVectors<kLanes / 2>::Words,
+                                    typename LaneVectors<kLanes / 2>::Doubles>;
+    Half low, high;
     LaneValues<kLanes / 2>(value, low, first);
     LaneValues<kLanes / 2>(value, high, first + kLanes / 2);
     if constexpr (kLanes == 4) {
@@ -180,6 +189,21 @@ __attribute__((always_inline)) inline void LaneValues(const Value& value,
     } else {
       out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
     }
+  }
+}
+
+// The lanes' sums into samples[0][k] .. samples[kLanes - 1][k]: colour
+// kComponent and alpha, the other colours zero.
+template <int kLanes, int kComponent>
+__attribute__((always_inline)) inline void StoreLaneSums(
+    const typename LaneVectors<kLanes>::Doubles& colour,
+    const typename LaneVectors<kLanes>::Doubles& alpha, ChannelSample (*samples)[3], int k) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    ChannelSample& sample = samples[lane][k];
+    sample = {0.0, 0.0, 0.0, alpha[lane]};
+    if constexpr (kComponent == 0) sample.red = colour[lane];
+    if constexpr (kComponent == 1) sample.green = colour[lane];
+    if constexpr (kComponent == 2) sample.blue = colour[lane];
   }
 }
 
@@ -226,11 +250,5 @@ __attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, 
       alpha += weighed ? wa : none;
     }
   }
-  for (int lane = 0; lane < kLanes; ++lane) {
-    ChannelSample& sample = samples[lane][k];
-    sample = {0.0, 0.0, 0.0, alpha[lane]};
-    if constexpr (kComponent == 0) sample.red = colour[lane];
-    if constexpr (kComponent == 1) sample.green = colour[lane];
-    if constexpr (kComponent == 2) sample.blue = colour[lane];
-  }
+  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }

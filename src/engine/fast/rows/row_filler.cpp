@@ -11,6 +11,7 @@
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
+#include "engine/fast/rows/word_taps.h"
 
 namespace {
 
@@ -73,14 +74,16 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
 // clamp is sampled pixel by pixel. Groups within `inside` (output columns
 // whose taps InsideColumns found inside) skip the inside test. With 4 or 8
 // lanes the tap addresses are formed in vectors, and the taps are read by
-// gathers where kGathered, one by one otherwise. Returns where the groups
-// ended.
+// gathers where kGathered, one by one otherwise (at 8 and 16 bits as
+// whole words). Returns where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  // Integer taps read as words (word_taps.h) where there are no gathers.
+  constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
   const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
   const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
   // The lanes' pixel centres, kLanes on per group: whole steps on values
@@ -105,12 +108,16 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     if (located) {
       if constexpr (kGathered) {
         WeighGatheredTaps<Pixel, kComponent, true>(taps, &samples[i], k);
+      } else if constexpr (kWords) {
+        WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, &samples[i], k);
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
       }
     } else if (LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
         WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
+      } else if constexpr (kWords) {
+        WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, &samples[i], k);
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
       }
@@ -123,9 +130,9 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
 
 // The same, four pixels at a time in AVX registers, the taps read by
 // gathers or one by one (IterationPlan::gatherTaps); only called where the
-// processor has AVX2 (IterationPlan::vectorLanes).
+// processor has AVX2 and FMA (IterationPlan::vectorLanes).
 template <class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
-__attribute__((target("avx2"))) int64_t SampleLanesWide(
+__attribute__((target("avx2,fma"))) int64_t SampleLanesWide(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {

@@ -1,0 +1,130 @@
+// The integer taps of 4 or 8 lanes read as whole words: a 16-bit pixel in
+// one 8-byte read, an 8-bit one in a 4-byte read, or, where a lane's taps 1
+// and 3 are the pixels right after its taps 0 and 2 (as LocateTaps and
+// LocateTapsInVectors set them), both 8-bit taps of a row in one 8-byte
+// read. The fields are parted in vectors. Where gathers do not pay, this
+// replaces a read per field and tap (and at 8 bits the component's
+// quotient from its table) and the joining of each. The same values reach
+// the same operations, so each sample keeps its bits.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/fast/rows/lane_sampler.h"
+
+// c / 255 for each whole c in [0, 255], the correctly rounded quotient the
+// division (and kEightBitQuotients) gives: the product by the rounded
+// reciprocal is off by one unit in the last place for 24 of the 256 values,
+// and one correction step mends it. The remainder c - 255q is exact in a
+// fused multiply-add, and q + remainder x (1/255), rounded once, is the
+// correctly rounded quotient (Markstein's theorem: q is within one unit of
+// c / 255, the reciprocal within half a unit of 1/255, nothing underflows).
+// A test checks all 256 values on each width. Only called where the
+// processor has AVX2 and FMA.
+__attribute__((target("avx2,fma"))) inline void QuotientsBy255(const LaneVectors<4>::Doubles& c,
+                                                               LaneVectors<4>::Doubles& quotient) {
+  const __m256d divisor = _mm256_set1_pd(255.0);
+  const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
+  const __m256d estimate = _mm256_mul_pd((__m256d)c, reciprocal);
+  const __m256d remainder = _mm256_fnmadd_pd(estimate, divisor, (__m256d)c);
+  quotient = (LaneVectors<4>::Doubles)_mm256_fmadd_pd(remainder, reciprocal, estimate);
+}
+
+// The same for eight lanes; only called where the processor has AVX-512F.
+__attribute__((target("avx512f"))) inline void QuotientsBy255(const LaneVectors<8>::Doubles& c,
+                                                              LaneVectors<8>::Doubles& quotient) {
+  const __m512d divisor = _mm512_set1_pd(255.0);
+  const __m512d reciprocal = _mm512_set1_pd(1.0 / 255.0);
+  const __m512d estimate = _mm512_mul_pd((__m512d)c, reciprocal);
+  const __m512d remainder = _mm512_fnmadd_pd(estimate, divisor, (__m512d)c);
+  quotient = (LaneVectors<8>::Doubles)_mm512_fmadd_pd(remainder, reciprocal, estimate);
+}
+
+// The whole numbers in [0, 2^52) held in `words`, as doubles: each placed
+// in the mantissa of 2^52 and 2^52 taken off again, both steps exact.
+template <int kLanes>
+__attribute__((always_inline)) inline void WholeDoubles(
+    const typename LaneVectors<kLanes>::Words& words, typename LaneVectors<kLanes>::Doubles& out) {
+  using Words = typename LaneVectors<kLanes>::Words;
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  constexpr int64_t kTwoToThe52 = int64_t{0x433} << 52;  // the bits of 2^52
+  out = (Doubles)(words | (Words{} + kTwoToThe52)) - 0x1p52;
+}
+
+// Tap t of each lane as a word, its first pixel in the low bits: at 8 bits
+// with kNeighbours, taps 0 and 1 come from one read and 2 and 3 from
+// another.
+template <int kLanes, class Pixel, bool kNeighbours>
+__attribute__((always_inline)) inline void ReadTapWords(
+    const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Words (&words)[4]) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel's alpha is its low bits");
+  auto readLanes = [&](int t, auto word) {
+    const Pixel* const(&lanes)[kLanes] = taps.tap[t];
+    LaneValues<kLanes>(
+        [&](int lane) {
+          decltype(word) bits;
+          std::memcpy(&bits, lanes[lane], sizeof bits);
+          return static_cast<int64_t>(bits);
+        },
+        words[t]);
+  };
+  if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+    for (int t = 0; t < 4; ++t) readLanes(t, uint64_t{});
+  } else if constexpr (kNeighbours) {
+    for (int t = 0; t < 4; t += 2) {
+      readLanes(t, uint64_t{});
+      words[t + 1] = words[t] >> 32;
+    }
+  } else {
+    for (int t = 0; t < 4; ++t) readLanes(t, uint32_t{});
+  }
+}
+
+// WeighLaneTaps<kLanes, Pixel, kComponent> for 8- and 16-bit taps read as
+// words; kNeighbours as for ReadTapWords. Its caller has the target for
+// kLanes (AVX2 and FMA for 4, AVX-512F for 8).
+template <int kLanes, class Pixel, int kComponent, bool kNeighbours>
+__attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, Pixel>& taps,
+                                                         ChannelSample (*samples)[3], int k) {
+  static_assert(kLanes == 4 || kLanes == 8);
+  static_assert(kComponent >= 0 && kComponent <= 2);
+  using Component = decltype(Pixel::alpha);
+  static_assert(std::is_same_v<Pixel, PF_Pixel> || std::is_same_v<Pixel, PF_Pixel16>);
+  static_assert(offsetof(Pixel, alpha) == 0 && offsetof(Pixel, red) == sizeof(Component) &&
+                offsetof(Pixel, green) == 2 * sizeof(Component) &&
+                offsetof(Pixel, blue) == 3 * sizeof(Component));
+  constexpr int kBits = 8 * sizeof(Component);
+  constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+  const Doubles gx = 1.0 - taps.fx;
+  const Doubles gy = 1.0 - taps.fy;
+  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+
+  Words words[4];
+  ReadTapWords<kLanes, Pixel, kNeighbours>(taps, words);
+  Doubles colour = {};
+  Doubles alpha = {};
+  for (int t = 0; t < 4; ++t) {
+    Doubles tapAlpha, componentValue, component;
+    WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
+    WholeDoubles<kLanes>((words[t] >> (kBits * (1 + kComponent))) & kMask, componentValue);
+    // Component, WeightedAlpha and the sums as WeighLaneTaps forms them.
+    Doubles wa;
+    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+      QuotientsBy255(componentValue, component);
+      wa = (weights[t] * tapAlpha) / 255.0;
+    } else {
+      component = componentValue * 0x1p-15;
+      wa = (weights[t] * tapAlpha) * 0x1p-15;
+    }
+    colour += wa * component;
+    alpha += wa;
+  }
+  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
+}
