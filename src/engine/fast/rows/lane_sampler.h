@@ -33,23 +33,26 @@ struct DirectSource {
 };
 
 // kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one;
-// and as many 64-bit words.
+// and as many 64-bit words or floats.
 template <int kLanes>
 struct LaneVectors;
 template <>
 struct LaneVectors<2> {
   using Doubles = double __attribute__((vector_size(16)));
   using Words = int64_t __attribute__((vector_size(16)));
+  using Floats = float __attribute__((vector_size(8)));
 };
 template <>
 struct LaneVectors<4> {
   using Doubles = double __attribute__((vector_size(32)));
   using Words = int64_t __attribute__((vector_size(32)));
+  using Floats = float __attribute__((vector_size(16)));
 };
 template <>
 struct LaneVectors<8> {
   using Doubles = double __attribute__((vector_size(64)));
   using Words = int64_t __attribute__((vector_size(64)));
+  using Floats = float __attribute__((vector_size(32)));
 };
 
 template <int kComponent, class Pixel>

@@ -20,6 +20,9 @@ namespace {
 // the samples stay in the first-level cache.
 constexpr int64_t kRun = kPlannedRun;
 
+// How many groups of lanes ahead the lanes ask for their taps.
+constexpr int64_t kPrefetchGroups = 4;
+
 using RunSamples = PlannedRunSamples;
 
 // The source row a whole shift reads for layer row `row`, located as
@@ -82,8 +85,10 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  // Integer taps read as words (word_taps.h) where there are no gathers.
+  // Taps read as words or whole pixels (word_taps.h) where there are no
+  // gathers.
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
+  constexpr bool kFloatPixels = kLanes >= 4 && std::is_same_v<Pixel, PF_PixelFloat>;
   const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
   const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
   // The lanes' pixel centres, kLanes on per group: whole steps on values
@@ -92,6 +97,27 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
+    if constexpr (kLanes >= 4) {
+      // The taps of the group kPrefetchGroups on, asked of memory now: along
+      // a turned row the taps cross source rows faster than the processor's
+      // own prefetcher follows. Only within the inside span, where every
+      // tap address lies in the source.
+      constexpr int64_t kAhead = kPrefetchGroups * kLanes;
+      const int64_t ahead = firstX + i + kAhead;
+      if (ahead >= inside.first && ahead + kLanes <= inside.end) {
+        for (int lane : {0, kLanes - 1}) {
+          const double aheadX = PixelCentre(ahead + lane);
+          const int64_t column =
+              static_cast<int64_t>(SourceCoordinate(row.m00, aheadX, row.m01Y, row.tx));
+          const int64_t line =
+              static_cast<int64_t>(SourceCoordinate(row.m10, aheadX, row.m11Y, row.ty));
+          const char* upper = direct.data + direct.rowBytes * (line - direct.originY) +
+                              (column - direct.originX) * static_cast<int64_t>(sizeof(Pixel));
+          __builtin_prefetch(upper);
+          __builtin_prefetch(upper + direct.rowBytes);
+        }
+      }
+    }
     Doubles sx, sy;
     SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
     SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
@@ -110,6 +136,8 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
         WeighGatheredTaps<Pixel, kComponent, true>(taps, &samples[i], k);
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, &samples[i], k);
+      } else if constexpr (kFloatPixels) {
+        WeighFloatPixelTaps<kLanes, kComponent>(taps, &samples[i], k);
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
       }
@@ -118,6 +146,8 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
         WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, &samples[i], k);
+      } else if constexpr (kFloatPixels) {
+        WeighFloatPixelTaps<kLanes, kComponent>(taps, &samples[i], k);
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
       }

@@ -1,11 +1,12 @@
-// The integer taps of 4 or 8 lanes read as whole words: a 16-bit pixel in
-// one 8-byte read, an 8-bit one in a 4-byte read, or, where a lane's taps 1
-// and 3 are the pixels right after its taps 0 and 2 (as LocateTaps and
-// LocateTapsInVectors set them), both 8-bit taps of a row in one 8-byte
-// read. The fields are parted in vectors. Where gathers do not pay, this
-// replaces a read per field and tap (and at 8 bits the component's
-// quotient from its table) and the joining of each. The same values reach
-// the same operations, so each sample keeps its bits.
+// The taps of 4 or 8 lanes read as whole words where gathers do not pay: a
+// 16-bit pixel in one 8-byte read, an 8-bit one in a 4-byte read, or, where
+// a lane's taps 1 and 3 are the pixels right after its taps 0 and 2 (as
+// LocateTaps and LocateTapsInVectors set them), both 8-bit taps of a row
+// in one 8-byte read; a float pixel in one 16-byte read. The fields are
+// parted in vectors. This replaces a read and a conversion per field and
+// tap (and at 8 bits the component's quotient from its table) and the
+// joining of each. The same values reach the same operations, so each
+// sample keeps its bits.
 #pragma once
 
 #include <immintrin.h>
@@ -125,6 +126,73 @@ __attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, 
     }
     colour += wa * component;
     alpha += wa;
+  }
+  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
+}
+
+// WeighLaneTaps<kLanes, PF_PixelFloat, kComponent> with each tap read as a
+// whole pixel; its caller has the target for kLanes.
+template <int kLanes, int kComponent>
+__attribute__((always_inline)) inline void WeighFloatPixelTaps(
+    const LaneTaps<kLanes, PF_PixelFloat>& taps, ChannelSample (*samples)[3], int k) {
+  static_assert(kLanes == 4 || kLanes == 8);
+  static_assert(kComponent >= 0 && kComponent <= 2);
+  static_assert(sizeof(PF_PixelFloat) == 16 && offsetof(PF_PixelFloat, alpha) == 0 &&
+                offsetof(PF_PixelFloat, red) == 4 && offsetof(PF_PixelFloat, green) == 8 &&
+                offsetof(PF_PixelFloat, blue) == 12);
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Floats = typename LaneVectors<kLanes>::Floats;
+  // A pixel, and the pixels of half the lanes side by side.
+  using Pixel = float __attribute__((vector_size(16)));
+  using Pair = float __attribute__((vector_size(32)));
+  using Quad = float __attribute__((vector_size(64)));
+  using HalfPixels = std::conditional_t<kLanes == 4, Pair, Quad>;
+  const Doubles gx = 1.0 - taps.fx;
+  const Doubles gy = 1.0 - taps.fy;
+  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+
+  Doubles colour = {};
+  Doubles alpha = {};
+  for (int t = 0; t < 4; ++t) {
+    const PF_PixelFloat* const(&lanes)[kLanes] = taps.tap[t];
+    auto pixel = [&](int lane) {
+      Pixel value;
+      std::memcpy(&value, lanes[lane], sizeof value);
+      return value;
+    };
+    HalfPixels low, high;
+    if constexpr (kLanes == 4) {
+      low = __builtin_shufflevector(pixel(0), pixel(1), 0, 1, 2, 3, 4, 5, 6, 7);
+      high = __builtin_shufflevector(pixel(2), pixel(3), 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+      const Pair pairs[4] = {__builtin_shufflevector(pixel(0), pixel(1), 0, 1, 2, 3, 4, 5, 6, 7),
+                             __builtin_shufflevector(pixel(2), pixel(3), 0, 1, 2, 3, 4, 5, 6, 7),
+                             __builtin_shufflevector(pixel(4), pixel(5), 0, 1, 2, 3, 4, 5, 6, 7),
+                             __builtin_shufflevector(pixel(6), pixel(7), 0, 1, 2, 3, 4, 5, 6, 7)};
+      low = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                    13, 14, 15);
+      high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                     13, 14, 15);
+    }
+    // Field f of every lane: lane l's pixel starts at float 4l of low, then high.
+    constexpr int c = 1 + kComponent;
+    Floats alphaFloats, componentFloats;
+    if constexpr (kLanes == 4) {
+      alphaFloats = __builtin_shufflevector(low, high, 0, 4, 8, 12);
+      componentFloats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c);
+    } else {
+      alphaFloats = __builtin_shufflevector(low, high, 0, 4, 8, 12, 16, 20, 24, 28);
+      componentFloats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c,
+                                                24 + c, 28 + c);
+    }
+    const Doubles tapAlpha = __builtin_convertvector(alphaFloats, Doubles);
+    const Doubles component = __builtin_convertvector(componentFloats, Doubles);
+    // WeightedAlpha and the sums as WeighLaneTaps forms them at float.
+    const Doubles wa = weights[t] * tapAlpha;
+    const auto weighed = weights[t] > 0.0;
+    const Doubles none = {};
+    colour += weighed ? wa * component : none;
+    alpha += weighed ? wa : none;
   }
   StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }
