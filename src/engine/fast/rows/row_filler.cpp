@@ -77,16 +77,14 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
 // clamp is sampled pixel by pixel. Groups within `inside` (output columns
 // whose taps InsideColumns found inside) skip the inside test. With 4 or 8
 // lanes the tap addresses are formed in vectors, and the taps are read by
-// gathers where kGathered, one by one otherwise (at 8 and 16 bits as
-// whole words). Returns where the groups ended.
+// gathers where kGathered, one by one otherwise (as whole words or
+// pixels, word_taps.h). Returns where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  // Taps read as words or whole pixels (word_taps.h) where there are no
-  // gathers.
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
   constexpr bool kFloatPixels = kLanes >= 4 && std::is_same_v<Pixel, PF_PixelFloat>;
   const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
