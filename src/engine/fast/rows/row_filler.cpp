@@ -95,13 +95,13 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
-    if constexpr (kLanes == 8) {
+    if constexpr (kLanes == 8 && !kGathered) {
       // The taps of the group kPrefetchGroups on, asked of memory now: along
       // a turned row the taps cross source rows faster than the processor's
       // own prefetcher follows. Only within the inside span, where every
-      // tap address lies in the source. Only on the widest road, the one
-      // measured to gain: on four lanes the same asking costs twice the
-      // instructions per pixel.
+      // tap address lies in the source. Only on the road measured to gain,
+      // eight lanes without gathers: on four lanes the same asking costs
+      // twice the instructions per pixel.
       constexpr int64_t kAhead = kPrefetchGroups * kLanes;
       const int64_t ahead = firstX + i + kAhead;
       if (ahead >= inside.first && ahead + kLanes <= inside.end) {
