@@ -174,7 +174,8 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
       high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                                      13, 14, 15);
     }
-    // Field f of every lane: lane l's pixel starts at float 4l of low, then high.
+    // Alpha and component kComponent of every lane: lane l's pixel starts at
+    // float 4l of low and then of high.
     constexpr int c = 1 + kComponent;
     Floats alphaFloats, componentFloats;
     if constexpr (kLanes == 4) {
