@@ -86,7 +86,9 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     const SamplePixel& samplePixel, RunSamples& samples, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
-  constexpr bool kFloatPixels = kLanes >= 4 && std::is_same_v<Pixel, PF_PixelFloat>;
+  // Float pixels whole only on eight lanes: on four (timed with AVX2 only)
+  // the shuffles cost more than the reads they save.
+  constexpr bool kFloatPixels = kLanes == 8 && std::is_same_v<Pixel, PF_PixelFloat>;
   const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
   const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
   // The lanes' pixel centres, kLanes on per group: whole steps on values
