@@ -164,9 +164,8 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<4>::Doubles;
   static_assert(sizeof(taps.tap[0]) == sizeof(__m256i));
-  const Doubles gx = 1.0 - taps.fx;
-  const Doubles gy = 1.0 - taps.fy;
-  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+  Doubles weights[4];
+  LaneTapWeights(taps.fx, taps.fy, weights);
 
   // At 8 bits with neighbours: taps 0 and 1 of each lane in one 64-bit
   // gather, taps 2 and 3 in another, parted into each tap's four words.
@@ -195,22 +194,7 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
       std::memcpy(&addresses, taps.tap[t], sizeof addresses);
       GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
     }
-    // WeightedAlpha and the sums as WeighLaneTaps forms them.
-    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-      const Doubles wa = (weights[t] * tapAlpha) / 255.0;
-      colour += wa * component;
-      alpha += wa;
-    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
-      const Doubles wa = (weights[t] * tapAlpha) * 0x1p-15;
-      colour += wa * component;
-      alpha += wa;
-    } else {
-      const Doubles wa = weights[t] * tapAlpha;
-      const auto weighed = weights[t] > 0.0;
-      const Doubles none = {};
-      colour += weighed ? wa * component : none;
-      alpha += weighed ? wa : none;
-    }
+    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
   StoreLaneSamples<kComponent>(colour, alpha, samples, k);
 }

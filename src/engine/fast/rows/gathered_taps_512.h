@@ -130,9 +130,8 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
                                                   ChannelSample (*samples)[3], int k) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<8>::Doubles;
-  const Doubles gx = 1.0 - taps.fx;
-  const Doubles gy = 1.0 - taps.fy;
-  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+  Doubles weights[4];
+  LaneTapWeights(taps.fx, taps.fy, weights);
 
   // At 8 bits with neighbours: taps 0 and 1 of each lane in one 64-bit
   // gather, taps 2 and 3 in another, parted into each tap's eight words.
@@ -159,22 +158,7 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
       std::memcpy(&addresses, taps.tap[t], sizeof addresses);
       GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
     }
-    // WeightedAlpha and the sums as WeighLaneTaps forms them.
-    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-      const Doubles wa = (weights[t] * tapAlpha) / 255.0;
-      colour += wa * component;
-      alpha += wa;
-    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
-      const Doubles wa = (weights[t] * tapAlpha) * 0x1p-15;
-      colour += wa * component;
-      alpha += wa;
-    } else {
-      const Doubles wa = weights[t] * tapAlpha;
-      const auto weighed = weights[t] > 0.0;
-      const Doubles none = {};
-      colour += weighed ? wa * component : none;
-      alpha += weighed ? wa : none;
-    }
+    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
   // Lanes 0 to 3, then 4 to 7, as four are stored.
   for (int half = 0; half < 8; half += 4) {

@@ -210,20 +210,60 @@ __attribute__((always_inline)) inline void StoreLaneSums(
   }
 }
 
-// Adds the lanes' four taps into samples[0][k] .. samples[kLanes - 1][k],
-// weighed as AddFourTaps and AddTap weigh them.
+// The lanes' four tap weights (upper left, upper right, lower left, lower
+// right), formed as AddFourTaps forms them.
+template <class Doubles>
+__attribute__((always_inline)) inline void LaneTapWeights(const Doubles& fx, const Doubles& fy,
+                                                          Doubles (&weights)[4]) {
+  const Doubles gx = 1.0 - fx;
+  const Doubles gy = 1.0 - fy;
+  weights[0] = gx * gy;
+  weights[1] = fx * gy;
+  weights[2] = gx * fy;
+  weights[3] = fx * fy;
+}
+
+// Adds one tap of each lane to the lanes' sums, weighed as WeightedAlpha
+// and AddTap weigh it.
 //
 // At 8 and 16 bits every weight, weighted alpha and component is zero or
 // more, so a tap of weight zero adds zero to sums that are zero or more:
 // adding it changes no bit, and the weight test is left out.
+template <class Pixel, class Doubles>
+__attribute__((always_inline)) inline void AddLaneTap(const Doubles& weight,
+                                                      const Doubles& tapAlpha,
+                                                      const Doubles& component, Doubles& colour,
+                                                      Doubles& alpha) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+    const Doubles wa = (weight * tapAlpha) / 255.0;
+    colour += wa * component;
+    alpha += wa;
+  } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+    const Doubles wa = (weight * tapAlpha) * 0x1p-15;
+    colour += wa * component;
+    alpha += wa;
+  } else {
+    static_assert(std::is_same_v<Pixel, PF_PixelFloat>);
+    // Floats may be negative, infinite or NaN: a tap of weight zero is
+    // left out as AddTap leaves it out. Its lane adds zero instead, which
+    // changes no sum (a sum that starts at zero is never negative zero).
+    const Doubles wa = weight * tapAlpha;
+    const auto weighed = weight > 0.0;
+    const Doubles none = {};
+    colour += weighed ? wa * component : none;
+    alpha += weighed ? wa : none;
+  }
+}
+
+// Adds the lanes' four taps into samples[0][k] .. samples[kLanes - 1][k],
+// weighed as AddFourTaps and AddTap weigh them.
 template <int kLanes, class Pixel, int kComponent>
 __attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, Pixel>& taps,
                                                          ChannelSample (*samples)[3], int k) {
   using Traits = PixelTraits<Pixel>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  const Doubles gx = 1.0 - taps.fx;
-  const Doubles gy = 1.0 - taps.fy;
-  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+  Doubles weights[4];
+  LaneTapWeights(taps.fx, taps.fy, weights);
 
   Doubles colour = {};
   Doubles alpha = {};
@@ -233,25 +273,7 @@ __attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, 
     LaneValues<kLanes>([&](int lane) { return static_cast<double>(lanes[lane]->alpha); }, tapAlpha);
     LaneValues<kLanes>(
         [&](int lane) { return Traits::Component(ColourOf<kComponent>(*lanes[lane])); }, component);
-    // WeightedAlpha, lane by lane.
-    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-      const Doubles wa = (weights[t] * tapAlpha) / 255.0;
-      colour += wa * component;
-      alpha += wa;
-    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
-      const Doubles wa = (weights[t] * tapAlpha) * 0x1p-15;
-      colour += wa * component;
-      alpha += wa;
-    } else {
-      // Floats may be negative, infinite or NaN: a tap of weight zero is
-      // left out as AddTap leaves it out. Its lane adds zero instead, which
-      // changes no sum (a sum that starts at zero is never negative zero).
-      const Doubles wa = weights[t] * tapAlpha;
-      const auto weighed = weights[t] > 0.0;
-      const Doubles none = {};
-      colour += weighed ? wa * component : none;
-      alpha += weighed ? wa : none;
-    }
+    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
   StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }

@@ -103,9 +103,8 @@ __attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, 
   constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   using Words = typename LaneVectors<kLanes>::Words;
-  const Doubles gx = 1.0 - taps.fx;
-  const Doubles gy = 1.0 - taps.fy;
-  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+  Doubles weights[4];
+  LaneTapWeights(taps.fx, taps.fy, weights);
 
   Words words[4];
   ReadTapWords<kLanes, Pixel, kNeighbours>(taps, words);
@@ -115,17 +114,13 @@ __attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, 
     Doubles tapAlpha, componentValue, component;
     WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
     WholeDoubles<kLanes>((words[t] >> (kBits * (1 + kComponent))) & kMask, componentValue);
-    // Component, WeightedAlpha and the sums as WeighLaneTaps forms them.
-    Doubles wa;
+    // The component as PixelTraits<Pixel> reads it.
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
       QuotientsBy255(componentValue, component);
-      wa = (weights[t] * tapAlpha) / 255.0;
     } else {
       component = componentValue * 0x1p-15;
-      wa = (weights[t] * tapAlpha) * 0x1p-15;
     }
-    colour += wa * component;
-    alpha += wa;
+    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
   StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }
@@ -147,9 +142,8 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
   using Pair = float __attribute__((vector_size(32)));
   using Quad = float __attribute__((vector_size(64)));
   using HalfPixels = std::conditional_t<kLanes == 4, Pair, Quad>;
-  const Doubles gx = 1.0 - taps.fx;
-  const Doubles gy = 1.0 - taps.fy;
-  const Doubles weights[4] = {gx * gy, taps.fx * gy, gx * taps.fy, taps.fx * taps.fy};
+  Doubles weights[4];
+  LaneTapWeights(taps.fx, taps.fy, weights);
 
   Doubles colour = {};
   Doubles alpha = {};
@@ -188,12 +182,7 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
     }
     const Doubles tapAlpha = __builtin_convertvector(alphaFloats, Doubles);
     const Doubles component = __builtin_convertvector(componentFloats, Doubles);
-    // WeightedAlpha and the sums as WeighLaneTaps forms them at float.
-    const Doubles wa = weights[t] * tapAlpha;
-    const auto weighed = weights[t] > 0.0;
-    const Doubles none = {};
-    colour += weighed ? wa * component : none;
-    alpha += weighed ? wa : none;
+    AddLaneTap<PF_PixelFloat>(weights[t], tapAlpha, component, colour, alpha);
   }
   StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }
