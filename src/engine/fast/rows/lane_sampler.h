@@ -33,25 +33,34 @@ struct DirectSource {
 };
 
 // kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one;
-// and as many 64-bit words or floats.
+// and as many 64-bit words, 32-bit integers or floats.
 template <int kLanes>
 struct LaneVectors;
 template <>
 struct LaneVectors<2> {
   using Doubles = double __attribute__((vector_size(16)));
   using Words = int64_t __attribute__((vector_size(16)));
+  using UnsignedWords = uint64_t __attribute__((vector_size(16)));
+  using Ints = int32_t __attribute__((vector_size(8)));
+  using Unsigneds = uint32_t __attribute__((vector_size(8)));
   using Floats = float __attribute__((vector_size(8)));
 };
 template <>
 struct LaneVectors<4> {
   using Doubles = double __attribute__((vector_size(32)));
   using Words = int64_t __attribute__((vector_size(32)));
+  using UnsignedWords = uint64_t __attribute__((vector_size(32)));
+  using Ints = int32_t __attribute__((vector_size(16)));
+  using Unsigneds = uint32_t __attribute__((vector_size(16)));
   using Floats = float __attribute__((vector_size(16)));
 };
 template <>
 struct LaneVectors<8> {
   using Doubles = double __attribute__((vector_size(64)));
   using Words = int64_t __attribute__((vector_size(64)));
+  using UnsignedWords = uint64_t __attribute__((vector_size(64)));
+  using Ints = int32_t __attribute__((vector_size(32)));
+  using Unsigneds = uint32_t __attribute__((vector_size(32)));
   using Floats = float __attribute__((vector_size(32)));
 };
 

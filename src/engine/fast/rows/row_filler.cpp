@@ -11,6 +11,7 @@
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
+#include "engine/fast/rows/shifted_lanes.h"
 #include "engine/fast/rows/word_taps.h"
 
 namespace {
@@ -336,29 +337,40 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
 
 // The direct run of whole shifts, over output columns [x, end) of a row
 // that starts at firstX: channel k's tap of column x is
-// rows[k][x + offsets[k]], none null. Blocks whose taps are all opaque are
-// merged at once; any other block is done pixel by pixel.
-template <class Pixel>
-void FillDirectRun(const IterationPlan& plan, const Pixel* const (&rows)[3],
-                   const int64_t (&offsets)[3], int64_t x, int64_t end, int64_t firstX,
-                   Pixel* pixels) {
-  constexpr int64_t kBlock = OpaqueMerge<Pixel>::kPixels;
+// rows[k][x + offsets[k]], none null. In blocks of pixels: the opaque
+// stretches of a block are merged at once; from the first stretch that is
+// not, the block is composited kLanes pixels at a time. The last few pixels
+// are done one by one.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void FillDirectRun(const IterationPlan& plan,
+                                                         const Pixel* const (&rows)[3],
+                                                         const int64_t (&offsets)[3], int64_t x,
+                                                         int64_t end, int64_t firstX,
+                                                         Pixel* pixels) {
+  constexpr int64_t kMerged = OpaqueMerge<Pixel>::kPixels;
+  constexpr int64_t kBlock = std::max<int64_t>(kLanes, kMerged);
   bool merge = true;
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = plan.opaqueColourIsIdentity;
   const bool negative = plan.info->negative;
-  for (; x < end; x += kBlock) {
-    const int64_t block = std::min(kBlock, end - x);
+  for (; x + kBlock <= end; x += kBlock) {
     const Pixel* red = &rows[0][x + offsets[0]];
     const Pixel* green = &rows[1][x + offsets[1]];
     const Pixel* blue = &rows[2][x + offsets[2]];
     Pixel* out = &pixels[x - firstX];
-    if (merge && block == kBlock && OpaqueMerge<Pixel>::Merge(red, green, blue, negative, out)) {
-      continue;
+    int64_t merged = 0;
+    while (merge && merged < kBlock &&
+           OpaqueMerge<Pixel>::Merge(red + merged, green + merged, blue + merged, negative,
+                                     out + merged)) {
+      merged += kMerged;
     }
-    for (int64_t i = 0; i < block; ++i) {
-      const Pixel* taps[3] = {&red[i], &green[i], &blue[i]};
-      ShiftedPixelFromTaps<Pixel>(plan, taps, out[i]);
+    for (int64_t i = merged / kLanes * kLanes; i < kBlock; i += kLanes) {
+      CompositeShiftedLanes<kLanes>(negative, red + i, green + i, blue + i, out + i);
     }
+  }
+  for (; x < end; ++x) {
+    const Pixel* taps[3] = {&rows[0][x + offsets[0]], &rows[1][x + offsets[1]],
+                            &rows[2][x + offsets[2]]};
+    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
   }
 }
 
@@ -382,10 +394,11 @@ inline const Pixel* TapAlongRow(const IterationPlan& plan, const ChannelPlan& ch
 // A plan of whole shifts. Each channel's source row is tiled once for the
 // row. Where every channel's tap column lies in the readable columns, no
 // tap needs tiling or a column test, and each is read at a fixed offset
-// along its row; elsewhere each tap column is tiled.
-template <class Pixel>
-void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                    Pixel* pixels) {
+// along its row, kLanes pixels composited at once; elsewhere each tap
+// column is tiled.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& plan, int64_t firstX,
+                                                          int64_t y, int64_t count, Pixel* pixels) {
   const SplitInfo& info = *plan.info;
   const int64_t end = firstX + count;
   if (plan.readable.right <= plan.readable.left) {
@@ -425,7 +438,7 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
 
   for (int64_t x = firstX; x < directFirst; ++x) tiledPixel(x);
   if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
-    FillDirectRun(plan, sourceRow, columnOffset, directFirst, directEnd, firstX, pixels);
+    FillDirectRun<kLanes>(plan, sourceRow, columnOffset, directFirst, directEnd, firstX, pixels);
   } else {
     for (int64_t x = directFirst; x < directEnd; ++x) {
       const Pixel* taps[3];
@@ -438,14 +451,32 @@ void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   for (int64_t x = directEnd; x < end; ++x) tiledPixel(x);
 }
 
-// The same in AVX registers, everything it calls inlined so that the
-// pixels composited in vectors (lane_compositor.h) take one register each;
-// only called where the processor has AVX2 (IterationPlan::vectorLanes of 4 or more).
+// FillShiftedRow on two lanes, in SSE2 registers.
 template <class Pixel>
-__attribute__((target("avx2"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
-                                                                 int64_t firstX, int64_t y,
-                                                                 int64_t count, Pixel* pixels) {
-  FillShiftedRow(plan, firstX, y, count, pixels);
+void FillShiftedRowNarrow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
+                          Pixel* pixels) {
+  FillShiftedRow<2>(plan, firstX, y, count, pixels);
+}
+
+// The same on four lanes in AVX registers, everything it calls inlined so
+// that the pixels composited in vectors (lane_compositor.h) take one
+// register each; only called where the processor has AVX2 and FMA
+// (IterationPlan::vectorLanes of 4 or more).
+template <class Pixel>
+__attribute__((target("avx2,fma"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
+                                                                     int64_t firstX, int64_t y,
+                                                                     int64_t count, Pixel* pixels) {
+  FillShiftedRow<4>(plan, firstX, y, count, pixels);
+}
+
+// The same on eight lanes in AVX-512 registers; only called where the
+// processor has AVX-512F.
+template <class Pixel>
+__attribute__((target("avx512f"), flatten)) void FillShiftedRowWidest(const IterationPlan& plan,
+                                                                      int64_t firstX, int64_t y,
+                                                                      int64_t count,
+                                                                      Pixel* pixels) {
+  FillShiftedRow<8>(plan, firstX, y, count, pixels);
 }
 
 }  // namespace
@@ -454,12 +485,14 @@ template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
   if (plan.onlyShifts) {
-    // Not at float: there the AVX code's register moves are ones valgrind
-    // cannot run, and the instruction counts are measured under it.
-    if (plan.vectorLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
+    if (plan.vectorLanes == 8) {
+      FillShiftedRowWidest(plan, firstX, y, count, pixels);
+    } else if (plan.vectorLanes == 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
+      // Not at float: there the AVX code's register moves are ones valgrind
+      // cannot run, and the instruction counts are measured under it.
       FillShiftedRowWide(plan, firstX, y, count, pixels);
     } else {
-      FillShiftedRow(plan, firstX, y, count, pixels);
+      FillShiftedRowNarrow(plan, firstX, y, count, pixels);
     }
     return;
   }

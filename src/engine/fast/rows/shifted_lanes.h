@@ -1,0 +1,132 @@
+// Whole-shift pixels composited side by side, 2, 4 or 8 at a time: lane i
+// is the output pixel whose three taps are red[i], green[i] and blue[i],
+// each the channel's tap of weight 1. Each lane takes ShiftedPixelFromTaps's
+// operations (through CompositeOwnColours) on the same values in the same
+// order, so each pixel keeps its bits; but where that function divides
+// three colours of one pixel, one division here serves a colour of every
+// lane. That is the cost of pixels that are not opaque.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/channel_compositor.h"
+#include "engine/fast/rows/lane_sampler.h"
+#include "engine/fast/rows/word_taps.h"
+#include "engine/pixel_traits.h"
+
+// A channel's unit weighted alphas and its own components, lane by lane,
+// as PixelTraits<Pixel> reads them from taps[0] .. taps[kLanes - 1]. With 4
+// or 8 lanes, integer taps are read as one vector and parted in it (a
+// caller with the target for kLanes: AVX2 and FMA for 4, AVX-512F for 8).
+template <int kLanes, class Pixel, int kComponent>
+__attribute__((always_inline)) inline void ShiftedTapValues(
+    const Pixel* taps, typename LaneVectors<kLanes>::Doubles& weightedAlpha,
+    typename LaneVectors<kLanes>::Doubles& component) {
+  using Traits = PixelTraits<Pixel>;
+  using Words = typename LaneVectors<kLanes>::Words;
+  constexpr bool kIntegers = !std::is_same_v<Pixel, PF_PixelFloat>;
+  if constexpr (kLanes >= 4 && kIntegers) {
+    using Component = decltype(Pixel::alpha);
+    constexpr int kBits = 8 * sizeof(Component);
+    constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
+    static_assert(offsetof(Pixel, alpha) == 0 && offsetof(Pixel, red) == sizeof(Component) &&
+                  offsetof(Pixel, green) == 2 * sizeof(Component) &&
+                  offsetof(Pixel, blue) == 3 * sizeof(Component));
+    // The lanes' pixels, each widened to a 64-bit word.
+    using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
+                                      typename LaneVectors<kLanes>::UnsignedWords>;
+    Packed packed;
+    std::memcpy(&packed, taps, sizeof packed);
+    const Words words = __builtin_convertvector(packed, Words);
+    typename LaneVectors<kLanes>::Doubles alphaValue, componentValue;
+    WholeDoubles<kLanes>(words & kMask, alphaValue);
+    WholeDoubles<kLanes>((words >> (kBits * (1 + kComponent))) & kMask, componentValue);
+    if constexpr (sizeof(Pixel) == 4) {
+      // The table's quotients, which UnitWeightedAlpha and Component read.
+      QuotientsBy255(alphaValue, weightedAlpha);
+      QuotientsBy255(componentValue, component);
+    } else {
+      weightedAlpha = alphaValue * 0x1p-15;
+      component = componentValue * 0x1p-15;
+    }
+  } else {
+    LaneValues<kLanes>([&](int lane) { return Traits::UnitWeightedAlpha(taps[lane].alpha); },
+                       weightedAlpha);
+    LaneValues<kLanes>(
+        [&](int lane) { return Traits::Component(ColourOf<kComponent>(taps[lane])); }, component);
+  }
+}
+
+// The lanes' alpha and colours stored as PixelTraits<Pixel>::Store stores
+// them.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void StoreShiftedLanes(
+    const typename LaneVectors<kLanes>::Doubles (&values)[4], Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      PixelTraits<Pixel>::Store(values[0][lane], values[1][lane], values[2][lane], values[3][lane],
+                                out[lane]);
+    }
+  } else {
+    // StoreSaturated in every lane, each component then placed at its
+    // offset in its lane's pixel.
+    using Component = decltype(Pixel::alpha);
+    constexpr int kBits = 8 * sizeof(Component);
+    constexpr double kFull = sizeof(Component) == 1 ? 255.0 : 32768.0;
+    using Whole = typename LaneVectors<kLanes>::Ints;
+    using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
+                                      typename LaneVectors<kLanes>::UnsignedWords>;
+    const Doubles zero = {};
+    const Doubles one = zero + 1.0;
+    Packed packed = {};
+    for (int c = 0; c < 4; ++c) {
+      const Doubles clamped = values[c] < one ? values[c] : one;
+      const Doubles rounded = clamped * kFull + 0.5;
+      // Below 0, or NaN, stores 0. At most full + 0.5: truncated to int32
+      // and then to the component, as the scalar store truncates it at once.
+      const Doubles kept = values[c] >= zero ? rounded : zero;
+      const Packed stored = __builtin_convertvector(__builtin_convertvector(kept, Whole), Packed);
+      packed |= stored << (kBits * c);
+    }
+    std::memcpy(out, &packed, sizeof packed);
+  }
+}
+
+// Pixels out[0] .. out[kLanes - 1] from their taps red[i], green[i] and
+// blue[i]: the sums AddWeightedPixel forms for a tap of weight 1, composited
+// as CompositeOwnColours composites them.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeShiftedLanes(bool negative, const Pixel* red,
+                                                                 const Pixel* green,
+                                                                 const Pixel* blue, Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  Doubles wa[3], component[3];
+  ShiftedTapValues<kLanes, Pixel, 0>(red, wa[0], component[0]);
+  ShiftedTapValues<kLanes, Pixel, 1>(green, wa[1], component[1]);
+  ShiftedTapValues<kLanes, Pixel, 2>(blue, wa[2], component[2]);
+  // Each sum starts at 0 and gains one term.
+  const Doubles zero = {};
+  Doubles colour[3], alpha[3];
+  for (int k = 0; k < 3; ++k) {
+    colour[k] = zero + wa[k] * component[k];
+    alpha[k] = zero + wa[k];
+  }
+  // The largest alpha as the compositor takes it: of two, the first unless
+  // the second is larger.
+  const Doubles larger10 = alpha[1] < alpha[0] ? alpha[0] : alpha[1];
+  const Doubles A = alpha[2] < larger10 ? larger10 : alpha[2];
+  if (negative) {
+    for (int k = 0; k < 3; ++k) colour[k] = A - (alpha[k] - colour[k]);
+  }
+  // Every lane divides: a division by exactly 1, which the compositor
+  // skips, gives back the dividend bit for bit. An empty pixel stores
+  // zeros, whatever its division gave.
+  const auto empty = A <= kEmptyAlpha;
+  const Doubles values[4] = {empty ? zero : A, empty ? zero : colour[0] / A,
+                             empty ? zero : colour[1] / A, empty ? zero : colour[2] / A};
+  StoreShiftedLanes<kLanes>(values, out);
+}

@@ -1,0 +1,123 @@
+// Whole-shift pixels composited side by side against the compositor one
+// pixel at a time, on every lane width the processor has, at every depth.
+// Small alphas make quotients that land on the store's rounding halves,
+// where a last-place slip shows in the stored value.
+#include "engine/fast/rows/shifted_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "engine/fast/own_colour_compositor.h"
+#include "same_bits.h"
+
+namespace {
+
+using Random = std::mt19937;
+
+template <class Pixel>
+void CompositeTwo(bool negative, const Pixel* r, const Pixel* g, const Pixel* b, Pixel* out) {
+  CompositeShiftedLanes<2>(negative, r, g, b, out);
+}
+
+template <class Pixel>
+__attribute__((target("avx2,fma"))) void CompositeFour(bool negative, const Pixel* r,
+                                                       const Pixel* g, const Pixel* b, Pixel* out) {
+  CompositeShiftedLanes<4>(negative, r, g, b, out);
+}
+
+template <class Pixel>
+__attribute__((target("avx512f"))) void CompositeEight(bool negative, const Pixel* r,
+                                                       const Pixel* g, const Pixel* b, Pixel* out) {
+  CompositeShiftedLanes<8>(negative, r, g, b, out);
+}
+
+// A tap: mostly small or full alphas, any colours; at float also the
+// values a float world may hold beyond them.
+template <class Pixel>
+Pixel RandomTap(Random& random) {
+  auto whole = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              std::nextafter(1.0f, 0.0f),
+                              1e-10f,
+                              -0.25f,
+                              1.5f,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    auto value = [&] {
+      return whole(0, 3) == 0 ? specials[whole(0, 8)]
+                              : std::uniform_real_distribution<float>(-0.2f, 1.3f)(random);
+    };
+    return {value(), value(), value(), value()};
+  } else {
+    using C = decltype(Pixel::alpha);
+    const int full = sizeof(C) == 1 ? 255 : 32768;
+    const int top = sizeof(C) == 1 ? 255 : 65535;
+    const int kind = whole(0, 3);
+    const C alpha = C(kind == 0 ? whole(0, 4) : kind == 1 ? full : whole(0, top));
+    return {alpha, C(whole(0, top)), C(whole(0, top)), C(whole(0, top))};
+  }
+}
+
+// The compositor's result for one pixel's three taps of weight 1.
+template <class Pixel>
+Pixel ExpectedPixel(bool negative, const Pixel& red, const Pixel& green, const Pixel& blue) {
+  using Traits = PixelTraits<Pixel>;
+  ChannelSample samples[3] = {};
+  const Pixel* taps[3] = {&red, &green, &blue};
+  const double colours[3] = {Traits::Component(red.red), Traits::Component(green.green),
+                             Traits::Component(blue.blue)};
+  double* own[3] = {&samples[0].red, &samples[1].green, &samples[2].blue};
+  for (int k = 0; k < 3; ++k) {
+    const double wa = Traits::UnitWeightedAlpha(taps[k]->alpha);
+    *own[k] += wa * colours[k];
+    samples[k].alpha += wa;
+  }
+  Pixel out;
+  CompositeOwnColours(negative, samples, out);
+  return out;
+}
+
+template <class Pixel, int kLanes, class Composite>
+void ExpectLanesMatch(const Composite& composite, const char* width) {
+  Random random(5 + sizeof(Pixel) + kLanes);
+  for (int n = 0; n < 4000; ++n) {
+    const bool negative = n % 2 == 1;
+    Pixel red[kLanes], green[kLanes], blue[kLanes], out[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      red[lane] = RandomTap<Pixel>(random);
+      green[lane] = RandomTap<Pixel>(random);
+      blue[lane] = RandomTap<Pixel>(random);
+    }
+    composite(negative, red, green, blue, out);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      ASSERT_TRUE(SameBits(out[lane], ExpectedPixel(negative, red[lane], green[lane], blue[lane])))
+          << "round " << n << ", lane " << lane << " of " << width;
+    }
+  }
+}
+
+template <class Pixel>
+void ExpectEveryWidthMatches() {
+  ExpectLanesMatch<Pixel, 2>(CompositeTwo<Pixel>, "two");
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    ExpectLanesMatch<Pixel, 4>(CompositeFour<Pixel>, "four");
+  }
+  if (__builtin_cpu_supports("avx512f")) ExpectLanesMatch<Pixel, 8>(CompositeEight<Pixel>, "eight");
+}
+
+TEST(ShiftedLanesTest, LanesCompositeAsThePixelCompositorAtEveryDepth) {
+  ExpectEveryWidthMatches<PF_Pixel>();
+  ExpectEveryWidthMatches<PF_Pixel16>();
+  ExpectEveryWidthMatches<PF_PixelFloat>();
+}
+
+}  // namespace
