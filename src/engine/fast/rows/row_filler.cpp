@@ -430,25 +430,36 @@ __attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& p
       columnOffset[k] = plan.channel[k].shiftX - info.sourceOrigin.x;
     }
   }
-  auto tiledPixel = [&](int64_t x) {
-    const Pixel* taps[3];
-    for (int k = 0; k < 3; ++k) taps[k] = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x);
-    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
+  // Pixels [from, to) with each tap located on its own: kLanes at a time,
+  // their taps copied side by side (a tap that falls away as kNoPixel,
+  // which adds nothing, as no tap adds nothing), and the last few one by
+  // one.
+  auto locatedPixels = [&](int64_t from, int64_t to) {
+    int64_t x = from;
+    for (; x + kLanes <= to; x += kLanes) {
+      Pixel taps[3][kLanes];
+      for (int k = 0; k < 3; ++k) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+          const Pixel* tap = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x + lane);
+          taps[k][lane] = tap ? *tap : kNoPixel<Pixel>;
+        }
+      }
+      CompositeShiftedLanes<kLanes>(info.negative, taps[0], taps[1], taps[2], &pixels[x - firstX]);
+    }
+    for (; x < to; ++x) {
+      const Pixel* taps[3];
+      for (int k = 0; k < 3; ++k) taps[k] = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x);
+      ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
+    }
   };
 
-  for (int64_t x = firstX; x < directFirst; ++x) tiledPixel(x);
+  locatedPixels(firstX, directFirst);
   if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
     FillDirectRun<kLanes>(plan, sourceRow, columnOffset, directFirst, directEnd, firstX, pixels);
   } else {
-    for (int64_t x = directFirst; x < directEnd; ++x) {
-      const Pixel* taps[3];
-      for (int k = 0; k < 3; ++k) {
-        taps[k] = sourceRow[k] ? &sourceRow[k][x + columnOffset[k]] : nullptr;
-      }
-      ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
-    }
+    locatedPixels(directFirst, directEnd);
   }
-  for (int64_t x = directEnd; x < end; ++x) tiledPixel(x);
+  locatedPixels(directEnd, end);
 }
 
 // FillShiftedRow on two lanes, in SSE2 registers.
