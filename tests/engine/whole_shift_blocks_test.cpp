@@ -1,16 +1,17 @@
-// Whole-shift pixels composited side by side against the compositor one
-// pixel at a time, on every lane width the processor has, at every depth.
-// Small alphas make quotients that land on the store's rounding halves,
-// where a last-place slip shows in the stored value.
-#include "engine/fast/rows/shifted_lanes.h"
-
+// The blocks of whole-shift pixels against the compositor one pixel at a
+// time, at every depth: pixels composited side by side on every lane width
+// the processor has, and opaque blocks merged at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "engine/fast/own_colour_compositor.h"
+#include "engine/fast/rows/opaque_merge.h"
+#include "engine/fast/rows/shifted_lanes.h"
 #include "same_bits.h"
 
 namespace {
@@ -85,6 +86,8 @@ Pixel ExpectedPixel(bool negative, const Pixel& red, const Pixel& green, const P
   return out;
 }
 
+// Small alphas make quotients that land on the store's rounding halves,
+// where a last-place slip shows in the stored value.
 template <class Pixel, int kLanes, class Composite>
 void ExpectLanesMatch(const Composite& composite, const char* width) {
   Random random(5 + sizeof(Pixel) + kLanes);
@@ -118,6 +121,60 @@ TEST(ShiftedLanesTest, LanesCompositeAsThePixelCompositorAtEveryDepth) {
   ExpectEveryWidthMatches<PF_Pixel>();
   ExpectEveryWidthMatches<PF_Pixel16>();
   ExpectEveryWidthMatches<PF_PixelFloat>();
+}
+
+// Alphas just short of full, and at 16 bits above it (a 16-bit world may
+// hold up to 65535), each of which must keep a block from being merged.
+template <class Pixel>
+std::vector<decltype(Pixel::alpha)> NotFullAlphas() {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) return {0, 254};
+  if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return {0, 32767, 32769, 49152, 65535};
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    return {0.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f),
+            std::numeric_limits<float>::quiet_NaN()};
+  }
+}
+
+template <class Pixel>
+void ExpectOnlyOpaqueBlocksMerged() {
+  using Merge = OpaqueMerge<Pixel>;
+  constexpr int kPixels = Merge::kPixels;
+  const decltype(Pixel::alpha) full = sizeof(Pixel) == 4 ? 255 : sizeof(Pixel) == 8 ? 32768 : 1;
+  Random random(3 + sizeof(Pixel));
+  for (int n = 0; n < 200; ++n) {
+    // At 8 bits the row filler merges only where both blends give an opaque
+    // byte back unchanged, which they do.
+    const bool negative = n % 2 == 1;
+    Pixel taps[3][kPixels], out[kPixels];
+    for (auto& channel : taps) {
+      for (Pixel& tap : channel) {
+        tap = RandomTap<Pixel>(random);
+        tap.alpha = full;
+      }
+    }
+    ASSERT_TRUE(Merge::Merge(taps[0], taps[1], taps[2], negative, out)) << "round " << n;
+    for (int i = 0; i < kPixels; ++i) {
+      ASSERT_TRUE(SameBits(out[i], ExpectedPixel(negative, taps[0][i], taps[1][i], taps[2][i])))
+          << "round " << n << ", pixel " << i;
+    }
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < kPixels; ++i) {
+        for (const auto alpha : NotFullAlphas<Pixel>()) {
+          Pixel changed[3][kPixels];
+          std::memcpy(changed, taps, sizeof taps);
+          changed[k][i].alpha = alpha;
+          EXPECT_FALSE(Merge::Merge(changed[0], changed[1], changed[2], negative, out))
+              << "channel " << k << ", pixel " << i << ", alpha " << double(alpha);
+        }
+      }
+    }
+  }
+}
+
+TEST(OpaqueMergeTest, MergesExactlyTheBlocksWhoseTapsAreAllOpaque) {
+  ExpectOnlyOpaqueBlocksMerged<PF_Pixel>();
+  ExpectOnlyOpaqueBlocksMerged<PF_Pixel16>();
+  ExpectOnlyOpaqueBlocksMerged<PF_PixelFloat>();
 }
 
 }  // namespace
