@@ -92,6 +92,18 @@ __attribute__((noinline)) PF_Err ServeSlowly(RowServer<Pixel>& server, A_long x,
   return PF_Err_NONE;
 }
 
+// Serves the pixel from `slot` when it holds it.
+template <class Pixel>
+__attribute__((always_inline)) inline bool ServeKept(const RowSlot<Pixel>& slot, A_long x, A_long y,
+                                                     Pixel& out) {
+  const uint64_t index = static_cast<uint64_t>(int64_t{x} - slot.first);
+  if (slot.row.load(std::memory_order_acquire) != y || index >= static_cast<uint64_t>(slot.count)) {
+    return false;
+  }
+  out = slot.pixels[index];
+  return true;
+}
+
 }  // namespace
 
 template <class Pixel>
@@ -99,18 +111,13 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel*
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
   // The short road: the calling thread holds the first slot or the second
-  // (one or two threads) and keeps the pixel.
+  // (one or two threads) and keeps the pixel. Each slot's test written out
+  // on its own, so that its fields sit at fixed offsets.
   const ThreadKey self = ThisThreadKey();
-  for (int s = 0; s < 2; ++s) {
-    const RowSlot<Pixel>& slot = server.slots[s];
-    if (slot.owner.load(std::memory_order_relaxed) != self) continue;
-    const uint64_t index = static_cast<uint64_t>(int64_t{x} - slot.first);
-    if (slot.row.load(std::memory_order_acquire) != y ||
-        index >= static_cast<uint64_t>(slot.count)) {
-      break;
-    }
-    *out = slot.pixels[index];
-    return PF_Err_NONE;
+  if (server.slots[0].owner.load(std::memory_order_relaxed) == self) {
+    if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
+  } else if (server.slots[1].owner.load(std::memory_order_relaxed) == self) {
+    if (ServeKept(server.slots[1], x, y, *out)) return PF_Err_NONE;
   }
   return ServeSlowly(server, x, y, *out);
 }
