@@ -109,6 +109,12 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
                                                                         : 2)
                                                    : kAllComponents;
   }
+  plan.ownSums = true;
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route == ChannelRoute::kCopy || plan.channel[k].component != k) {
+      plan.ownSums = false;
+    }
+  }
   plan.onlyShifts = info.hueIdentity;
   for (const ChannelPlan& channel : plan.channel) {
     if (channel.route == ChannelRoute::kAffine) plan.onlyShifts = false;

@@ -44,6 +44,9 @@ struct IterationPlan {
   ReadableArea readable;
   // Every channel a whole shift or a copy, and no hue mix.
   bool onlyShifts;
+  // No hue mix and no copied channel: the compositor reads channel k's
+  // colour sum k alone, and its alpha.
+  bool ownSums;
   // onlyShifts at 8 bits with all three taps opaque: the stored colour byte
   // of each source colour byte, worked out by the compositor itself.
   A_u_char opaqueColour[256];

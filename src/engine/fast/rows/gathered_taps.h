@@ -160,7 +160,8 @@ __attribute__((target("avx2"))) inline void StoreLaneSamples(const LaneVectors<4
 // sets them), so at 8 bits one gather reads both of a row.
 template <class Pixel, int kComponent, bool kNeighbours = false>
 __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, Pixel>& taps,
-                                                              ChannelSample (*samples)[3], int k) {
+                                                              LaneVectors<4>::Doubles& colour,
+                                                              LaneVectors<4>::Doubles& alpha) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<4>::Doubles;
   static_assert(sizeof(taps.tap[0]) == sizeof(__m256i));
@@ -183,8 +184,8 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
       pairWords[t + 1] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(pairs, seconds));
     }
   }
-  Doubles colour = {};
-  Doubles alpha = {};
+  colour = Doubles{};
+  alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     Doubles tapAlpha, component;
     if constexpr (kNeighbours && std::is_same_v<Pixel, PF_Pixel>) {
@@ -196,7 +197,6 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
     }
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
-  StoreLaneSamples<kComponent>(colour, alpha, samples, k);
 }
 
 // Whole-shift samples of four output pixels whose taps are the four

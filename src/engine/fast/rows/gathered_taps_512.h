@@ -127,7 +127,8 @@ PRISMDRIFTER_AVX512 inline void GatherTap(const __m512i& addresses,
 // kNeighbours as for four lanes.
 template <class Pixel, int kComponent, bool kNeighbours = false>
 PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps,
-                                                  ChannelSample (*samples)[3], int k) {
+                                                  LaneVectors<8>::Doubles& colour,
+                                                  LaneVectors<8>::Doubles& alpha) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<8>::Doubles;
   Doubles weights[4];
@@ -147,8 +148,8 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
           _mm512_maskz_cvtepi64_epi32(kEveryLane, _mm512_maskz_srli_epi64(kEveryLane, pairs, 32));
     }
   }
-  Doubles colour = {};
-  Doubles alpha = {};
+  colour = Doubles{};
+  alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     Doubles tapAlpha, component;
     if constexpr (kNeighbours && std::is_same_v<Pixel, PF_Pixel>) {
@@ -160,7 +161,14 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
     }
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
-  // Lanes 0 to 3, then 4 to 7, as four are stored.
+}
+
+// Eight lanes' sums into samples[0][k] .. samples[7][k]: lanes 0 to 3,
+// then 4 to 7, as four are stored.
+template <int kComponent>
+PRISMDRIFTER_AVX512 inline void StoreLaneSamples(const LaneVectors<8>::Doubles& colour,
+                                                 const LaneVectors<8>::Doubles& alpha,
+                                                 ChannelSample (*samples)[3], int k) {
   for (int half = 0; half < 8; half += 4) {
     const LaneVectors<4>::Doubles halfColour = {colour[half], colour[half + 1], colour[half + 2],
                                                 colour[half + 3]};

@@ -264,18 +264,19 @@ __attribute__((always_inline)) inline void AddLaneTap(const Doubles& weight,
   }
 }
 
-// Adds the lanes' four taps into samples[0][k] .. samples[kLanes - 1][k],
-// weighed as AddFourTaps and AddTap weigh them.
+// The lanes' sums of their four taps, colour kComponent and alpha, weighed
+// as AddFourTaps and AddTap weigh them.
 template <int kLanes, class Pixel, int kComponent>
-__attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, Pixel>& taps,
-                                                         ChannelSample (*samples)[3], int k) {
+__attribute__((always_inline)) inline void WeighLaneTaps(
+    const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    typename LaneVectors<kLanes>::Doubles& alpha) {
   using Traits = PixelTraits<Pixel>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   Doubles weights[4];
   LaneTapWeights(taps.fx, taps.fy, weights);
 
-  Doubles colour = {};
-  Doubles alpha = {};
+  colour = Doubles{};
+  alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     const Pixel* const(&lanes)[kLanes] = taps.tap[t];
     Doubles tapAlpha, component;
@@ -284,5 +285,4 @@ __attribute__((always_inline)) inline void WeighLaneTaps(const LaneTaps<kLanes, 
         [&](int lane) { return Traits::Component(ColourOf<kComponent>(*lanes[lane])); }, component);
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
-  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/fast/planned_pixel.h"
@@ -11,6 +12,7 @@
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
+#include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/shifted_lanes.h"
 #include "engine/fast/rows/word_taps.h"
 
@@ -25,6 +27,15 @@ constexpr int64_t kRun = kPlannedRun;
 constexpr int64_t kPrefetchGroups = 4;
 
 using RunSamples = PlannedRunSamples;
+
+// A run's own colour sums and alphas, channel by channel, lane after lane:
+// where the compositor reads only each channel's own colour
+// (IterationPlan::ownSums), the lanes store their sums here side by side
+// and the compositor loads them so.
+struct OwnRunSums {
+  alignas(64) double colour[3][kRun];
+  alignas(64) double alpha[3][kRun];
+};
 
 // The source row a whole shift reads for layer row `row`, located as
 // ShiftedTap locates it; null when the row's taps fall away. Needs a
@@ -79,12 +90,13 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
 // whose taps InsideColumns found inside) skip the inside test. With 4 or 8
 // lanes the tap addresses are formed in vectors, and the taps are read by
 // gathers where kGathered, one by one otherwise (as whole words or
-// pixels, word_taps.h). Returns where the groups ended.
+// pixels, word_taps.h). With `own`, the lanes' sums go there instead of
+// samples (samplePixel stores in both). Returns where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSamples& samples, int k) {
+    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
   // Float pixels whole only on eight lanes: on four (timed with AVX2 only)
@@ -134,28 +146,38 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       located = knownInside ? (LocateTaps<kLanes>(sx, sy, tapAt, taps), true)
                             : LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
     }
+    Doubles colour, alpha;
     if (located) {
       if constexpr (kGathered) {
-        WeighGatheredTaps<Pixel, kComponent, true>(taps, &samples[i], k);
+        WeighGatheredTaps<Pixel, kComponent, true>(taps, colour, alpha);
       } else if constexpr (kWords) {
-        WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, &samples[i], k);
+        WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
-        WeighFloatPixelTaps<kLanes, kComponent>(taps, &samples[i], k);
+        WeighFloatPixelTaps<kLanes, kComponent>(taps, colour, alpha);
       } else {
-        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
+        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
       }
     } else if (LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
-        WeighGatheredTaps<Pixel, kComponent>(taps, &samples[i], k);
+        WeighGatheredTaps<Pixel, kComponent>(taps, colour, alpha);
       } else if constexpr (kWords) {
-        WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, &samples[i], k);
+        WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
-        WeighFloatPixelTaps<kLanes, kComponent>(taps, &samples[i], k);
+        WeighFloatPixelTaps<kLanes, kComponent>(taps, colour, alpha);
       } else {
-        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, &samples[i], k);
+        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
       }
     } else {
       for (int lane = 0; lane < kLanes; ++lane) samplePixel(i + lane);
+      continue;
+    }
+    if (own) {
+      std::memcpy(&own->colour[k][i], &colour, sizeof colour);
+      std::memcpy(&own->alpha[k][i], &alpha, sizeof alpha);
+    } else if constexpr (kGathered) {
+      StoreLaneSamples<kComponent>(colour, alpha, &samples[i], k);
+    } else {
+      StoreLaneSums<kLanes, kComponent>(colour, alpha, &samples[i], k);
     }
   }
   return i;
@@ -168,9 +190,9 @@ template <class Pixel, int kComponent, bool kGathered, class TapAt, class Sample
 __attribute__((target("avx2,fma"))) int64_t SampleLanesWide(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSamples& samples, int k) {
+    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
   return SampleLanes<4, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, k);
+                                                      direct, samplePixel, samples, own, k);
 }
 
 // The same, eight pixels at a time in AVX-512 registers; only called where
@@ -179,9 +201,9 @@ template <class Pixel, int kComponent, bool kGathered, class TapAt, class Sample
 __attribute__((target("avx512f"))) int64_t SampleLanesWidest(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSamples& samples, int k) {
+    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
   return SampleLanes<8, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, k);
+                                                      direct, samplePixel, samples, own, k);
 }
 
 // Whole-shift samples of `count` output pixels whose taps are the
@@ -196,11 +218,24 @@ __attribute__((target("avx2"))) int64_t SampleShiftedLanesWide(const Pixel* firs
   return i;
 }
 
+// Channel k's own colour sums and alphas of a run, samples[i][k] for i in
+// [first, end), into own.
+inline void KeepOwnSums(const RunSamples& samples, int k, int64_t first, int64_t end,
+                        OwnRunSums& own) {
+  for (int64_t i = first; i < end; ++i) {
+    const ChannelSample& sample = samples[i][k];
+    own.colour[k][i] = k == 0 ? sample.red : k == 1 ? sample.green : sample.blue;
+    own.alpha[k][i] = sample.alpha;
+  }
+}
+
 // Channel k's samples of a run, each gathered exactly as the per-pixel
 // function gathers it, into a local sample the compiler keeps in registers.
+// With `own` (only where channel k's component is k), its own colour sums
+// and alphas go there too, or there alone where the lanes sample them.
 template <class Pixel, int kComponent, ChannelRoute kRoute>
 void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-               const InsideSpan& inside, RunSamples& samples) {
+               const InsideSpan& inside, RunSamples& samples, OwnRunSums* own) {
   const SplitInfo& info = *plan.info;
   const ChannelPlan& channel = plan.channel[k];
   const ReadableArea area = plan.readable;
@@ -241,6 +276,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       }
     }
     for (; i < count; ++i) samplePixel(i);
+    if (own) KeepOwnSums(samples, k, 0, count, *own);
   } else {
     const AffineRow affine = AffineRowOf(plan, k, y);
     const bool anyInside = area.right > area.left;  // otherwise there may be no source world
@@ -269,25 +305,26 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
                                        sy - floorY, sample);
       }
       samples[i][k] = sample;
+      if (own) KeepOwnSums(samples, k, i, i + 1, *own);
     };
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
       // Several pixels at a time.
       if (plan.vectorLanes == 8 && plan.gatherTaps) {
         i = SampleLanesWidest<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
-                                                       direct, samplePixel, samples, k);
+                                                       direct, samplePixel, samples, own, k);
       } else if (plan.vectorLanes == 8) {
         i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                        direct, samplePixel, samples, k);
+                                                        direct, samplePixel, samples, own, k);
       } else if (plan.vectorLanes == 4 && plan.gatherTaps) {
         i = SampleLanesWide<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
-                                                     direct, samplePixel, samples, k);
+                                                     direct, samplePixel, samples, own, k);
       } else if (plan.vectorLanes == 4) {
         i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, k);
+                                                      direct, samplePixel, samples, own, k);
       } else {
         i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                     direct, samplePixel, samples, k);
+                                                     direct, samplePixel, samples, own, k);
       }
     }
     for (; i < count; ++i) samplePixel(i);
@@ -296,23 +333,74 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
 
 template <class Pixel, ChannelRoute kRoute>
 void SampleRunOfRoute(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-                      const InsideSpan& inside, RunSamples& samples) {
+                      const InsideSpan& inside, RunSamples& samples, OwnRunSums* own) {
   switch (plan.channel[k].component) {
     case 0:
-      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, inside, samples);
+      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, inside, samples, own);
     case 1:
-      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, inside, samples);
+      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, inside, samples, own);
     case 2:
-      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, inside, samples);
+      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, inside, samples, own);
     default:
-      return SampleRun<Pixel, kAllComponents, kRoute>(plan, k, firstX, y, count, inside, samples);
+      return SampleRun<Pixel, kAllComponents, kRoute>(plan, k, firstX, y, count, inside, samples,
+                                                      own);
+  }
+}
+
+// Pixels [0, count) of a run from its own sums, kLanes at a time, and the
+// last few one by one.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeOwnRun(bool negative, const OwnRunSums& own,
+                                                           int64_t count, Pixel* pixels) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    Doubles colour[3], alpha[3];
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(&colour[k], &own.colour[k][i], sizeof colour[k]);
+      std::memcpy(&alpha[k], &own.alpha[k][i], sizeof alpha[k]);
+    }
+    CompositeOwnLanes<kLanes>(negative, colour, alpha, &pixels[i]);
+  }
+  for (; i < count; ++i) {
+    ChannelSample samples[3];
+    ClearSamples(samples);
+    samples[0].red = own.colour[0][i];
+    samples[1].green = own.colour[1][i];
+    samples[2].blue = own.colour[2][i];
+    for (int k = 0; k < 3; ++k) samples[k].alpha = own.alpha[k][i];
+    CompositeOwnColours(negative, samples, pixels[i]);
   }
 }
 
 template <class Pixel>
+void CompositeOwnRunNarrow(bool negative, const OwnRunSums& own, int64_t count, Pixel* pixels) {
+  CompositeOwnRun<2>(negative, own, count, pixels);
+}
+
+// Only called where the processor has AVX2 and FMA.
+template <class Pixel>
+__attribute__((target("avx2,fma"))) void CompositeOwnRunWide(bool negative, const OwnRunSums& own,
+                                                             int64_t count, Pixel* pixels) {
+  CompositeOwnRun<4>(negative, own, count, pixels);
+}
+
+// Only called where the processor has AVX-512F.
+template <class Pixel>
+__attribute__((target("avx512f"))) void CompositeOwnRunWidest(bool negative, const OwnRunSums& own,
+                                                              int64_t count, Pixel* pixels) {
+  CompositeOwnRun<8>(negative, own, count, pixels);
+}
+
+// A run of a plan with an affine channel: each channel sampled, then the
+// pixels composited. Where the plan has own sums (IterationPlan::ownSums)
+// they are sampled and composited side by side.
+template <class Pixel>
 void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                   const InsideSpan (&inside)[3], RunSamples& samples, Pixel* pixels) {
+                   const InsideSpan (&inside)[3], RunSamples& samples, OwnRunSums& ownSums,
+                   Pixel* pixels) {
   const SplitInfo& info = *plan.info;
+  OwnRunSums* own = plan.ownSums ? &ownSums : nullptr;
   for (int k = 0; k < 3; ++k) {
     switch (plan.channel[k].route) {
       case ChannelRoute::kCopy:
@@ -320,15 +408,23 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         break;
       case ChannelRoute::kWholeShift:
         SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside[k],
-                                                           samples);
+                                                           samples, own);
         break;
       case ChannelRoute::kAffine:
         SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside[k],
-                                                       samples);
+                                                       samples, own);
         break;
     }
   }
-  if (plan.vectorLanes >= 4) {
+  if (own) {
+    if (plan.vectorLanes == 8) {
+      CompositeOwnRunWidest(info.negative, *own, count, pixels);
+    } else if (plan.vectorLanes == 4) {
+      CompositeOwnRunWide(info.negative, *own, count, pixels);
+    } else {
+      CompositeOwnRunNarrow(info.negative, *own, count, pixels);
+    }
+  } else if (plan.vectorLanes >= 4) {
     CompositeRunWide(info, samples, count, pixels);
   } else {
     CompositeRunNarrow(info, samples, count, pixels);
@@ -510,8 +606,9 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   InsideSpan inside[3];
   for (int k = 0; k < 3; ++k) inside[k] = InsideSpanOf(plan, k, firstX, y, count);
   RunSamples samples;
+  OwnRunSums own;
   for (int64_t done = 0; done < count; done += kRun) {
-    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples,
+    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples, own,
                   pixels + done);
   }
 }
@@ -521,9 +618,11 @@ void SamplePlannedRun(const IterationPlan& plan, int k, int64_t firstX, int64_t 
                       PlannedRunSamples& samples) {
   const InsideSpan inside = InsideSpanOf(plan, k, firstX, y, count);
   if (plan.channel[k].route == ChannelRoute::kWholeShift) {
-    SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside, samples);
+    SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside, samples,
+                                                       nullptr);
   } else {
-    SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside, samples);
+    SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside, samples,
+                                                   nullptr);
   }
 }
 

@@ -1,10 +1,8 @@
 // Whole-shift pixels composited side by side, 2, 4 or 8 at a time: lane i
 // is the output pixel whose three taps are red[i], green[i] and blue[i],
 // each the channel's tap of weight 1. Each lane takes ShiftedPixelFromTaps's
-// operations (through CompositeOwnColours) on the same values in the same
-// order, so each pixel keeps its bits; but where that function divides
-// three colours of one pixel, one division here serves a colour of every
-// lane. That is the cost of pixels that are not opaque.
+// operations on the same values in the same order, so each pixel keeps its
+// bits.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/channel_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
+#include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/word_taps.h"
 #include "engine/pixel_traits.h"
 
@@ -60,42 +58,6 @@ __attribute__((always_inline)) inline void ShiftedTapValues(
   }
 }
 
-// The lanes' alpha and colours stored as PixelTraits<Pixel>::Store stores
-// them.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void StoreShiftedLanes(
-    const typename LaneVectors<kLanes>::Doubles (&values)[4], Pixel* out) {
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
-    for (int lane = 0; lane < kLanes; ++lane) {
-      PixelTraits<Pixel>::Store(values[0][lane], values[1][lane], values[2][lane], values[3][lane],
-                                out[lane]);
-    }
-  } else {
-    // StoreSaturated in every lane, each component then placed at its
-    // offset in its lane's pixel.
-    using Component = decltype(Pixel::alpha);
-    constexpr int kBits = 8 * sizeof(Component);
-    constexpr double kFull = sizeof(Component) == 1 ? 255.0 : 32768.0;
-    using Whole = typename LaneVectors<kLanes>::Ints;
-    using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
-                                      typename LaneVectors<kLanes>::UnsignedWords>;
-    const Doubles zero = {};
-    const Doubles one = zero + 1.0;
-    Packed packed = {};
-    for (int c = 0; c < 4; ++c) {
-      const Doubles clamped = values[c] < one ? values[c] : one;
-      const Doubles rounded = clamped * kFull + 0.5;
-      // Below 0, or NaN, stores 0. At most full + 0.5: truncated to int32
-      // and then to the component, as the scalar store truncates it at once.
-      const Doubles kept = values[c] >= zero ? rounded : zero;
-      const Packed stored = __builtin_convertvector(__builtin_convertvector(kept, Whole), Packed);
-      packed |= stored << (kBits * c);
-    }
-    std::memcpy(out, &packed, sizeof packed);
-  }
-}
-
 // Pixels out[0] .. out[kLanes - 1] from their taps red[i], green[i] and
 // blue[i]: the sums AddWeightedPixel forms for a tap of weight 1, composited
 // as CompositeOwnColours composites them.
@@ -115,18 +77,5 @@ __attribute__((always_inline)) inline void CompositeShiftedLanes(bool negative, 
     colour[k] = zero + wa[k] * component[k];
     alpha[k] = zero + wa[k];
   }
-  // The largest alpha as the compositor takes it: of two, the first unless
-  // the second is larger.
-  const Doubles larger10 = alpha[1] < alpha[0] ? alpha[0] : alpha[1];
-  const Doubles A = alpha[2] < larger10 ? larger10 : alpha[2];
-  if (negative) {
-    for (int k = 0; k < 3; ++k) colour[k] = A - (alpha[k] - colour[k]);
-  }
-  // Every lane divides: a division by exactly 1, which the compositor
-  // skips, gives back the dividend bit for bit. An empty pixel stores
-  // zeros, whatever its division gave.
-  const auto empty = A <= kEmptyAlpha;
-  const Doubles values[4] = {empty ? zero : A, empty ? zero : colour[0] / A,
-                             empty ? zero : colour[1] / A, empty ? zero : colour[2] / A};
-  StoreShiftedLanes<kLanes>(values, out);
+  CompositeOwnLanes<kLanes>(negative, colour, alpha, out);
 }

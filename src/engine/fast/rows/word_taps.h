@@ -90,8 +90,9 @@ __attribute__((always_inline)) inline void ReadTapWords(
 // words; kNeighbours as for ReadTapWords. Its caller has the target for
 // kLanes (AVX2 and FMA for 4, AVX-512F for 8).
 template <int kLanes, class Pixel, int kComponent, bool kNeighbours>
-__attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, Pixel>& taps,
-                                                         ChannelSample (*samples)[3], int k) {
+__attribute__((always_inline)) inline void WeighWordTaps(
+    const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    typename LaneVectors<kLanes>::Doubles& alpha) {
   static_assert(kLanes == 4 || kLanes == 8);
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Component = decltype(Pixel::alpha);
@@ -108,8 +109,8 @@ __attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, 
 
   Words words[4];
   ReadTapWords<kLanes, Pixel, kNeighbours>(taps, words);
-  Doubles colour = {};
-  Doubles alpha = {};
+  colour = Doubles{};
+  alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     Doubles tapAlpha, componentValue, component;
     WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
@@ -122,14 +123,14 @@ __attribute__((always_inline)) inline void WeighWordTaps(const LaneTaps<kLanes, 
     }
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
-  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }
 
 // WeighLaneTaps<kLanes, PF_PixelFloat, kComponent> with each tap read as a
 // whole pixel; its caller has the target for kLanes.
 template <int kLanes, int kComponent>
 __attribute__((always_inline)) inline void WeighFloatPixelTaps(
-    const LaneTaps<kLanes, PF_PixelFloat>& taps, ChannelSample (*samples)[3], int k) {
+    const LaneTaps<kLanes, PF_PixelFloat>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    typename LaneVectors<kLanes>::Doubles& alpha) {
   static_assert(kLanes == 4 || kLanes == 8);
   static_assert(kComponent >= 0 && kComponent <= 2);
   static_assert(sizeof(PF_PixelFloat) == 16 && offsetof(PF_PixelFloat, alpha) == 0 &&
@@ -145,8 +146,8 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
   Doubles weights[4];
   LaneTapWeights(taps.fx, taps.fy, weights);
 
-  Doubles colour = {};
-  Doubles alpha = {};
+  colour = Doubles{};
+  alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     const PF_PixelFloat* const(&lanes)[kLanes] = taps.tap[t];
     auto pixel = [&](int lane) {
@@ -184,5 +185,4 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
     const Doubles component = __builtin_convertvector(componentFloats, Doubles);
     AddLaneTap<PF_PixelFloat>(weights[t], tapAlpha, component, colour, alpha);
   }
-  StoreLaneSums<kLanes, kComponent>(colour, alpha, samples, k);
 }

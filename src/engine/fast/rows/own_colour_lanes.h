@@ -1,0 +1,87 @@
+// CompositeOwnColours side by side, 2, 4 or 8 pixels at a time: lane i is
+// an output pixel, formed from each channel's own colour sum and alpha in
+// lane i. Each lane takes the same operations on the same values in the
+// same order, so each pixel keeps its bits; but where the pixel compositor
+// divides three colours of one pixel, one division here serves a colour of
+// every lane.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/channel_compositor.h"
+#include "engine/fast/rows/lane_sampler.h"
+#include "engine/pixel_traits.h"
+
+// The lanes' alpha and colours stored as PixelTraits<Pixel>::Store stores
+// them, into out[0] .. out[kLanes - 1].
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void StoreLanePixels(
+    const typename LaneVectors<kLanes>::Doubles (&values)[4], Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      PixelTraits<Pixel>::Store(values[0][lane], values[1][lane], values[2][lane], values[3][lane],
+                                out[lane]);
+    }
+  } else {
+    // StoreSaturated in every lane, each component then placed at its
+    // offset in its lane's pixel.
+    using Component = decltype(Pixel::alpha);
+    constexpr int kBits = 8 * sizeof(Component);
+    constexpr double kFull = sizeof(Component) == 1 ? 255.0 : 32768.0;
+    using Whole = typename LaneVectors<kLanes>::Ints;
+    using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
+                                      typename LaneVectors<kLanes>::UnsignedWords>;
+    const Doubles zero = {};
+    const Doubles one = zero + 1.0;
+    Packed packed = {};
+    for (int c = 0; c < 4; ++c) {
+      const Doubles clamped = values[c] < one ? values[c] : one;
+      const Doubles rounded = clamped * kFull + 0.5;
+      // Below 0, or NaN, stores 0. At most full + 0.5: truncated to int32
+      // and then to the component, as the scalar store truncates it at once.
+      const Doubles kept = values[c] >= zero ? rounded : zero;
+      const Packed stored = __builtin_convertvector(__builtin_convertvector(kept, Whole), Packed);
+      packed |= stored << (kBits * c);
+    }
+    std::memcpy(out, &packed, sizeof packed);
+  }
+}
+
+// Pixels out[0] .. out[kLanes - 1] from each channel k's own colour sum
+// colour[k] and alpha alpha[k], composited as CompositeOwnColours
+// composites them.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeOwnLanes(
+    bool negative, const typename LaneVectors<kLanes>::Doubles (&colour)[3],
+    const typename LaneVectors<kLanes>::Doubles (&alpha)[3], Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+  // The largest alpha as the compositor takes it: of two, the first unless
+  // the second is larger.
+  const Doubles larger10 = alpha[1] < alpha[0] ? alpha[0] : alpha[1];
+  const Doubles A = alpha[2] < larger10 ? larger10 : alpha[2];
+  // Negative Add chosen lane by lane on a mask of every lane: GCC 12 built
+  // a branch on `negative` here, at AVX-512, into a mask register holding
+  // the bool itself, which took the branch in lane 0 alone. The empty asm
+  // hides that the mask is uniform.
+  int64_t negativeBits = negative ? -1 : 0;
+  asm("" : "+r"(negativeBits));
+  const auto negativeLanes = (Words{} + negativeBits) != 0;
+  Doubles mixed[3];
+  for (int k = 0; k < 3; ++k) {
+    mixed[k] = negativeLanes ? A - (alpha[k] - colour[k]) : colour[k];
+  }
+  // Every lane divides: a division by exactly 1, which the compositor
+  // skips, gives back the dividend bit for bit. (A branch that skipped the
+  // divisions where every lane is opaque went wrong as above.)
+  for (int k = 0; k < 3; ++k) mixed[k] /= A;
+  // An empty pixel stores zeros, whatever its division gave.
+  const auto empty = A <= kEmptyAlpha;
+  const Doubles zero = {};
+  const Doubles values[4] = {empty ? zero : A, empty ? zero : mixed[0], empty ? zero : mixed[1],
+                             empty ? zero : mixed[2]};
+  StoreLanePixels<kLanes>(values, out);
+}
