@@ -133,6 +133,7 @@ struct RoadsTaken {
   std::set<ChannelRoute> routes;
   std::set<int> components;
   int onlyShifts = 0;
+  int ownSums = 0;
 };
 
 // One random render: layer, source world and its place, plan.
@@ -511,6 +512,7 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
       if (channel.route != ChannelRoute::kCopy) roads.components.insert(channel.component);
     }
     roads.onlyShifts += plan.onlyShifts;
+    roads.ownSums += plan.ownSums && !plan.onlyShifts;
 
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width =
@@ -544,6 +546,7 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
                                                   ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
   EXPECT_GE(roads.onlyShifts, 30) << "cases of whole shifts only";
+  EXPECT_GE(roads.ownSums, 30) << "cases sampled into own sums";
 }
 
 // The orders in which a host might call the per-pixel function: the
