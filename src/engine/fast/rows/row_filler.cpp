@@ -218,6 +218,46 @@ __attribute__((target("avx2"))) int64_t SampleShiftedLanesWide(const Pixel* firs
   return i;
 }
 
+// Whole-shift own sums of `count` output pixels whose taps are the
+// consecutive source pixels from `first` on, kLanes at a time, into
+// own.colour[k] and own.alpha[k] from `at` on: each sum 0 plus one term, as
+// AddWeightedPixel adds a tap of weight 1. Returns how many were done.
+template <int kLanes, class Pixel, int kComponent>
+__attribute__((always_inline)) inline int64_t SampleShiftedOwnLanes(const Pixel* first,
+                                                                    int64_t count, OwnRunSums& own,
+                                                                    int k, int64_t at) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    Doubles wa, component;
+    ShiftedTapValues<kLanes, Pixel, kComponent>(first + i, wa, component);
+    const Doubles zero = {};
+    const Doubles colour = zero + wa * component;
+    const Doubles alpha = zero + wa;
+    std::memcpy(&own.colour[k][at + i], &colour, sizeof colour);
+    std::memcpy(&own.alpha[k][at + i], &alpha, sizeof alpha);
+  }
+  return i;
+}
+
+// The same on four lanes; only called where the processor has AVX2 and FMA.
+template <class Pixel, int kComponent>
+__attribute__((target("avx2,fma"))) int64_t SampleShiftedOwnLanesWide(const Pixel* first,
+                                                                      int64_t count,
+                                                                      OwnRunSums& own, int k,
+                                                                      int64_t at) {
+  return SampleShiftedOwnLanes<4, Pixel, kComponent>(first, count, own, k, at);
+}
+
+// The same on eight lanes; only called where the processor has AVX-512F.
+template <class Pixel, int kComponent>
+__attribute__((target("avx512f"))) int64_t SampleShiftedOwnLanesWidest(const Pixel* first,
+                                                                       int64_t count,
+                                                                       OwnRunSums& own, int k,
+                                                                       int64_t at) {
+  return SampleShiftedOwnLanes<8, Pixel, kComponent>(first, count, own, k, at);
+}
+
 // Channel k's own colour sums and alphas of a run, samples[i][k] for i in
 // [first, end), into own.
 inline void KeepOwnSums(const RunSamples& samples, int k, int64_t first, int64_t end,
@@ -258,15 +298,29 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
                                             sample);
       }
       samples[i][k] = sample;
+      if (own) KeepOwnSums(samples, k, i, i + 1, *own);
     };
     int64_t i = 0;
     if constexpr (kComponent != kAllComponents) {
-      if (plan.vectorLanes >= 4 && plan.gatherTaps && sourceRow) {
-        // Four at a time along the readable columns.
-        const int64_t directFirst =
-            std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count);
-        const int64_t directEnd =
-            std::clamp(area.right - channel.shiftX - firstX, directFirst, count);
+      // Along the readable columns, several at a time.
+      const int64_t directFirst =
+          sourceRow ? std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count) : count;
+      const int64_t directEnd =
+          sourceRow ? std::clamp(area.right - channel.shiftX - firstX, directFirst, count) : count;
+      const Pixel* directTaps =
+          sourceRow ? &sourceRow[firstX + directFirst + channel.shiftX - originX] : nullptr;
+      if (own && directFirst < directEnd) {
+        for (; i < directFirst; ++i) samplePixel(i);
+        const int64_t n = directEnd - directFirst;
+        if (plan.vectorLanes == 8) {
+          i += SampleShiftedOwnLanesWidest<Pixel, kComponent>(directTaps, n, *own, k, i);
+        } else if (plan.vectorLanes == 4) {
+          i += SampleShiftedOwnLanesWide<Pixel, kComponent>(directTaps, n, *own, k, i);
+        } else {
+          i += SampleShiftedOwnLanes<2, Pixel, kComponent>(directTaps, n, *own, k, i);
+        }
+      } else if (!own && plan.vectorLanes >= 4 && plan.gatherTaps && sourceRow) {
+        // Four at a time by gathers.
         for (; i < directFirst; ++i) samplePixel(i);
         if (directFirst < directEnd) {
           i = directFirst + SampleShiftedLanesWide<Pixel, kComponent>(
@@ -276,7 +330,6 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       }
     }
     for (; i < count; ++i) samplePixel(i);
-    if (own) KeepOwnSums(samples, k, 0, count, *own);
   } else {
     const AffineRow affine = AffineRowOf(plan, k, y);
     const bool anyInside = area.right > area.left;  // otherwise there may be no source world
