@@ -307,10 +307,9 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
           sourceRow ? std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count) : count;
       const int64_t directEnd =
           sourceRow ? std::clamp(area.right - channel.shiftX - firstX, directFirst, count) : count;
-      const Pixel* directTaps =
-          sourceRow ? &sourceRow[firstX + directFirst + channel.shiftX - originX] : nullptr;
       if (own && directFirst < directEnd) {
         for (; i < directFirst; ++i) samplePixel(i);
+        const Pixel* directTaps = &sourceRow[firstX + directFirst + channel.shiftX - originX];
         const int64_t n = directEnd - directFirst;
         if (plan.vectorLanes == 8) {
           i += SampleShiftedOwnLanesWidest<Pixel, kComponent>(directTaps, n, *own, k, i);
