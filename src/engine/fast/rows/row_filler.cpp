@@ -23,8 +23,9 @@ namespace {
 // the samples stay in the first-level cache.
 constexpr int64_t kRun = kPlannedRun;
 
-// How many groups of lanes ahead the lanes ask for their taps.
-constexpr int64_t kPrefetchGroups = 4;
+// How many pixels ahead the lanes ask for their taps: four groups of eight
+// lanes, eight of four.
+constexpr int64_t kPrefetchAhead = 32;
 
 using RunSamples = PlannedRunSamples;
 
@@ -110,15 +111,14 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
-    if constexpr (kLanes == 8 && !kGathered) {
-      // The taps of the group kPrefetchGroups on, asked of memory now: along
-      // a turned row the taps cross source rows faster than the processor's
-      // own prefetcher follows. Only within the inside span, where every
-      // tap address lies in the source. Only on the road measured to gain,
-      // eight lanes without gathers: on four lanes the same asking costs
-      // twice the instructions per pixel.
-      constexpr int64_t kAhead = kPrefetchGroups * kLanes;
-      const int64_t ahead = firstX + i + kAhead;
+    if constexpr (kLanes >= 4 && !kGathered) {
+      // The taps of the group kPrefetchAhead pixels on, asked of memory now:
+      // along a turned row the taps cross source rows faster than the
+      // processor's own prefetcher follows. Only within the inside span,
+      // where every tap address lies in the source. Only on the roads
+      // measured to gain, four and eight lanes without gathers (AVX2-only
+      // and AVX-512 AMD processors); the gathered road was not measured.
+      const int64_t ahead = firstX + i + kPrefetchAhead;
       if (ahead >= inside.first && ahead + kLanes <= inside.end) {
         for (int lane : {0, kLanes - 1}) {
           const double aheadX = PixelCentre(ahead + lane);
