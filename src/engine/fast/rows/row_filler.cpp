@@ -14,6 +14,7 @@
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/shifted_lanes.h"
+#include "engine/fast/rows/tiled_taps.h"
 #include "engine/fast/rows/word_taps.h"
 
 namespace {
@@ -82,6 +83,20 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
     return {end, end};
   }
   return InsideColumns(AffineRowOf(plan, k, y), firstX, end);
+}
+
+// The taps of lanes with a tap outside the readable area: in vectors on
+// four lanes without gathers, the road where that was measured to gain
+// (an AVX2-only AMD processor), lane by lane otherwise.
+template <int kLanes, bool kGathered, class Pixel>
+__attribute__((always_inline)) inline bool LocateLanesTiledTaps(
+    const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
+  if constexpr (kLanes == 4 && !kGathered) {
+    return LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
+  } else {
+    return LocateTiledTaps<kLanes>(info, sx, sy, taps);
+  }
 }
 
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
@@ -157,7 +172,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
       }
-    } else if (LocateTiledTaps<kLanes>(info, sx, sy, taps)) {
+    } else if (LocateLanesTiledTaps<kLanes, kGathered>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
         WeighGatheredTaps<Pixel, kComponent>(taps, colour, alpha);
       } else if constexpr (kWords) {
