@@ -85,13 +85,16 @@ std::vector<double> EdgeCoordinates(double n) {
 
 TEST_F(TiledTapsTest, EveryModeAtThePeriodsEdgesMatchesTheLaneByLaneTaps) {
   // The source world covers the layer, or is a part of it placed off the
-  // origin (so that tiled taps can fall outside it), or runs bottom up.
+  // origin (so that tiled taps can fall outside it), or reaches beyond the
+  // layer (so that a tap that falls away would find a pixel), or runs
+  // bottom up.
   struct Layout {
     A_long layerWidth, layerHeight, worldWidth, worldHeight, originX, originY;
     bool bottomUp;
   };
   const Layout layouts[] = {{7, 5, 7, 5, 0, 0, false},
                             {9, 6, 4, 3, 2, 1, false},
+                            {5, 4, 8, 6, -1, -1, false},
                             {7, 5, 7, 5, 0, 0, true},
                             {1, 1, 1, 1, 0, 0, false}};
   for (const Layout& layout : layouts) {
