@@ -3,6 +3,7 @@
 // left, and the next run of the same outputs removes such leftovers, but
 // only those whose writer is provably gone.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +35,36 @@ pid_t EndedProcessId() {
   return child;
 }
 
+// Holds the calling thread, and what it spawns meanwhile, to one core of
+// those it has: the command then reads and writes one frame at a time, in
+// order. With a reader and a writer per core every frame of a short range
+// is in flight at once, and the moment between two frames is too short to
+// catch.
+class OneCore {
+ public:
+  OneCore() : held_(sched_getaffinity(0, sizeof saved_, &saved_) == 0) {
+    if (!held_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCore() {
+    if (held_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t saved_;
+  bool held_;
+};
+
 class KilledRunTest : public CliTest {};
 
 // A frame range killed while a frame is being written: the visible frames
@@ -55,7 +86,10 @@ TEST_F(KilledRunTest, KilledSequenceResumesAsAnUninterruptedRun) {
   ASSERT_EQ(Run(command(Path("reference/out.%d.png"), {})).exitCode, 0);
 
   int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  SpawnedCommand killed = Spawn(command(Path("out.%d.png"), {}), input, {});
+  SpawnedCommand killed = [&] {
+    const OneCore oneCore;
+    return Spawn(command(Path("out.%d.png"), {}), input, {});
+  }();
   close(input);
   ASSERT_GT(killed.pid, 0);
   // Frames are written in order: once the first is in place, a later
