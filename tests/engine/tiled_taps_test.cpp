@@ -2,6 +2,8 @@
 // tiling mode, coordinates at each edge of one period and beyond it, source
 // worlds that cover part of the layer, and periods that send the lanes back
 // to the lane-by-lane road.
+#include "engine/fast/rows/tiled_taps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "engine/fast/rows/tiled_taps.h"
 #include "test_world.h"
 
 namespace {
@@ -100,16 +101,16 @@ TEST_F(TiledTapsTest, EveryModeAtThePeriodsEdgesMatchesTheLaneByLaneTaps) {
   for (const Layout& layout : layouts) {
     TestWorld<PF_Pixel> world(layout.worldWidth, layout.worldHeight, 4, layout.bottomUp);
     for (A_long tiling : {0, 1, 2, 3, 4, 5}) {
-      const SplitInfo info = TilingPlan(world.def(), tiling, layout.layerWidth,
-                                        layout.layerHeight, layout.originX, layout.originY);
+      const SplitInfo info = TilingPlan(world.def(), tiling, layout.layerWidth, layout.layerHeight,
+                                        layout.originX, layout.originY);
       const std::vector<double> xs = EdgeCoordinates(layout.layerWidth);
       const std::vector<double> ys = EdgeCoordinates(layout.layerHeight);
       // Lanes of one group at different places: each coordinate in lane 0,
       // the others near it and at the layer's other edges.
       for (double x : xs) {
         for (double y : ys) {
-          SCOPED_TRACE(testing::Message() << "tiling " << tiling << " layer "
-                                          << layout.layerWidth << "x" << layout.layerHeight);
+          SCOPED_TRACE(testing::Message() << "tiling " << tiling << " layer " << layout.layerWidth
+                                          << "x" << layout.layerHeight);
           ExpectSame(info, Doubles{x, x + 0.5, -x, x + layout.layerWidth},
                      Doubles{y, y - 0.75, y + 1.0, -y});
         }

@@ -27,7 +27,7 @@ __attribute__((target("avx2"))) inline bool TileInVectors(const __m128i& c, A_lo
                                                           __m128i& dropped) {
   if (period < 1 || period > kVectorTilingPeriodLimit) return false;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i below = _mm_cmpgt_epi32(zero, c);                       // c < 0
+  const __m128i below = _mm_cmpgt_epi32(zero, c);                        // c < 0
   const __m128i above = _mm_cmpgt_epi32(c, _mm_set1_epi32(period - 1));  // c >= period
   if (mode == kTilingMirror || mode == kTilingRepeat) {
     const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(-period), c),
