@@ -226,10 +226,11 @@ TEST_F(HostsTest, FfmpegFramesAtRealSizesEqualTheRenders) {
 }
 
 // melt at real sizes, once frame by frame and then as melt plays in real
-// time on two threads, which has written empty files. melt 7.12 does that
-// also without any filter, when it has to guess the profile from the clip
-// and restarts its consumer (see the README); with a profile given, every
-// run must end with exit 0 and frames that the effect renders.
+// time on two threads. In real time melt drops frames that come late, here
+// one in three even on an idle machine, and on a loaded one now and then all
+// of them (see the README), so a run may write nothing; every run must end
+// with exit 0, what it writes must be frames the effect renders, and the
+// runs together must have written some.
 TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
   if (!Installed("melt") || !Installed("ffmpeg")) GTEST_SKIP() << "melt or ffmpeg is not installed";
   const std::vector<std::string> general = {"Distance=0.04", "Direction=0.125", "Rotation=0.05",
@@ -246,10 +247,11 @@ TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
     for (size_t n = 0; n < frames.size(); ++n) {
       ExpectSameFrame(frames[n], references[n], width, size + ", frame " + std::to_string(n));
     }
+    size_t playedFrames = 0;
     for (int run = 0; run < 8; ++run) {
       const std::vector<Rgba> played =
           Melt(clip, general, Path("melt.log"), {"real_time=1", "threads=2"});
-      ASSERT_FALSE(played.empty()) << size << ", real-time run " << run << " wrote nothing";
+      playedFrames += played.size();
       for (size_t n = 0; n < played.size(); ++n) {
         const bool known =
             std::find(references.begin(), references.end(), played[n]) != references.end();
@@ -257,6 +259,7 @@ TEST_F(HostsTest, MeltFramesAtRealSizesEqualTheRenders) {
                            << " is no rendered frame";
       }
     }
+    EXPECT_GT(playedFrames, 0u) << size << ": no real-time run wrote a frame";
   }
 }
 
