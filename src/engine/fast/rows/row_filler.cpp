@@ -662,8 +662,9 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
     if (plan.vectorLanes == 8) {
       FillShiftedRowWidest(plan, firstX, y, count, pixels);
     } else if (plan.vectorLanes == 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
-      // Not at float: there the AVX code's register moves are ones valgrind
-      // cannot run, and the instruction counts are measured under it.
+      // Not at float: there four lanes take fewer instructions than two
+      // but no less time (timed on an AVX2-only processor, where float
+      // rows are bound by the bytes they move).
       FillShiftedRowWide(plan, firstX, y, count, pixels);
     } else {
       FillShiftedRowNarrow(plan, firstX, y, count, pixels);
