@@ -422,11 +422,16 @@ __attribute__((always_inline)) inline void CompositeOwnRun(bool negative, const 
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
+    // Each vector loaded whole: copied in a loop over the channels, GCC
+    // moved them in 16-byte halves through the stack and then read them
+    // back whole, and every such read waited for the halves to land.
     Doubles colour[3], alpha[3];
-    for (int k = 0; k < 3; ++k) {
-      std::memcpy(&colour[k], &own.colour[k][i], sizeof colour[k]);
-      std::memcpy(&alpha[k], &own.alpha[k][i], sizeof alpha[k]);
-    }
+    std::memcpy(&colour[0], &own.colour[0][i], sizeof(Doubles));
+    std::memcpy(&colour[1], &own.colour[1][i], sizeof(Doubles));
+    std::memcpy(&colour[2], &own.colour[2][i], sizeof(Doubles));
+    std::memcpy(&alpha[0], &own.alpha[0][i], sizeof(Doubles));
+    std::memcpy(&alpha[1], &own.alpha[1][i], sizeof(Doubles));
+    std::memcpy(&alpha[2], &own.alpha[2][i], sizeof(Doubles));
     CompositeOwnLanes<kLanes>(negative, colour, alpha, &pixels[i]);
   }
   for (; i < count; ++i) {
