@@ -86,13 +86,16 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
 }
 
 // The taps of lanes with a tap outside the readable area: in vectors on
-// four lanes without gathers, the road where that was measured to gain
-// (an AVX2-only AMD processor), lane by lane otherwise.
-template <int kLanes, bool kGathered, class Pixel>
+// four lanes, lane by lane otherwise. Four lanes gain both ways they read
+// their taps: timed without gathers on an AVX2-only AMD processor, and
+// counted with them (the lane-by-lane locator took a quarter of a general
+// render's instructions there). On eight lanes the vectors were timed
+// slower (an AVX-512 AMD processor).
+template <int kLanes, class Pixel>
 __attribute__((always_inline)) inline bool LocateLanesTiledTaps(
     const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
     const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
-  if constexpr (kLanes == 4 && !kGathered) {
+  if constexpr (kLanes == 4) {
     return LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
   } else {
     return LocateTiledTaps<kLanes>(info, sx, sy, taps);
@@ -172,7 +175,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       } else {
         WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
       }
-    } else if (LocateLanesTiledTaps<kLanes, kGathered>(info, sx, sy, taps)) {
+    } else if (LocateLanesTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
         WeighGatheredTaps<Pixel, kComponent>(taps, colour, alpha);
       } else if constexpr (kWords) {
