@@ -64,6 +64,8 @@ template <int kLanes, class Pixel, bool kNeighbours>
 __attribute__((always_inline)) inline void ReadTapWords(
     const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Words (&words)[4]) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel's alpha is its low bits");
+  using Words = typename LaneVectors<kLanes>::Words;
+  using UnsignedWords = typename LaneVectors<kLanes>::UnsignedWords;
   auto readLanes = [&](int t, auto word) {
     const Pixel* const(&lanes)[kLanes] = taps.tap[t];
     LaneValues<kLanes>(
@@ -79,7 +81,9 @@ __attribute__((always_inline)) inline void ReadTapWords(
   } else if constexpr (kNeighbours) {
     for (int t = 0; t < 4; t += 2) {
       readLanes(t, uint64_t{});
-      words[t + 1] = words[t] >> 32;
+      // Shifted as unsigned words: AVX2 has no arithmetic shift of 64-bit
+      // lanes, and GCC builds one from three instructions.
+      words[t + 1] = (Words)((UnsignedWords)words[t] >> 32);
     }
   } else {
     for (int t = 0; t < 4; ++t) readLanes(t, uint32_t{});
@@ -104,6 +108,7 @@ __attribute__((always_inline)) inline void WeighWordTaps(
   constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   using Words = typename LaneVectors<kLanes>::Words;
+  using UnsignedWords = typename LaneVectors<kLanes>::UnsignedWords;
   Doubles weights[4];
   LaneTapWeights(taps.fx, taps.fy, weights);
 
@@ -114,7 +119,8 @@ __attribute__((always_inline)) inline void WeighWordTaps(
   for (int t = 0; t < 4; ++t) {
     Doubles tapAlpha, componentValue, component;
     WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
-    WholeDoubles<kLanes>((words[t] >> (kBits * (1 + kComponent))) & kMask, componentValue);
+    WholeDoubles<kLanes>((Words)((UnsignedWords)words[t] >> (kBits * (1 + kComponent))) & kMask,
+                         componentValue);
     // The component as PixelTraits<Pixel> reads it.
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
       QuotientsBy255(componentValue, component);
