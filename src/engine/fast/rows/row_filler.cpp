@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -102,6 +103,21 @@ __attribute__((always_inline)) inline bool LocateLanesTiledTaps(
   }
 }
 
+// Asks memory for the upper and lower taps of the first and last of
+// kLanes (4 or 8) lanes whose taps all lie in the readable area, located
+// as LocateTapsInVectors locates them.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void PrefetchTapsInVectors(
+    const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, const DirectSource& direct) {
+  LaneTaps<kLanes, Pixel> taps;
+  LocateTapsInVectors<Pixel>(sx, sy, direct, taps);
+  for (int lane : {0, kLanes - 1}) {
+    __builtin_prefetch(taps.tap[0][lane]);
+    __builtin_prefetch(taps.tap[2][lane]);
+  }
+}
+
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
 // samples[i][k]: groups with all taps in the readable area read them
 // directly, others locate each tap; a group with a coordinate beyond the
@@ -113,10 +129,15 @@ __attribute__((always_inline)) inline bool LocateLanesTiledTaps(
 // samples (samplePixel stores in both). Returns where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
-    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
-    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
+    const SplitInfo& info, const AffineRow& rowOfCaller, int64_t firstX, int64_t count,
+    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& directOfCaller,
     const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  // Copies of the map and the source that no store of a sum may touch:
+  // held by reference, they were loaded and broadcast again for every
+  // group.
+  const AffineRow row = rowOfCaller;
+  const DirectSource direct = directOfCaller;
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
   // Float pixels whole only on eight lanes: on four (timed with AVX2 only)
   // the shuffles cost more than the reads they save.
@@ -127,30 +148,12 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   // far below 2^52 are exact, so each is PixelCentre of its column.
   Doubles X;
   for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
+  // How far the source coordinates move while the output pixel moves
+  // kPrefetchAhead on along the row.
+  const double aheadX = static_cast<double>(kPrefetchAhead) * row.m00;
+  const double aheadY = static_cast<double>(kPrefetchAhead) * row.m10;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
-    if constexpr (kLanes >= 4 && !kGathered) {
-      // The taps of the group kPrefetchAhead pixels on, asked of memory now:
-      // along a turned row the taps cross source rows faster than the
-      // processor's own prefetcher follows. Only within the inside span,
-      // where every tap address lies in the source. Only on the roads
-      // measured to gain, four and eight lanes without gathers (AVX2-only
-      // and AVX-512 AMD processors); the gathered road was not measured.
-      const int64_t ahead = firstX + i + kPrefetchAhead;
-      if (ahead >= inside.first && ahead + kLanes <= inside.end) {
-        for (int lane : {0, kLanes - 1}) {
-          const double aheadX = PixelCentre(ahead + lane);
-          const int64_t column =
-              static_cast<int64_t>(SourceCoordinate(row.m00, aheadX, row.m01Y, row.tx));
-          const int64_t line =
-              static_cast<int64_t>(SourceCoordinate(row.m10, aheadX, row.m11Y, row.ty));
-          const char* upper = direct.data + direct.rowBytes * (line - direct.originY) +
-                              (column - direct.originX) * static_cast<int64_t>(sizeof(Pixel));
-          __builtin_prefetch(upper);
-          __builtin_prefetch(upper + direct.rowBytes);
-        }
-      }
-    }
     Doubles sx, sy;
     SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
     SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
@@ -163,6 +166,21 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     } else {
       located = knownInside ? (LocateTaps<kLanes>(sx, sy, tapAt, taps), true)
                             : LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
+    }
+    if constexpr (kLanes >= 4 && !kGathered) {
+      // The taps of the group kPrefetchAhead pixels on, asked of memory now:
+      // along a turned row the taps cross source rows faster than the
+      // processor's own prefetcher follows. Located in vectors as the
+      // inside taps are, from this group's coordinates moved on: not exact,
+      // but a prefetch is only a hint. Only where the group ahead lies in
+      // the inside span, so that the addresses lie in the source or a pixel
+      // or a row beside it (a prefetch never faults). Only on the roads
+      // measured to gain, four and eight lanes without gathers (AVX2-only
+      // and AVX-512 AMD processors).
+      const int64_t ahead = firstX + i + kPrefetchAhead;
+      if (ahead >= inside.first && ahead + kLanes <= inside.end) {
+        PrefetchTapsInVectors<kLanes, Pixel>(sx + aheadX, sy + aheadY, direct);
+      }
     }
     Doubles colour, alpha;
     if (located) {
