@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "cli_harness.h"
+#include "render/thread_count.h"
 #include "spawned_command.h"
 #include "test_images.h"
 
@@ -160,14 +161,16 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   if (!Mount("disk", (used + pages(kFitting + 1) - 1) * kPage)) GTEST_SKIP() << CannotMount();
 
   const std::string pattern = Path("disk/out.%04d.png");
-  // Frames are written on several threads at once, so the frame that meets
-  // the full disk may be an earlier one whose write overlapped the next
-  // frames' writes. Whichever it is, the frames before it are whole and
+  // Frames are written on several threads at once, one a core (the command
+  // counts the cores this process may use, as here), so the frame that
+  // meets the full disk may be an earlier one whose write overlapped the
+  // next frames' writes. Whichever it is, the frames before it are whole and
   // nothing of it or after it stays.
+  const int overlapping = std::max(8, prismdrifter::CoresAvailable());
   const RunResult full = render(pattern, {});
   int failed = 0;
   std::sscanf(full.err.c_str(), "prismdrifter: frame %d:", &failed);
-  ASSERT_GE(failed, kFitting + 1 - 8) << full.err;
+  ASSERT_GE(failed, kFitting + 1 - overlapping) << full.err;
   ASSERT_LE(failed, kFitting + 1) << full.err;
   ExpectOneLine(full, "frame " + std::to_string(failed) + ": cannot write " +
                           Numbered(pattern, failed) + ": " + kNoSpace);
