@@ -129,15 +129,13 @@ __attribute__((always_inline)) inline void PrefetchTapsInVectors(
 // samples (samplePixel stores in both). Returns where the groups ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
-    const SplitInfo& info, const AffineRow& rowOfCaller, int64_t firstX, int64_t count,
-    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& directOfCaller,
+    const SplitInfo& info, const AffineRow row, int64_t firstX, int64_t count,
+    const InsideSpan& inside, const TapAt& tapAt, const DirectSource direct,
     const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  // Copies of the map and the source that no store of a sum may touch:
+  // The map and the source by value, copies no store of a sum may touch:
   // held by reference, they were loaded and broadcast again for every
   // group.
-  const AffineRow row = rowOfCaller;
-  const DirectSource direct = directOfCaller;
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
   constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
   // Float pixels whole only on eight lanes: on four (timed with AVX2 only)
   // the shuffles cost more than the reads they save.
