@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-standin::World PlateFrame(A_long width, A_long height, standin::Depth depth) {
-  using standin::Depth;
-  standin::World world(width, height, depth);
+host_runtime::World PlateFrame(A_long width, A_long height, host_runtime::Depth depth) {
+  using host_runtime::Depth;
+  host_runtime::World world(width, height, depth);
   const double full = depth == Depth::k8 ? 255 : depth == Depth::k16 ? 32768 : 1.0;
   const double edge = std::max(1.0, width / 8.0);
   for (A_long y = 0; y < height; ++y) {

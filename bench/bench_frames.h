@@ -1,11 +1,11 @@
 // Frames for the benchmarks: a plate-like picture, the same at every depth.
 #pragma once
 
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 // Smooth colour ramps with fine grain, opaque but for a soft matte edge
 // (alpha falling to 0) along the left eighth of the frame.
-standin::World PlateFrame(A_long width, A_long height, standin::Depth depth);
+host_runtime::World PlateFrame(A_long width, A_long height, host_runtime::Depth depth);
 
 struct FrameSize {
   A_long width;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Instructions per output pixel inside the stand-in host's iterate, counted
+# Instructions per output pixel inside the host runtime's iterate, counted
 # by callgrind (repeatable on a busy machine, unlike times). One thread, so
 # the count is the work of one pixel wherever it runs.
 #   bench/callgrind_per_pixel.sh [BUILD_DIR] [BENCHMARK_NAME...]

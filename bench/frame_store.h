@@ -10,13 +10,13 @@
 class FrameStore {
  public:
   // Renders only read their input; the host's render takes it by reference.
-  standin::World& Plate(const FrameSize& size, standin::Depth depth) {
-    std::unique_ptr<standin::World>& frame = frames_[{size.width, size.height, depth}];
+  host_runtime::World& Plate(const FrameSize& size, host_runtime::Depth depth) {
+    std::unique_ptr<host_runtime::World>& frame = frames_[{size.width, size.height, depth}];
     if (!frame)
-      frame = std::make_unique<standin::World>(PlateFrame(size.width, size.height, depth));
+      frame = std::make_unique<host_runtime::World>(PlateFrame(size.width, size.height, depth));
     return *frame;
   }
 
  private:
-  std::map<std::tuple<A_long, A_long, standin::Depth>, std::unique_ptr<standin::World>> frames_;
+  std::map<std::tuple<A_long, A_long, host_runtime::Depth>, std::unique_ptr<host_runtime::World>> frames_;
 };

@@ -37,7 +37,7 @@ struct LoadedFilter {
 };
 
 // The plate as frei0r RGBA bytes.
-std::vector<std::uint32_t> RgbaFrame(const standin::World& plate) {
+std::vector<std::uint32_t> RgbaFrame(const host_runtime::World& plate) {
   std::vector<std::uint32_t> frame(static_cast<size_t>(plate.width()) * plate.height());
   auto* bytes = reinterpret_cast<unsigned char*>(frame.data());
   for (A_long y = 0; y < plate.height(); ++y) {
@@ -72,7 +72,7 @@ void UpdateThroughFilter(benchmark::State& state, FrameStore* frames, BenchSetti
     filter.set(instance, &scale, 4);
     filter.set(instance, &rotation, 5);
   }
-  const std::vector<std::uint32_t> input = RgbaFrame(frames->Plate(size, standin::Depth::k8));
+  const std::vector<std::uint32_t> input = RgbaFrame(frames->Plate(size, host_runtime::Depth::k8));
   std::vector<std::uint32_t> output(input.size());
   filter.update(instance, 0.0, input.data(), output.data());  // untimed: the first frame
   double time = 0.0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using standin::Depth;
+using host_runtime::Depth;
 
 constexpr int kThreadCounts[] = {1, 2};
 

@@ -1,4 +1,4 @@
-// The module's whole plain render through the stand-in host and its
+// The module's whole plain render through the host runtime and its
 // threaded iterate, and the copy-only callback through the same iterate.
 #include "module_render_bench.h"
 
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "shell/param_table.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::Depth;
+using host_runtime::Depth;
 
 void CountPixels(benchmark::State& state, const FrameSize& size) {
   const double pixels = double(size.width) * size.height * double(state.iterations());
@@ -20,23 +20,23 @@ void CountPixels(benchmark::State& state, const FrameSize& size) {
 
 void RenderWithModule(benchmark::State& state, FrameStore* frames, BenchSetting setting,
                       Depth depth, FrameSize size, int threads) {
-  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   PF_OutData out;
   std::memset(&out, 0, sizeof out);
   if (host.GlobalSetup(out) != PF_Err_NONE || host.ParamsSetup(out) != PF_Err_NONE) {
     state.SkipWithError("module setup");
     return;
   }
-  standin::Frame frame;
+  host_runtime::Frame frame;
   frame.fullWidth = size.width;
   frame.fullHeight = size.height;
-  standin::ParamValues values = host.DefaultValues(frame);
+  host_runtime::ParamValues values = host.DefaultValues(frame);
   if (setting == BenchSetting::kGeneral) {
     values[kParamScale].u.fs_d.value = 110.0;
     values[kParamRotation].u.ad.value = 5 << 16;
   }
-  standin::World& input = frames->Plate(size, depth);
-  standin::World output(size.width, size.height, depth);
+  host_runtime::World& input = frames->Plate(size, depth);
+  host_runtime::World output(size.width, size.height, depth);
   host.settings.threads = threads;
   // Untimed: the first render loads what the module and the pool start with.
   host.RenderPlain(frame, values, input, output);
@@ -83,11 +83,11 @@ template <class Suite>
 void CopyEveryPixel(benchmark::State& state, FrameStore* frames, Depth depth, FrameSize size,
                     int threads) {
   using Of = IterateSuiteOf<Suite>;
-  standin::Host host;
+  host_runtime::Host host;
   host.settings.threads = threads;
-  standin::World& input = frames->Plate(size, depth);
-  standin::World output(size.width, size.height, depth);
-  standin::CallScope scope(host);
+  host_runtime::World& input = frames->Plate(size, depth);
+  host_runtime::World output(size.width, size.height, depth);
+  host_runtime::CallScope scope(host);
   PF_InData in = host.MakeInData();
   const void* found = nullptr;
   if (in.pica_basicP->AcquireSuite(Of::kName, Of::kVersion, &found) != kSPNoError) {

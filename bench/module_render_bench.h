@@ -13,12 +13,12 @@ enum class BenchSetting {
   kGeneral,  // the same with Scale 110 % and Rotation 5 degrees
 };
 
-std::string DepthName(standin::Depth depth);
-std::string ModuleBenchName(BenchSetting setting, standin::Depth depth, const FrameSize& size,
+std::string DepthName(host_runtime::Depth depth);
+std::string ModuleBenchName(BenchSetting setting, host_runtime::Depth depth, const FrameSize& size,
                             int threads);
 // The copy-only callback through the host's iterate at `depth`.
 std::string CopyBenchName(const FrameSize& size, int threads,
-                          standin::Depth depth = standin::Depth::k8);
+                          host_runtime::Depth depth = host_runtime::Depth::k8);
 std::string OpenCvBenchName(BenchSetting setting, const FrameSize& size, int threads);
 
 // The module's plain render and the copy-only callback at every depth.

@@ -29,7 +29,7 @@ cv::Mat InverseMatrix(const ChannelMap& m) {
 
 void ThreeWarpsAndMerge(benchmark::State& state, FrameStore* frames, BenchSetting setting,
                         FrameSize size, int threads) {
-  const standin::World& frame = frames->Plate(size, standin::Depth::k8);
+  const host_runtime::World& frame = frames->Plate(size, host_runtime::Depth::k8);
   const PF_LayerDef& def = *frame.def();
   const cv::Mat source(def.height, def.width, CV_8UC4, def.data, static_cast<size_t>(def.rowbytes));
   SplitSettings settings = DefaultSettings();

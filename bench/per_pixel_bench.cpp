@@ -15,7 +15,7 @@
 
 namespace {
 
-using standin::Depth;
+using host_runtime::Depth;
 
 template <class Pixel>
 using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
@@ -47,7 +47,7 @@ PixelFunc<Pixel> PlannedFunctionFor(const IterationPlan& plan) {
 }
 
 template <class Pixel>
-void CallEveryPixel(benchmark::State& state, const standin::World* source, SplitSettings settings,
+void CallEveryPixel(benchmark::State& state, const host_runtime::World* source, SplitSettings settings,
                     Road road) {
   const A_long width = source->width(), height = source->height();
   SplitInfo info = PlanFor(settings, *source->def());
@@ -90,7 +90,7 @@ void RegisterDepth(FrameStore& frames, Depth depth) {
                                {"AllMapsEqual", AllMapsEqual()},
                                {"RotatedRepeat", RotatedRepeat()},
                                {"GeneralHueShift", hueShifted}};
-  const standin::World* source = &frames.Plate(kFrameSizes[0], depth);
+  const host_runtime::World* source = &frames.Plate(kFrameSizes[0], depth);
   for (const NamedSettings& s : all) {
     for (const Road road : {Road::kPlain, Road::kPlanned, Road::kRows}) {
       const char* roadName = road == Road::kPlain     ? "Plain/"

@@ -1,5 +1,5 @@
 // prismdrifter: describes the QZ Prismdrifter module and renders images with
-// it through the stand-in host. Commands that only print run here; those that
+// it through the host runtime. Commands that only print run here; those that
 // read or write images run in prismdrifter_images.so, opened only for them.
 #include <signal.h>
 

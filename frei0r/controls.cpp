@@ -164,7 +164,7 @@ const char* ChoiceText(const ControlValues& controls, int index) {
   return control.items[static_cast<int>(controls.values[index]) - 1];
 }
 
-bool FindControlTargets(const std::vector<standin::AddedParam>& declared, ControlTargets& targets,
+bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared, ControlTargets& targets,
                         std::string& missing) {
   for (int i = 0; i < kControlCount; ++i) {
     const Control& control = Controls()[i];
@@ -186,7 +186,7 @@ bool FindControlTargets(const std::vector<standin::AddedParam>& declared, Contro
 }
 
 void ApplyControls(const ControlValues& controls, const ControlTargets& targets, A_long width,
-                   A_long height, standin::ParamValues& params) {
+                   A_long height, host_runtime::ParamValues& params) {
   constexpr PF_Fixed kLowest = std::numeric_limits<PF_Fixed>::min();
   constexpr PF_Fixed kHighest = std::numeric_limits<PF_Fixed>::max();
   for (int i = 0; i < kControlCount; ++i) {

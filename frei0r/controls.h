@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter_frei0r {
 
@@ -75,12 +75,12 @@ using ControlTargets = std::array<int, kControlCount>;
 
 // False, with the name of the first parameter not found (or not of the kind
 // its control sets) in `missing`, when the module lacks one.
-bool FindControlTargets(const std::vector<standin::AddedParam>& declared, ControlTargets& targets,
+bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared, ControlTargets& targets,
                         std::string& missing);
 
 // Writes the controls into the stored values of one frame (index 0 the
 // layer, then the effect's parameters at their defaults as declared).
 void ApplyControls(const ControlValues& controls, const ControlTargets& targets, A_long width,
-                   A_long height, standin::ParamValues& params);
+                   A_long height, host_runtime::ParamValues& params);
 
 }  // namespace prismdrifter_frei0r

@@ -13,8 +13,8 @@
 namespace prismdrifter_frei0r {
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 // Frames up to this many pixels a side; the module's rectangles are 32-bit.
 constexpr unsigned kLargestSide = 1u << 16;
@@ -40,7 +40,7 @@ void PassThrough(const FilterInstance& instance, const std::uint32_t* input, std
 // A frame narrower than the reference width is a preview of a frame that
 // wide: the module renders it as a host's downsampled request, which scales
 // the pixel quantities to the frame.
-void ApplyReference(standin::Frame& frame, double referenceWidth) {
+void ApplyReference(host_runtime::Frame& frame, double referenceWidth) {
   const A_long full = static_cast<A_long>(std::llround(referenceWidth));
   if (full <= frame.fullWidth) return;
   const A_long renderWidth = frame.fullWidth;
@@ -54,8 +54,8 @@ void ApplyReference(standin::Frame& frame, double referenceWidth) {
       std::llround(static_cast<double>(renderHeight) * scale.den / static_cast<double>(scale.num)));
 }
 
-standin::Frame FrameAt(const FilterInstance& instance, double time, double referenceWidth = 0) {
-  standin::Frame frame;
+host_runtime::Frame FrameAt(const FilterInstance& instance, double time, double referenceWidth = 0) {
+  host_runtime::Frame frame;
   frame.fullWidth = instance.width;
   frame.fullHeight = instance.height;
   ApplyReference(frame, referenceWidth);
@@ -70,7 +70,7 @@ standin::Frame FrameAt(const FilterInstance& instance, double time, double refer
 bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
             std::size_t rowPixels) {
   ReadRgba(input, rowPixels, *instance.layer);
-  standin::ParamValues values = instance.defaults;
+  host_runtime::ParamValues values = instance.defaults;
   ApplyControls(instance.controls, instance.targets, instance.width, instance.height, values);
   const double referenceWidth = ReferenceWidth(instance.controls);
   return instance.host->RenderPlain(FrameAt(instance, time, referenceWidth), values,
@@ -151,16 +151,16 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
     return nullptr;
   }
   try {
-    instance->host = std::make_unique<standin::Host>(modulePath);
-  } catch (const standin::LoadError& e) {
+    instance->host = std::make_unique<host_runtime::Host>(modulePath);
+  } catch (const host_runtime::LoadError& e) {
     std::fprintf(stderr, "prismdrifter (frei0r): %s\n", e.what());
     return nullptr;
   }
-  standin::Host& host = *instance->host;
+  host_runtime::Host& host = *instance->host;
   host.settings.threads = threads;
   host.settings.keepCallLog = false;  // a video plays for hours
   PF_OutData out{};
-  const standin::Registration& registration = host.registration();
+  const host_runtime::Registration& registration = host.registration();
   PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;
   if (err == PF_Err_NONE) err = host.GlobalSetup(out);
   out = PF_OutData{};

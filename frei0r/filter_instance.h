@@ -1,4 +1,4 @@
-// One frei0r instance: a stand-in host of its own that has loaded the effect
+// One frei0r instance: a host runtime of its own that has loaded the effect
 // module, the values the frei0r host set, the slice watch, and the frame as
 // the module reads and writes it. Instances share nothing, so a host may run
 // several at once on different threads.
@@ -12,8 +12,8 @@
 #include "controls.h"
 #include "row_layout.h"
 #include "slice_watch.h"
-#include "standin/host.h"
-#include "standin/world.h"
+#include "host_runtime/host.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter_frei0r {
 
@@ -27,15 +27,15 @@ constexpr char kThreadsVariable[] = "PRISMDRIFTER_THREADS";
 struct FilterInstance {
   A_long width = 0;
   A_long height = 0;
-  std::unique_ptr<standin::Host> host;
-  standin::ParamValues defaults;  // the effect's parameters as declared, for this frame size
+  std::unique_ptr<host_runtime::Host> host;
+  host_runtime::ParamValues defaults;  // the effect's parameters as declared, for this frame size
   ControlValues controls;
   ControlTargets targets{};  // where each control's parameter stands in `defaults`
   SliceWatch sliceWatch;
   // Kept from frame to frame, so that no frame allocates a frame's memory;
   // only an update the slice watch lets render touches them.
-  std::unique_ptr<standin::World> layer;
-  std::unique_ptr<standin::World> rendered;
+  std::unique_ptr<host_runtime::World> layer;
+  std::unique_ptr<host_runtime::World> rendered;
 
   std::mutex mutex;                    // guards everything below
   const void* layoutCaller = nullptr;  // the caller `layout` was found for

@@ -25,7 +25,7 @@ void ArgbToRgba(const unsigned char* in, unsigned char* out, std::size_t pixels)
 
 }  // namespace
 
-void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, standin::World& layer) {
+void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(frame);
   const std::size_t width = static_cast<std::size_t>(layer.width());
   for (A_long y = 0; y < layer.height(); ++y) {
@@ -34,7 +34,7 @@ void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, standin::World&
   }
 }
 
-void WriteRgba(const standin::World& image, std::uint32_t* frame, std::size_t rowPixels) {
+void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels) {
   auto* bytes = reinterpret_cast<unsigned char*>(frame);
   const std::size_t width = static_cast<std::size_t>(image.width());
   for (A_long y = 0; y < image.height(); ++y) {

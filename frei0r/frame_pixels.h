@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter_frei0r {
 
 // `layer` must be an 8-bit world; its width and height are the frame's.
-void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, standin::World& layer);
-void WriteRgba(const standin::World& image, std::uint32_t* frame, std::size_t rowPixels);
+void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer);
+void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels);
 
 }  // namespace prismdrifter_frei0r

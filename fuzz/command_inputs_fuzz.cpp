@@ -18,7 +18,7 @@
 #include "common/errors.h"
 #include "images/image_file.h"
 #include "module/param_values.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
@@ -45,16 +45,16 @@ const std::string& ScratchDirectory() {
 void ReadImageBytes(FuzzedDataProvider& data) {
   const uint8_t choice = data.ConsumeIntegral<uint8_t>();
   const std::string path = ScratchDirectory() + "/input" + kExtensions[choice % 5];
-  std::optional<standin::Depth> depth;
+  std::optional<host_runtime::Depth> depth;
   switch ((choice / 5) % 4) {
     case 1:
-      depth = standin::Depth::k8;
+      depth = host_runtime::Depth::k8;
       break;
     case 2:
-      depth = standin::Depth::k16;
+      depth = host_runtime::Depth::k16;
       break;
     case 3:
-      depth = standin::Depth::k32;
+      depth = host_runtime::Depth::k32;
       break;
     default:
       break;
@@ -65,7 +65,7 @@ void ReadImageBytes(FuzzedDataProvider& data) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
   try {
-    std::unique_ptr<standin::World> world = prismdrifter::ReadImage(path, depth, kFuzzMaxPixels);
+    std::unique_ptr<host_runtime::World> world = prismdrifter::ReadImage(path, depth, kFuzzMaxPixels);
     if (world->width() < 1 || world->height() < 1) std::abort();
   } catch (const UsageError&) {
   }
@@ -73,18 +73,18 @@ void ReadImageBytes(FuzzedDataProvider& data) {
 }
 
 void ApplySetText(FuzzedDataProvider& data) {
-  static standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  static host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   static const bool setUp = [] {
     PF_OutData out{};
     return host.ParamsSetup(out) == PF_Err_NONE;
   }();
   if (!setUp) std::abort();
-  standin::Frame frame;
+  host_runtime::Frame frame;
   frame.fullWidth = data.ConsumeIntegralInRange<A_long>(0, 1 << 16);
   frame.fullHeight = data.ConsumeIntegralInRange<A_long>(0, 1 << 16);
   frame.downsampleX = {data.ConsumeIntegralInRange<A_long>(1, 4), 4};
   frame.downsampleY = {data.ConsumeIntegralInRange<A_long>(1, 4), 4};
-  standin::ParamValues values = host.DefaultValues(frame);
+  host_runtime::ParamValues values = host.DefaultValues(frame);
   const std::string text = data.ConsumeRemainingBytesAsString();
   try {
     prismdrifter::ApplyAssignments(host.AddedParams(), {prismdrifter::ParseAssignment(text)}, frame,

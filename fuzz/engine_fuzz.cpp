@@ -1,5 +1,5 @@
 // Fuzz target: the split plan and the pixel iteration with any control bits,
-// downsample ratios, world layouts and origins, through the stand-in host's
+// downsample ratios, world layouts and origins, through the host runtime's
 // iterate suites in this process. Both worlds sit in guard bands. Every
 // output pixel of the fast paths must be the reference FillFunc's, bit for
 // bit (any NaN matching any NaN).
@@ -14,7 +14,7 @@
 #include "engine/render_controls.h"
 #include "engine/split_info.h"
 #include "guarded_world.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   controls.blendMethod = AnyLong(data, 0, 3);
   controls.tiling = AnyLong(data, 0, 5);
 
-  standin::Frame frame;
+  host_runtime::Frame frame;
   frame.downsampleX = AnyScale(data);
   frame.downsampleY = AnyScale(data);
   controls.downsampleX = frame.downsampleX;
@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!row.empty()) std::memcpy(source.Row(y), row.data(), row.size());
   }
 
-  standin::Host host;
+  host_runtime::Host host;
   host.settings.threads = 1;
   host.faults.reportedPixelFormat = depth.format;
-  standin::CallScope scope(host);
+  host_runtime::CallScope scope(host);
   PF_InData in = host.MakeInData(frame);
 
   SplitInfo info;

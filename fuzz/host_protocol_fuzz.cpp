@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "guarded_world.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::CallFault;
-using standin::Depth;
+using host_runtime::CallFault;
+using host_runtime::Depth;
 
 const char* const kCalls[] = {"add_param",
                               "checkout_param",
@@ -45,8 +45,8 @@ PF_Err AnyCode(FuzzedDataProvider& data) {
   return data.ConsumeBool() ? data.PickValueInArray(kCodes) : data.ConsumeIntegral<PF_Err>();
 }
 
-standin::FaultPlan AnyPlan(FuzzedDataProvider& data) {
-  standin::FaultPlan plan;
+host_runtime::FaultPlan AnyPlan(FuzzedDataProvider& data) {
+  host_runtime::FaultPlan plan;
   plan.nullBasicSuite = data.ConsumeIntegralInRange<int>(0, 15) == 0;
   for (const char* suite : kSuites) {
     if (data.ConsumeIntegralInRange<int>(0, 7) == 0) plan.refusedSuites.insert(suite);
@@ -98,25 +98,25 @@ standin::FaultPlan AnyPlan(FuzzedDataProvider& data) {
 }
 
 // Whether the plan faults the first call of `call` after a ClearLog.
-bool FaultsFirstCall(const standin::FaultPlan& plan, const std::string& call) {
+bool FaultsFirstCall(const host_runtime::FaultPlan& plan, const std::string& call) {
   for (const CallFault& fault : plan.calls) {
     if (fault.call == call && fault.nth <= 1) return true;
   }
   return false;
 }
 
-int CountCalls(const std::vector<standin::CallRecord>& calls, const std::string& call,
+int CountCalls(const std::vector<host_runtime::CallRecord>& calls, const std::string& call,
                bool onlySucceeded) {
   int count = 0;
-  for (const standin::CallRecord& record : calls) {
+  for (const host_runtime::CallRecord& record : calls) {
     if (record.call == call && (!onlySucceeded || record.returned == PF_Err_NONE)) ++count;
   }
   return count;
 }
 
 // What the module asked of the host, for the report of a failed check.
-void PrintCalls(standin::Host& host) {
-  for (const standin::CallRecord& record : host.Calls()) {
+void PrintCalls(host_runtime::Host& host) {
+  for (const host_runtime::CallRecord& record : host.Calls()) {
     std::fprintf(stderr, "  %s index %d -> %d\n", record.call.c_str(),
                  static_cast<int>(record.index), static_cast<int>(record.returned));
   }
@@ -129,11 +129,11 @@ void PrintCalls(standin::Host& host) {
 
 // One command's answer: success, a code some host call answered, or the
 // module's own two.
-void CheckAnswer(standin::Host& host, PF_Err answer) {
+void CheckAnswer(host_runtime::Host& host, PF_Err answer) {
   if (answer == PF_Err_NONE || answer == PF_Err_INTERNAL_STRUCT_DAMAGED ||
       answer == PF_Err_BAD_CALLBACK_PARAM)
     return;
-  for (const standin::CallRecord& record : host.Calls()) {
+  for (const host_runtime::CallRecord& record : host.Calls()) {
     if (record.returned == answer) return;
   }
   PrintCalls(host);
@@ -142,11 +142,11 @@ void CheckAnswer(standin::Host& host, PF_Err answer) {
 
 // Whether a code was thrown through the command: a throwing fault that was
 // reached, or a suite the handler could not get.
-bool EndedByThrow(standin::Host& host, PF_Err answer) {
-  const standin::FaultPlan& plan = host.faults;
+bool EndedByThrow(host_runtime::Host& host, PF_Err answer) {
+  const host_runtime::FaultPlan& plan = host.faults;
   if (answer == PF_Err_BAD_CALLBACK_PARAM && (plan.nullBasicSuite || !plan.refusedSuites.empty()))
     return true;
-  const std::vector<standin::CallRecord> calls = host.Calls();
+  const std::vector<host_runtime::CallRecord> calls = host.Calls();
   for (const CallFault& fault : plan.calls) {
     if (fault.throws == CallFault::Throw::kNone) continue;
     const int made = CountCalls(calls, fault.call, false);
@@ -158,8 +158,8 @@ bool EndedByThrow(standin::Host& host, PF_Err answer) {
 // Every suite came back, and every successful checkout was checked in once.
 // When a code was thrown through the command, no check-in runs on the way
 // out (the host releases what is left), but none is ever made for nothing.
-void CheckGivenBack(standin::Host& host, bool thrown) {
-  const std::vector<standin::CallRecord> calls = host.Calls();
+void CheckGivenBack(host_runtime::Host& host, bool thrown) {
+  const std::vector<host_runtime::CallRecord> calls = host.Calls();
   const int paramCheckins = CountCalls(calls, "checkin_param", false);
   const int paramCheckouts = CountCalls(calls, "checkout_param", true);
   const int layerCheckins = CountCalls(calls, "checkin_layer_pixels", false);
@@ -171,15 +171,15 @@ void CheckGivenBack(standin::Host& host, bool thrown) {
   if (!balanced) fuzz::Fail("checkouts and check-ins do not match");
 }
 
-standin::Host& LoadedHost() {
-  static standin::Host host(PRISMDRIFTER_MODULE_PATH);
+host_runtime::Host& LoadedHost() {
+  static host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   return host;
 }
 
 // Makes the layer's pixels unreadable while the host has not lent them.
 class UnlentPixels {
  public:
-  UnlentPixels(standin::World& world, bool unlent)
+  UnlentPixels(host_runtime::World& world, bool unlent)
       : bytes_(world.Bytes().data()), size_(world.Bytes().size()), unlent_(unlent) {
     if (unlent_) FUZZ_POISON(bytes_, size_);
   }
@@ -197,11 +197,11 @@ class UnlentPixels {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
-  standin::Host& host = LoadedHost();
+  host_runtime::Host& host = LoadedHost();
   host.settings.threads = 1;
-  const standin::FaultPlan plan = AnyPlan(data);
+  const host_runtime::FaultPlan plan = AnyPlan(data);
 
-  standin::Frame frame;
+  host_runtime::Frame frame;
   frame.fullWidth = data.ConsumeIntegralInRange<A_long>(0, 9);
   frame.fullHeight = data.ConsumeIntegralInRange<A_long>(0, 9);
   frame.downsampleX = {data.ConsumeIntegralInRange<A_long>(-1, 3),
@@ -228,14 +228,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
 
   // The stored values come from a clean parameter setup.
-  host.faults = standin::FaultPlan{};
+  host.faults = host_runtime::FaultPlan{};
   std::memset(&out, 0, sizeof out);
   if (host.ParamsSetup(out) != PF_Err_NONE) fuzz::Fail("clean parameter setup failed");
-  const standin::ParamValues values = host.DefaultValues(frame);
+  const host_runtime::ParamValues values = host.DefaultValues(frame);
   const A_long layerWidth = data.ConsumeIntegralInRange<A_long>(0, 8);
   const A_long layerHeight = data.ConsumeIntegralInRange<A_long>(0, 8);
-  standin::World layer(layerWidth, layerHeight, depth);
-  const size_t rowBytes = static_cast<size_t>(layerWidth) * standin::PixelBytes(depth);
+  host_runtime::World layer(layerWidth, layerHeight, depth);
+  const size_t rowBytes = static_cast<size_t>(layerWidth) * host_runtime::PixelBytes(depth);
   for (A_long y = 0; y < layerHeight; ++y) {
     const std::vector<uint8_t> row = data.ConsumeBytes<uint8_t>(rowBytes);
     if (!row.empty()) std::memcpy(layer.Row(y), row.data(), row.size());
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   host.ClearLog();
   {
     UnlentPixels guard(layer, FaultsFirstCall(plan, "checkout_layer_pixels"));
-    const standin::SmartResult smart = host.RenderSmart(frame, values, layer, request, depth);
+    const host_runtime::SmartResult smart = host.RenderSmart(frame, values, layer, request, depth);
     CheckAnswer(host, smart.preRenderErr);
     CheckAnswer(host, smart.renderErr);
     if (smart.preRender.pre_render_data && !smart.preRenderDataDeleted)
@@ -255,11 +255,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
 
   host.ClearLog();
-  standin::World output(layerWidth, layerHeight, depth);
+  host_runtime::World output(layerWidth, layerHeight, depth);
   const PF_Err plain = host.RenderPlain(frame, values, layer, output);
   CheckAnswer(host, plain);
   CheckGivenBack(host, EndedByThrow(host, plain));
 
-  host.faults = standin::FaultPlan{};
+  host.faults = host_runtime::FaultPlan{};
   return 0;
 }

@@ -14,8 +14,8 @@ namespace py = pybind11;
 namespace prismdrifter_python {
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 OIIO::TypeDesc TypeOf(SampleType type) {
   switch (type) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter_python {
 
@@ -28,12 +28,12 @@ struct ArrayView {
 ArrayView ViewOf(const pybind11::array& image);
 
 // The depth the command renders a file of these samples at by default.
-standin::Depth OwnDepth(SampleType type);
+host_runtime::Depth OwnDepth(SampleType type);
 
 // The layer at `depth`, converted as the image library converts a file's
 // samples, then as the command brings them to host values (16-bit: full at
 // 32768; no alpha: opaque). Needs no interpreter lock. Throws
 // prismdrifter::UsageError for a float sample that is NaN, naming where.
-std::unique_ptr<standin::World> ToWorld(const ArrayView& view, standin::Depth depth);
+std::unique_ptr<host_runtime::World> ToWorld(const ArrayView& view, host_runtime::Depth depth);
 
 }  // namespace prismdrifter_python

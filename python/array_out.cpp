@@ -12,8 +12,8 @@ namespace py = pybind11;
 namespace prismdrifter_python {
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 template <class Pixel, class Full>
 bool Opaque(const World& image, Full full) {

@@ -9,9 +9,9 @@ EffectState::EffectState(std::string modulePath) : modulePath_(std::move(moduleP
 void EffectState::Apply(const std::vector<prismdrifter::ParamSetting>& settings) {
   if (settings.empty()) return;
   HeldModule held(*this);
-  standin::Host& host = *held.setup().host;
+  host_runtime::Host& host = *held.setup().host;
   // As the command checks a frame range's settings before its first frame.
-  standin::Frame sample;
+  host_runtime::Frame sample;
   sample.fullWidth = sample.fullHeight = 1;
   prismdrifter::ResolveParams(host, settings, sample, prismdrifter::FrameRate{});
   std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,5 @@
 // What an Effect holds: settings (constants and keys by parameter) and loaded
-// copies of the module, one per render running at once, since a stand-in host
+// copies of the module, one per render running at once, since a host runtime
 // serves one render at a time and hosts share nothing.
 #pragma once
 

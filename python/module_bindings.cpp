@@ -1,5 +1,5 @@
 // The Python module `prismdrifter`: render(), Effect, describe() and
-// __version__, on numpy arrays, through the stand-in host.
+// __version__, on numpy arrays, through the host runtime.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -21,7 +21,7 @@ namespace py = pybind11;
 namespace prismdrifter_python {
 namespace {
 
-using standin::Depth;
+using host_runtime::Depth;
 
 SampleType TypeOfDepth(Depth depth) {
   if (depth == Depth::k8) return SampleType::kUint8;
@@ -50,15 +50,15 @@ py::array RenderArray(EffectState& state, const std::vector<prismdrifter::ParamS
   const prismdrifter::RenderOptions& options = choices.options;
   const Depth depth = options.depth ? static_cast<Depth>(*options.depth) : OwnDepth(view.type);
   const SampleType outputType = options.depth ? TypeOfDepth(depth) : view.type;
-  std::unique_ptr<standin::World> rendered;
+  std::unique_ptr<host_runtime::World> rendered;
   int channels = 0;
   {
     py::gil_scoped_release unlocked;
     HeldModule held(state);
-    standin::Host& host = *held.setup().host;
+    host_runtime::Host& host = *held.setup().host;
     prismdrifter::LayerToRender prepared =
         prismdrifter::PrepareLayer(ToWorld(view, depth), options);
-    standin::Frame frame = prepared.frame;
+    host_runtime::Frame frame = prepared.frame;
     if (choices.frame) {
       const int64_t time = static_cast<int64_t>(*choices.frame) * choices.rate.timeStep;
       if (time > INT32_MAX) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter {
 
@@ -38,15 +38,15 @@ inline float ToFloatComponent(double value) {
 }
 
 // Full alpha at a depth.
-inline double FullAtDepth(standin::Depth depth) {
-  return depth == standin::Depth::k8 ? 255.0 : depth == standin::Depth::k16 ? 32768.0 : 1.0;
+inline double FullAtDepth(host_runtime::Depth depth) {
+  return depth == host_runtime::Depth::k8 ? 255.0 : depth == host_runtime::Depth::k16 ? 32768.0 : 1.0;
 }
 
 // A normalised value at a depth: 8 and 16 bits rounded and saturated as the
 // file's own integers would be, float as the nearest float.
-inline double AtDepth(double value, standin::Depth depth) {
-  if (depth == standin::Depth::k8) return Quantise(value, 255.0);
-  if (depth == standin::Depth::k16)
+inline double AtDepth(double value, host_runtime::Depth depth) {
+  if (depth == host_runtime::Depth::k8) return Quantise(value, 255.0);
+  if (depth == host_runtime::Depth::k16)
     return static_cast<double>(FileToHost16(static_cast<uint16_t>(Quantise(value, 65535.0))));
   return ToFloatComponent(value);
 }

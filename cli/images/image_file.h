@@ -12,20 +12,20 @@
 #include "images/image_limits.h"
 #include "images/image_metadata.h"
 #include "images/write_settings.h"
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter {
 
 // One subimage (page, frame, part) of an input file: its pixels as host
 // values, upright, and what else the file said about it.
 struct SourceImage {
-  std::unique_ptr<standin::World> world;
+  std::unique_ptr<host_runtime::World> world;
   FileDescription description;
   // Of a file with associated alpha that stores colour where alpha is 0
   // (emitted light: glows, fire, light passes): that colour as an opaque
   // picture, black elsewhere, rendered beside `world` and added back when
   // the output is premultiplied. `world` holds 0 there. None otherwise.
-  std::unique_ptr<standin::World> light;
+  std::unique_ptr<host_runtime::World> light;
 };
 
 // Reads every subimage of `path` at `depth` into full-resolution worlds of
@@ -42,13 +42,13 @@ struct SourceImage {
 // their colour where alpha is 0 goes to the light picture.
 // A header claiming more than `maxPixels` pixels, or subimages claiming more
 // together, is refused before any allocation (see image_limits.h).
-std::vector<SourceImage> ReadImages(const std::string& path, std::optional<standin::Depth> depth,
+std::vector<SourceImage> ReadImages(const std::string& path, std::optional<host_runtime::Depth> depth,
                                     int64_t maxPixels = kDefaultMaxPixels);
 
 // The picture of a file that holds one; a file of several subimages is
 // refused with their count.
-std::unique_ptr<standin::World> ReadImage(const std::string& path,
-                                          std::optional<standin::Depth> depth,
+std::unique_ptr<host_runtime::World> ReadImage(const std::string& path,
+                                          std::optional<host_runtime::Depth> depth,
                                           int64_t maxPixels = kDefaultMaxPixels);
 
 // Checks that the extension of `target` names a format that can be written.
@@ -61,9 +61,9 @@ void CheckHoldsSubimages(const std::string& target, size_t count, const std::str
 // One picture to write, with the description of its source (none: the test
 // pattern, written with alpha at the render's depth).
 struct OutputImage {
-  const standin::World* image = nullptr;
+  const host_runtime::World* image = nullptr;
   const FileDescription* source = nullptr;
-  const standin::World* light = nullptr;  // the rendered light picture, if any
+  const host_runtime::World* light = nullptr;  // the rendered light picture, if any
 };
 
 // Writes `images` (several as subimages) to `file` in the format that
@@ -86,7 +86,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const WriteSettings& settings = {},
                                      const ColourRequest* colour = nullptr);
 
-inline std::vector<std::string> WriteImage(const standin::World& image, const std::string& file,
+inline std::vector<std::string> WriteImage(const host_runtime::World& image, const std::string& file,
                                            const std::string& target,
                                            const FileDescription* source = nullptr,
                                            const WriteSettings& settings = {}) {

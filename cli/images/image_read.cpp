@@ -16,11 +16,11 @@
 namespace prismdrifter {
 namespace {
 
-using standin::Argb;
-using standin::Depth;
-using standin::World;
+using host_runtime::Argb;
+using host_runtime::Depth;
+using host_runtime::World;
 
-standin::Depth DepthOfFormat(OIIO::TypeDesc format) {
+host_runtime::Depth DepthOfFormat(OIIO::TypeDesc format) {
   if (format == OIIO::TypeDesc::UINT8 || format == OIIO::TypeDesc::INT8) return Depth::k8;
   if (format == OIIO::TypeDesc::UINT16 || format == OIIO::TypeDesc::INT16) return Depth::k16;
   return Depth::k32;

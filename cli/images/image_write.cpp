@@ -19,9 +19,9 @@
 namespace prismdrifter {
 namespace {
 
-using standin::Argb;
-using standin::Depth;
-using standin::World;
+using host_runtime::Argb;
+using host_runtime::Depth;
+using host_runtime::World;
 
 std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& target) {
   std::unique_ptr<OIIO::ImageOutput> writer = OIIO::ImageOutput::create(target);

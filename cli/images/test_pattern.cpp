@@ -76,16 +76,16 @@ Rgba PatternAt(double x, double y) {
 
 }  // namespace
 
-std::unique_ptr<standin::World> MakeTestPattern(standin::Depth depth) {
-  auto world = std::make_unique<standin::World>(kTestPatternWidth, kTestPatternHeight, depth);
+std::unique_ptr<host_runtime::World> MakeTestPattern(host_runtime::Depth depth) {
+  auto world = std::make_unique<host_runtime::World>(kTestPatternWidth, kTestPatternHeight, depth);
   for (A_long y = 0; y < kTestPatternHeight; ++y) {
     for (A_long x = 0; x < kTestPatternWidth; ++x) {
       Rgba c = PatternAt(x + 0.5, y + 0.5);
-      standin::Argb value{c.alpha, c.red, c.green, c.blue};
-      if (depth == standin::Depth::k8) {
+      host_runtime::Argb value{c.alpha, c.red, c.green, c.blue};
+      if (depth == host_runtime::Depth::k8) {
         value = {Quantise(c.alpha, 255.0), Quantise(c.red, 255.0), Quantise(c.green, 255.0),
                  Quantise(c.blue, 255.0)};
-      } else if (depth == standin::Depth::k16) {
+      } else if (depth == host_runtime::Depth::k16) {
         value = {Quantise(c.alpha, 32768.0), Quantise(c.red, 32768.0), Quantise(c.green, 32768.0),
                  Quantise(c.blue, 32768.0)};
       }

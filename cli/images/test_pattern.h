@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter {
 
 constexpr A_long kTestPatternWidth = 640;
 constexpr A_long kTestPatternHeight = 360;
 
-std::unique_ptr<standin::World> MakeTestPattern(standin::Depth depth);
+std::unique_ptr<host_runtime::World> MakeTestPattern(host_runtime::Depth depth);
 
 }  // namespace prismdrifter

@@ -7,9 +7,9 @@
 namespace prismdrifter {
 namespace {
 
-using standin::Argb;
-using standin::Depth;
-using standin::World;
+using host_runtime::Argb;
+using host_runtime::Depth;
+using host_runtime::World;
 
 // Straight colour, row by row: the file's alpha was divided out on reading.
 void ConvertWorld(World& world, const OIIO::ColorProcessor& transform) {

@@ -13,6 +13,6 @@ namespace prismdrifter {
 // `depth` when one is chosen (float otherwise, so nothing is rounded to 8 or
 // 16 bits between the file and the render).
 void ToWorkingSpace(SourceImage& source, const ColourPlan& plan,
-                    std::optional<standin::Depth> depth);
+                    std::optional<host_runtime::Depth> depth);
 
 }  // namespace prismdrifter

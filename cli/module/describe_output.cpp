@@ -20,7 +20,7 @@ double ShownValue(float value) {
   return std::strtod(ShortestText(value).c_str(), nullptr);
 }
 
-Json RegistrationJson(const standin::Registration& r) {
+Json RegistrationJson(const host_runtime::Registration& r) {
   return Json{{"name", r.name},          {"match_name", r.matchName},
               {"category", r.category},  {"entry_point", r.entryPoint},
               {"kind", r.kind},          {"api_major", r.apiMajor},
@@ -28,7 +28,7 @@ Json RegistrationJson(const standin::Registration& r) {
               {"support", r.support}};
 }
 
-Json ParamJson(int index, const standin::AddedParam& param) {
+Json ParamJson(int index, const host_runtime::AddedParam& param) {
   const PF_ParamDef& def = param.def;
   Json json{{"index", index},
             {"id", def.uu.id},
@@ -83,7 +83,7 @@ struct TableRow {
   std::string index, name, type, dephault, range, items;
 };
 
-TableRow RowFor(int index, const standin::AddedParam& param) {
+TableRow RowFor(int index, const host_runtime::AddedParam& param) {
   const PF_ParamDef& def = param.def;
   TableRow row{std::to_string(index), ParamName(def), TypeName(def.param_type), "", "", ""};
   switch (def.param_type) {
@@ -128,7 +128,7 @@ std::string ParamName(const PF_ParamDef& def) {
   return std::string(def.name, strnlen(def.name, sizeof def.name));
 }
 
-std::vector<std::string> PopupItems(const standin::AddedParam& param) {
+std::vector<std::string> PopupItems(const host_runtime::AddedParam& param) {
   std::vector<std::string> items;
   for (std::string_view item : SplitAt(param.items, '|')) items.emplace_back(item);
   return items;
@@ -166,7 +166,7 @@ std::string TypeName(PF_ParamType type) {
 std::string DescribeJson(const ModuleSetup& setup) {
   Json params = Json::array();
   int index = 1;
-  for (const standin::AddedParam& param : setup.host->AddedParams()) {
+  for (const host_runtime::AddedParam& param : setup.host->AddedParams()) {
     params.push_back(ParamJson(index++, param));
   }
   const Json json{{"registration", RegistrationJson(setup.host->registration())},
@@ -182,7 +182,7 @@ std::string DescribeJson(const ModuleSetup& setup) {
 }
 
 std::string DescribeText(const ModuleSetup& setup) {
-  const standin::Registration& r = setup.host->registration();
+  const host_runtime::Registration& r = setup.host->registration();
   std::string about = setup.about;
   std::replace(about.begin(), about.end(), '\r', '\n');
   std::ostringstream text;
@@ -200,7 +200,7 @@ std::string DescribeText(const ModuleSetup& setup) {
 std::string ParamsTable(const ModuleSetup& setup) {
   std::vector<TableRow> rows{{"#", "Name", "Type", "Default", "Range", "Items"}};
   int index = 1;
-  for (const standin::AddedParam& param : setup.host->AddedParams()) {
+  for (const host_runtime::AddedParam& param : setup.host->AddedParams()) {
     rows.push_back(RowFor(index++, param));
   }
   size_t widths[5] = {};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "module/module_setup.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -22,7 +22,7 @@ std::string ParamsTable(const ModuleSetup& setup);
 
 // Helpers shared with the --set reader.
 std::string ParamName(const PF_ParamDef& def);
-std::vector<std::string> PopupItems(const standin::AddedParam& param);
+std::vector<std::string> PopupItems(const host_runtime::AddedParam& param);
 std::string TypeName(PF_ParamType type);
 
 }  // namespace prismdrifter

@@ -82,13 +82,13 @@ ModuleSetup SetUpModule(const std::string& modulePath) {
   // A name without a slash is a file here, not one for the loader to search.
   std::string path = modulePath.find('/') == std::string::npos ? "./" + modulePath : modulePath;
   try {
-    setup.host = std::make_unique<standin::Host>(path);
-  } catch (const standin::LoadError& e) {
+    setup.host = std::make_unique<host_runtime::Host>(path);
+  } catch (const host_runtime::LoadError& e) {
     throw UsageError(OneLine(e.what()));
   }
-  standin::Host& host = *setup.host;
+  host_runtime::Host& host = *setup.host;
   host.settings.keepCallLog = false;  // a frame range can run for hours
-  const standin::Registration& registration = host.registration();
+  const host_runtime::Registration& registration = host.registration();
   if (!registration.called) {
     throw ModuleError("module " + modulePath + " did not register itself");
   }

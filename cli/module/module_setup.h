@@ -1,4 +1,4 @@
-// Loads the effect module into the stand-in host and runs the commands that
+// Loads the effect module into the host runtime and runs the commands that
 // describe it: about, global setup and parameter setup.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/effect_api.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -16,7 +16,7 @@ namespace prismdrifter {
 std::string DefaultModulePath();
 
 struct ModuleSetup {
-  std::unique_ptr<standin::Host> host;  // holds the module and its AddedParams()
+  std::unique_ptr<host_runtime::Host> host;  // holds the module and its AddedParams()
   std::string about;                    // the text written into return_msg
   A_u_long myVersion = 0;
   PF_OutFlags outFlags = 0;

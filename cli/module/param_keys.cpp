@@ -111,9 +111,9 @@ std::vector<ParamSetting> ReadParamsFile(const std::string& path) {
   return settings;
 }
 
-FrameParams ResolveParams(standin::Host& host, const std::vector<ParamSetting>& settings,
-                          const standin::Frame& frame, const FrameRate& rate) {
-  const std::vector<standin::AddedParam>& params = host.AddedParams();
+FrameParams ResolveParams(host_runtime::Host& host, const std::vector<ParamSetting>& settings,
+                          const host_runtime::Frame& frame, const FrameRate& rate) {
+  const std::vector<host_runtime::AddedParam>& params = host.AddedParams();
   FrameParams result{host.DefaultValues(frame), {}};
   for (const ParamSetting& setting : settings) {
     const size_t index = FindParam(params, setting.name, setting.origin);
@@ -123,14 +123,14 @@ FrameParams ResolveParams(standin::Host& host, const std::vector<ParamSetting>& 
       result.keys.erase(key);
       continue;
     }
-    std::vector<standin::ParamKey> keys;
+    std::vector<host_runtime::ParamKey> keys;
     for (const auto& [number, text] : setting.keys) {
       const int64_t time = static_cast<int64_t>(number) * rate.timeStep;
       if (time > INT32_MAX) {
         throw UsageError(setting.origin + ": frame " + std::to_string(number) +
                          " lies past the host's 32-bit time at this --fps");
       }
-      standin::ParamKey parameterKey{{static_cast<A_long>(time), rate.timeScale},
+      host_runtime::ParamKey parameterKey{{static_cast<A_long>(time), rate.timeScale},
                                      result.values[index]};
       StoreValue(params, index, text, frame, parameterKey.def,
                  setting.origin + " (frame " + std::to_string(number) + ")");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -35,14 +35,14 @@ ParamSetting SettingOf(const ParamAssignment& assignment);
 std::vector<ParamSetting> ReadParamsFile(const std::string& path);
 
 struct FrameParams {
-  standin::ParamValues values;  // defaults with the constants stored
-  standin::ParamKeys keys;      // keys at frame * timeStep / timeScale
+  host_runtime::ParamValues values;  // defaults with the constants stored
+  host_runtime::ParamKeys keys;      // keys at frame * timeStep / timeScale
 };
 
 // Applies the settings in order (a later one replaces an earlier one for the
 // same parameter) to the defaults of `frame`. Throws UsageError naming the
 // setting for an unknown parameter or a value it does not take.
-FrameParams ResolveParams(standin::Host& host, const std::vector<ParamSetting>& settings,
-                          const standin::Frame& frame, const FrameRate& rate);
+FrameParams ResolveParams(host_runtime::Host& host, const std::vector<ParamSetting>& settings,
+                          const host_runtime::Frame& frame, const FrameRate& rate);
 
 }  // namespace prismdrifter

@@ -80,7 +80,7 @@ void SetAngle(const std::string& origin, const std::string& name, const std::str
 }
 
 void SetPopup(const std::string& origin, const std::string& name, const std::string& value,
-              PF_ParamDef& target, const standin::AddedParam& declared) {
+              PF_ParamDef& target, const host_runtime::AddedParam& declared) {
   std::vector<std::string> items = PopupItems(declared);
   int choices = declared.def.u.pd.num_choices;
   if (static_cast<int>(items.size()) > choices) items.resize(choices > 0 ? choices : 0);
@@ -103,7 +103,7 @@ void SetPopup(const std::string& origin, const std::string& name, const std::str
 }
 
 void SetPoint(const std::string& origin, const std::string& name, const std::string& value,
-              PF_ParamDef& target, const standin::Frame& frame) {
+              PF_ParamDef& target, const host_runtime::Frame& frame) {
   // The full-resolution positions whose render-pixel 16.16 value still fits:
   // render pixels from -32768 to below 32768, said in full-resolution pixels.
   auto span = [](const char* axis, const PF_RationalScale& scale) {
@@ -138,9 +138,9 @@ void SetPoint(const std::string& origin, const std::string& name, const std::str
   target.u.td.y_value = *fixedY;
 }
 
-std::string SettableNames(const std::vector<standin::AddedParam>& params) {
+std::string SettableNames(const std::vector<host_runtime::AddedParam>& params) {
   std::string names;
-  for (const standin::AddedParam& param : params) {
+  for (const host_runtime::AddedParam& param : params) {
     PF_ParamType type = param.def.param_type;
     if (type == PF_Param_GROUP_START || type == PF_Param_GROUP_END) continue;
     names += (names.empty() ? "" : ", ") + ParamName(param.def);
@@ -150,7 +150,7 @@ std::string SettableNames(const std::vector<standin::AddedParam>& params) {
 
 }  // namespace
 
-size_t FindParam(const std::vector<standin::AddedParam>& params, const std::string& name,
+size_t FindParam(const std::vector<host_runtime::AddedParam>& params, const std::string& name,
                  const std::string& origin) {
   for (size_t i = 0; i < params.size(); ++i) {
     std::string declaredName = ParamName(params[i].def);
@@ -160,10 +160,10 @@ size_t FindParam(const std::vector<standin::AddedParam>& params, const std::stri
                    SettableNames(params));
 }
 
-void StoreValue(const std::vector<standin::AddedParam>& params, size_t index,
-                const std::string& value, const standin::Frame& frame, PF_ParamDef& target,
+void StoreValue(const std::vector<host_runtime::AddedParam>& params, size_t index,
+                const std::string& value, const host_runtime::Frame& frame, PF_ParamDef& target,
                 const std::string& origin) {
-  const standin::AddedParam& declared = params[index - 1];
+  const host_runtime::AddedParam& declared = params[index - 1];
   const std::string& shownName = ParamName(declared.def);
   switch (declared.def.param_type) {
     case PF_Param_FLOAT_SLIDER:
@@ -184,9 +184,9 @@ void StoreValue(const std::vector<standin::AddedParam>& params, size_t index,
   }
 }
 
-void ApplyAssignments(const std::vector<standin::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments, const standin::Frame& frame,
-                      standin::ParamValues& values) {
+void ApplyAssignments(const std::vector<host_runtime::AddedParam>& params,
+                      const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
+                      host_runtime::ParamValues& values) {
   for (const ParamAssignment& assignment : assignments) {
     const std::string origin = "--set " + assignment.name + "=" + assignment.value;
     const size_t index = FindParam(params, assignment.name, origin);

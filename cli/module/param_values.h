@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -21,17 +21,17 @@ namespace prismdrifter {
 // The index in the stored values (1-based) of the parameter named `name`, in
 // any case. Throws UsageError starting with `origin` (where the name came
 // from) and listing the parameters.
-size_t FindParam(const std::vector<standin::AddedParam>& params, const std::string& name,
+size_t FindParam(const std::vector<host_runtime::AddedParam>& params, const std::string& name,
                  const std::string& origin);
 
 // Stores the text `value` into `target` as above for parameter `index`;
 // UsageError messages start with `origin`.
-void StoreValue(const std::vector<standin::AddedParam>& params, size_t index,
-                const std::string& value, const standin::Frame& frame, PF_ParamDef& target,
+void StoreValue(const std::vector<host_runtime::AddedParam>& params, size_t index,
+                const std::string& value, const host_runtime::Frame& frame, PF_ParamDef& target,
                 const std::string& origin);
 
-void ApplyAssignments(const std::vector<standin::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments, const standin::Frame& frame,
-                      standin::ParamValues& values);
+void ApplyAssignments(const std::vector<host_runtime::AddedParam>& params,
+                      const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
+                      host_runtime::ParamValues& values);
 
 }  // namespace prismdrifter

@@ -202,7 +202,7 @@ void Serve(PreviewState& state, httplib::Server& server) {
   server.Get("/render", [&state](const httplib::Request& request, httplib::Response& response) {
     std::optional<PreviewImage> rendered = RenderRequest(state, request, response, true);
     if (!rendered) return;
-    const standin::World& image = *rendered->image;
+    const host_runtime::World& image = *rendered->image;
     response.set_header("X-Width", std::to_string(image.width()));
     response.set_header("X-Height", std::to_string(image.height()));
     response.set_header("X-Render-Ms", std::to_string(rendered->renderMilliseconds));
@@ -213,7 +213,7 @@ void Serve(PreviewState& state, httplib::Server& server) {
     try {
       const PreviewSettings settings = ReadRequestSettings(QueryOf(request));
       std::lock_guard<std::mutex> lock(state.renderMutex);
-      const standin::World& input =
+      const host_runtime::World& input =
           *state.source.Layer(settings.frame, settings.depth, settings.proxyDen).layer;
       response.set_header("X-Width", std::to_string(input.width()));
       response.set_header("X-Height", std::to_string(input.height()));

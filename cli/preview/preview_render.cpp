@@ -13,17 +13,17 @@
 namespace prismdrifter {
 namespace {
 
-using standin::World;
+using host_runtime::World;
 
 struct ResolvedValues {
-  standin::ParamValues values;
-  standin::ParamKeys keys;
+  host_runtime::ParamValues values;
+  host_runtime::ParamKeys keys;
 };
 
 // As `render` does: a still applies the assignments to the defaults, a frame
 // of a range resolves constants and keys at its time.
-ResolvedValues Resolve(standin::Host& host, const PreviewSource& source,
-                       const std::vector<ParamAssignment>& assignments, const standin::Frame& frame,
+ResolvedValues Resolve(host_runtime::Host& host, const PreviewSource& source,
+                       const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
                        const RenderOptions& options) {
   if (!source.sequence()) {
     ResolvedValues resolved{host.DefaultValues(frame), {}};
@@ -37,9 +37,9 @@ ResolvedValues Resolve(standin::Host& host, const PreviewSource& source,
 }
 
 // The same, with the parameter a refused value belongs to named for the page.
-ResolvedValues ResolveNamed(standin::Host& host, const PreviewSource& source,
+ResolvedValues ResolveNamed(host_runtime::Host& host, const PreviewSource& source,
                             const std::vector<ParamAssignment>& assignments,
-                            const standin::Frame& frame, const RenderOptions& options) {
+                            const host_runtime::Frame& frame, const RenderOptions& options) {
   try {
     return Resolve(host, source, assignments, frame, options);
   } catch (const UsageError& whole) {
@@ -56,12 +56,12 @@ ResolvedValues ResolveNamed(standin::Host& host, const PreviewSource& source,
 
 }  // namespace
 
-PreviewImage RenderPreview(standin::Host& host, PreviewSource& source,
+PreviewImage RenderPreview(host_runtime::Host& host, PreviewSource& source,
                            const PreviewSettings& settings) {
   RenderOptions options = source.BaseOptions(settings.frame, settings.depth, settings.proxyDen);
   options.assignments = settings.assignments;
   LayerToRender& layer = source.Layer(settings.frame, settings.depth, settings.proxyDen);
-  standin::Frame frame = layer.frame;
+  host_runtime::Frame frame = layer.frame;
   if (source.sequence()) {
     frame.currentTime = settings.frame * options.sequence.rate.timeStep;
     frame.timeStep = options.sequence.rate.timeStep;
@@ -90,11 +90,11 @@ std::string DisplayBytes(const World& image) {
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x, out += 4) {
       double a, r, g, b;
-      if (image.depth() == standin::Depth::k8) {
+      if (image.depth() == host_runtime::Depth::k8) {
         const PF_Pixel& p = image.At<PF_Pixel>(x, y);
         out[0] = p.red, out[1] = p.green, out[2] = p.blue, out[3] = p.alpha;
         continue;
-      } else if (image.depth() == standin::Depth::k16) {
+      } else if (image.depth() == host_runtime::Depth::k16) {
         const PF_Pixel16& p = image.At<PF_Pixel16>(x, y);
         a = p.alpha / 32768.0, r = p.red / 32768.0, g = p.green / 32768.0, b = p.blue / 32768.0;
       } else {

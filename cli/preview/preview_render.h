@@ -11,7 +11,7 @@
 #include "command_line/command_line.h"
 #include "common/errors.h"
 #include "preview/preview_source.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -31,19 +31,19 @@ struct BadSetting : UsageError {
 };
 
 struct PreviewImage {
-  std::unique_ptr<standin::World> image;
+  std::unique_ptr<host_runtime::World> image;
   FileDescription description;  // for writing, as `render` writes it
   bool fromFile = false;        // false: the test pattern, written without a source
   double renderMilliseconds = 0;
 };
 
 // Throws BadSetting for a parameter value, UsageError/ModuleError otherwise.
-PreviewImage RenderPreview(standin::Host& host, PreviewSource& source,
+PreviewImage RenderPreview(host_runtime::Host& host, PreviewSource& source,
                            const PreviewSettings& settings);
 
 // The picture as 8-bit straight RGBA rows for the page's canvas: 16-bit host
 // values scaled from 32768, float clamped to 0..1, both rounded.
-std::string DisplayBytes(const standin::World& image);
+std::string DisplayBytes(const host_runtime::World& image);
 
 // The PNG file `render -o NAME.png` writes of `rendered`.
 std::string PngBytes(const PreviewImage& rendered);

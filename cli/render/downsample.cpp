@@ -18,13 +18,13 @@ A_long SourceIndex(A_long i, A_long full, PF_RationalScale scale) {
   return static_cast<A_long>(std::min(source, static_cast<double>(full - 1)));
 }
 
-std::unique_ptr<standin::World> ToRenderResolution(std::unique_ptr<standin::World> full,
+std::unique_ptr<host_runtime::World> ToRenderResolution(std::unique_ptr<host_runtime::World> full,
                                                    PF_RationalScale x, PF_RationalScale y) {
   if (x.num == static_cast<A_long>(x.den) && y.num == static_cast<A_long>(y.den)) return full;
   A_long width = RenderSize(full->width(), x);
   A_long height = RenderSize(full->height(), y);
-  auto layer = std::make_unique<standin::World>(width, height, full->depth());
-  const size_t pixelBytes = static_cast<size_t>(standin::PixelBytes(full->depth()));
+  auto layer = std::make_unique<host_runtime::World>(width, height, full->depth());
+  const size_t pixelBytes = static_cast<size_t>(host_runtime::PixelBytes(full->depth()));
 
   std::vector<A_long> columns(static_cast<size_t>(width));
   for (A_long i = 0; i < width; ++i) columns[i] = SourceIndex(i, full->width(), x);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/effect_api.h"
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 namespace prismdrifter {
 
@@ -17,7 +17,7 @@ A_long RenderSize(A_long full, PF_RationalScale scale);
 A_long SourceIndex(A_long i, A_long full, PF_RationalScale scale);
 
 // The render-resolution layer of `full`; at 1/1 on both axes, `full` itself.
-std::unique_ptr<standin::World> ToRenderResolution(std::unique_ptr<standin::World> full,
+std::unique_ptr<host_runtime::World> ToRenderResolution(std::unique_ptr<host_runtime::World> full,
                                                    PF_RationalScale x, PF_RationalScale y);
 
 }  // namespace prismdrifter

@@ -12,8 +12,8 @@
 namespace prismdrifter {
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 std::string RectText(const PF_LRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
@@ -29,7 +29,7 @@ std::string RectText(const PF_LRect& r) {
 
 std::unique_ptr<World> Crop(const World& image, const PF_LRect& r) {
   auto cropped = std::make_unique<World>(r.right - r.left, r.bottom - r.top, image.depth());
-  const size_t pixelBytes = static_cast<size_t>(standin::PixelBytes(image.depth()));
+  const size_t pixelBytes = static_cast<size_t>(host_runtime::PixelBytes(image.depth()));
   for (A_long y = r.top; y < r.bottom; ++y) {
     const auto* from = static_cast<const unsigned char*>(image.Row(y)) + r.left * pixelBytes;
     std::memcpy(cropped->Row(y - r.top), from, cropped->width() * pixelBytes);
@@ -37,9 +37,9 @@ std::unique_ptr<World> Crop(const World& image, const PF_LRect& r) {
   return cropped;
 }
 
-std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& frame,
-                                   const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options, const standin::ParamKeys& keys) {
+std::unique_ptr<World> RenderPlain(host_runtime::Host& host, const host_runtime::Frame& frame,
+                                   const host_runtime::ParamValues& values, World& layer,
+                                   const RenderOptions& options, const host_runtime::ParamKeys& keys) {
   PF_LRect wanted{0, 0, layer.width(), layer.height()};
   if (options.region) {
     const PF_LRect& r = *options.region;
@@ -57,11 +57,11 @@ std::unique_ptr<World> RenderPlain(standin::Host& host, const standin::Frame& fr
   return output;
 }
 
-std::unique_ptr<World> RenderSmart(standin::Host& host, const standin::Frame& frame,
-                                   const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options, const standin::ParamKeys& keys) {
+std::unique_ptr<World> RenderSmart(host_runtime::Host& host, const host_runtime::Frame& frame,
+                                   const host_runtime::ParamValues& values, World& layer,
+                                   const RenderOptions& options, const host_runtime::ParamKeys& keys) {
   PF_LRect request = options.region.value_or(PF_LRect{0, 0, layer.width(), layer.height()});
-  standin::SmartResult result =
+  host_runtime::SmartResult result =
       host.RenderSmart(frame, values, layer, request, layer.depth(), keys);
   if (result.preRenderErr != PF_Err_NONE) {
     throw ModuleError("the module returned error code " + DescribeCode(result.preRenderErr) +
@@ -118,9 +118,9 @@ LayerToRender PrepareLayer(std::unique_ptr<World> full, const RenderOptions& opt
   return prepared;
 }
 
-std::unique_ptr<World> RenderLayer(standin::Host& host, const standin::Frame& frame,
-                                   const standin::ParamValues& values, World& layer,
-                                   const RenderOptions& options, const standin::ParamKeys& keys) {
+std::unique_ptr<World> RenderLayer(host_runtime::Host& host, const host_runtime::Frame& frame,
+                                   const host_runtime::ParamValues& values, World& layer,
+                                   const RenderOptions& options, const host_runtime::ParamKeys& keys) {
   if (options.path == RenderPath::kPlain)
     return RenderPlain(host, frame, values, layer, options, keys);
   return RenderSmart(host, frame, values, layer, options, keys);

@@ -13,7 +13,7 @@
 #include "command_line/command_line.h"
 #include "images/image_file.h"
 #include "images/image_metadata.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace prismdrifter {
 
@@ -27,11 +27,11 @@ std::vector<SourceImage> ReadSources(const std::optional<std::string>& path,
 
 // A full-resolution picture made ready for the module.
 struct LayerToRender {
-  standin::Frame frame;                   // its size and downsampling; time 0
-  std::unique_ptr<standin::World> layer;  // at the render's resolution
+  host_runtime::Frame frame;                   // its size and downsampling; time 0
+  std::unique_ptr<host_runtime::World> layer;  // at the render's resolution
 };
 
-LayerToRender PrepareLayer(std::unique_ptr<standin::World> full, const RenderOptions& options);
+LayerToRender PrepareLayer(std::unique_ptr<host_runtime::World> full, const RenderOptions& options);
 
 // Renders `layer` (render resolution) with `values` on the chosen path and
 // returns the output: on the plain path the whole layer's size (cropped to the
@@ -39,10 +39,10 @@ LayerToRender PrepareLayer(std::unique_ptr<standin::World> full, const RenderOpt
 // request (the region, or the whole layer). Throws UsageError for an empty
 // result and ModuleError naming a non-zero code. Parameters with `keys` take
 // their values at the frame's time.
-std::unique_ptr<standin::World> RenderLayer(standin::Host& host, const standin::Frame& frame,
-                                            const standin::ParamValues& values,
-                                            standin::World& layer, const RenderOptions& options,
-                                            const standin::ParamKeys& keys = {});
+std::unique_ptr<host_runtime::World> RenderLayer(host_runtime::Host& host, const host_runtime::Frame& frame,
+                                            const host_runtime::ParamValues& values,
+                                            host_runtime::World& layer, const RenderOptions& options,
+                                            const host_runtime::ParamKeys& keys = {});
 
 // The description of the render's output of `source` under `options`: the
 // region's place in the data window (windows dropped at reduced resolution),

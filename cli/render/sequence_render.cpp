@@ -36,7 +36,7 @@
 namespace prismdrifter {
 namespace {
 
-using standin::World;
+using host_runtime::World;
 
 // Reading and writing run on as many threads each as there are cores, and a
 // frame may wait between stages per core: the slowest stage (most often
@@ -52,7 +52,7 @@ struct PlannedFrame {
 
 struct ReadFrame {
   size_t position = 0;  // in the plan
-  standin::Frame frame;
+  host_runtime::Frame frame;
   std::shared_ptr<World> layer;  // render resolution; one still may serve every frame
   std::shared_ptr<World> light;  // the file's light at zero alpha, if any (see SourceImage)
   std::shared_ptr<const FileDescription> output;  // none for the test pattern
@@ -253,7 +253,7 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
 
 // Reads, renders and writes the planned frames, reading and writing on
 // several threads each; throws the first frame's failure.
-void RenderFrames(standin::Host& host, const RenderOptions& options,
+void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
                   const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
                   bool inputPerFrame, PhaseTimes& times, long long& outputPixels) {
   FirstFailure failure;
@@ -283,7 +283,7 @@ void RenderFrames(standin::Host& host, const RenderOptions& options,
       const size_t position = read->position;
       const A_long number = plan[position].number;
       try {
-        standin::Frame frame = read->frame;
+        host_runtime::Frame frame = read->frame;
         frame.currentTime = number * options.sequence.rate.timeStep;
         frame.timeStep = options.sequence.rate.timeStep;
         frame.timeScale = options.sequence.rate.timeScale;
@@ -382,11 +382,11 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
   std::optional<PhaseTimer> loadTimer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
   loadTimer.reset();
-  standin::Host& host = *setup.host;
+  host_runtime::Host& host = *setup.host;
   host.settings.threads = options.threads;
   {
     // Names and values of the settings, checked before the first frame is read.
-    standin::Frame sample;
+    host_runtime::Frame sample;
     sample.fullWidth = sample.fullHeight = 1;
     sample.downsampleX = options.downsampleX;
     sample.downsampleY = options.downsampleY;

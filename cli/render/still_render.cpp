@@ -21,7 +21,7 @@
 namespace prismdrifter {
 namespace {
 
-using standin::World;
+using host_runtime::World;
 
 // Reads the input; a spooled standard input is named as such in messages.
 std::vector<SourceImage> ReadNamed(const std::string& path, bool fromStdin,
@@ -75,7 +75,7 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
 
   std::optional<PhaseTimer> timer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
-  standin::Host& host = *setup.host;
+  host_runtime::Host& host = *setup.host;
 
   timer.emplace(times.read);
   progress.Phase("reading");
@@ -98,9 +98,9 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   long long pixels = 0;
   for (SourceImage& source : sources) {
     LayerToRender prepared = PrepareLayer(std::move(source.world), options);
-    const standin::Frame& frame = prepared.frame;
+    const host_runtime::Frame& frame = prepared.frame;
 
-    standin::ParamValues values = host.DefaultValues(frame);
+    host_runtime::ParamValues values = host.DefaultValues(frame);
     ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
 
     timer.emplace(times.render);

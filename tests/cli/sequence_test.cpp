@@ -6,15 +6,15 @@
 #include <functional>
 
 #include "cli_harness.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 #include "test_images.h"
 
 namespace cli_test {
 namespace {
 
-using standin::Depth;
-using standin::ParamValues;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::ParamValues;
+using host_runtime::World;
 using SequenceTest = CliTest;
 
 constexpr int kWidth = 23;
@@ -35,12 +35,12 @@ Image FrameInput(int frame) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// One frame through the stand-in host in this process, with constant values.
+// One frame through the host runtime in this process, with constant values.
 Image RenderStill(const Image& input, const std::function<void(ParamValues&)>& set) {
-  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   PF_OutData out{};
   EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
-  standin::Frame frame;
+  host_runtime::Frame frame;
   frame.fullWidth = input.width;
   frame.fullHeight = input.height;
   ParamValues values = host.DefaultValues(frame);
@@ -49,13 +49,13 @@ Image RenderStill(const Image& input, const std::function<void(ParamValues&)>& s
   for (A_long y = 0; y < input.height; ++y)
     for (A_long x = 0; x < input.width; ++x)
       layer.Set(x, y, {input.At(x, y, 3), input.At(x, y, 0), input.At(x, y, 1), input.At(x, y, 2)});
-  standin::SmartResult result =
+  host_runtime::SmartResult result =
       host.RenderSmart(frame, values, layer, PF_LRect{0, 0, input.width, input.height}, Depth::k8);
   EXPECT_EQ(result.renderErr, PF_Err_NONE);
   Image image{input.width, input.height, 4, OIIO::TypeDesc::UINT8, {}};
   for (A_long y = 0; result.output && y < result.output->height(); ++y) {
     for (A_long x = 0; x < result.output->width(); ++x) {
-      standin::Argb p = result.output->Get(x, y);
+      host_runtime::Argb p = result.output->Get(x, y);
       image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
     }
   }

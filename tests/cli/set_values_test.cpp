@@ -1,20 +1,20 @@
 // `render --set NAME=VALUE` for every kind of parameter, and --downsample: the
-// command's output must equal a render through the stand-in host in this
+// command's output must equal a render through the host runtime in this
 // process with the values stored the way the host stores them.
 #include <cmath>
 #include <functional>
 
 #include "cli_harness.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 #include "test_images.h"
 
 namespace cli_test {
 namespace {
 
-using standin::Depth;
-using standin::Frame;
-using standin::ParamValues;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::Frame;
+using host_runtime::ParamValues;
+using host_runtime::World;
 using SetValuesTest = CliTest;
 
 constexpr int kWidth = 41;
@@ -44,7 +44,7 @@ World Layer(const Image& input, PF_RationalScale sx, PF_RationalScale sy) {
 
 Image Render(const Image& input, PF_RationalScale sx, PF_RationalScale sy,
              const std::function<void(ParamValues&)>& set) {
-  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   PF_OutData out{};
   EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
   Frame frame;
@@ -55,14 +55,14 @@ Image Render(const Image& input, PF_RationalScale sx, PF_RationalScale sy,
   ParamValues values = host.DefaultValues(frame);
   set(values);
   World layer = Layer(input, sx, sy);
-  standin::SmartResult result = host.RenderSmart(
+  host_runtime::SmartResult result = host.RenderSmart(
       frame, values, layer, PF_LRect{0, 0, layer.width(), layer.height()}, Depth::k8);
   EXPECT_EQ(result.renderErr, PF_Err_NONE);
   Image image{layer.width(), layer.height(), 4, OIIO::TypeDesc::UINT8, {}};
   if (!result.output) return image;
   for (A_long y = 0; y < result.output->height(); ++y) {
     for (A_long x = 0; x < result.output->width(); ++x) {
-      standin::Argb p = result.output->Get(x, y);
+      host_runtime::Argb p = result.output->Get(x, y);
       image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
     }
   }
@@ -187,7 +187,7 @@ TEST_F(SetValuesTest, DownsampledLayerSizeAndPixels) {
     World layer = Layer(input, c.sx, c.sy);
     for (A_long y = 0; y < layer.height(); ++y) {
       for (A_long x = 0; x < layer.width(); ++x) {
-        standin::Argb p = layer.Get(x, y);
+        host_runtime::Argb p = layer.Get(x, y);
         ASSERT_EQ(output.At(x, y, 0), p.red) << x << "," << y;
         ASSERT_EQ(output.At(x, y, 1), p.green) << x << "," << y;
         ASSERT_EQ(output.At(x, y, 2), p.blue) << x << "," << y;

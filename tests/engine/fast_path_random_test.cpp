@@ -1,5 +1,5 @@
 // Random settings rendered at every depth through the fast paths (the row
-// server on the stand-in host's threaded iterate, the row filler's runs, the
+// server on the host runtime's threaded iterate, the row filler's runs, the
 // planned samplers) and through the plain reference, compared bit for bit.
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@
 #include "plain_reference.h"
 #include "same_bits.h"
 #include "split_controls.h"
-#include "standin/host.h"
-#include "standin/world.h"
+#include "host_runtime/host.h"
+#include "host_runtime/world.h"
 #include "test_world.h"
 
 namespace {
@@ -500,9 +500,9 @@ TEST(FastPathRandom, LaneCompositorMatchesTheScalarCompositor) {
 }
 
 template <class Pixel>
-void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
+void CompareRandomRenders(host_runtime::Depth depth, RoadsTaken& roads) {
   Random random(20261216 + static_cast<int>(depth));
-  standin::Host host;
+  host_runtime::Host host;
   host.settings.threads = 2;
   for (int n = 0; n < 150; ++n) {
     RandomCase<Pixel> c(random);
@@ -517,10 +517,10 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width =
         Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
-    standin::World output(width, Whole(random, 1, c.layerHeight + 12), depth,
+    host_runtime::World output(width, Whole(random, 1, c.layerHeight + 12), depth,
                           Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
     {
-      standin::CallScope scope(host);
+      host_runtime::CallScope scope(host);
       PF_InData in = host.MakeInData();
       ASSERT_EQ(IteratePixels(&in, c.info, output.def()), PF_Err_NONE);
     }
@@ -539,9 +539,9 @@ void CompareRandomRenders(standin::Depth depth, RoadsTaken& roads) {
 
 TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
   RoadsTaken roads;
-  CompareRandomRenders<PF_Pixel>(standin::Depth::k8, roads);
-  CompareRandomRenders<PF_Pixel16>(standin::Depth::k16, roads);
-  CompareRandomRenders<PF_PixelFloat>(standin::Depth::k32, roads);
+  CompareRandomRenders<PF_Pixel>(host_runtime::Depth::k8, roads);
+  CompareRandomRenders<PF_Pixel16>(host_runtime::Depth::k16, roads);
+  CompareRandomRenders<PF_PixelFloat>(host_runtime::Depth::k32, roads);
   EXPECT_EQ(roads.routes, (std::set<ChannelRoute>{ChannelRoute::kCopy, ChannelRoute::kWholeShift,
                                                   ChannelRoute::kAffine}));
   EXPECT_EQ(roads.components, (std::set<int>{kAllComponents, 0, 1, 2}));
@@ -711,7 +711,7 @@ TEST(FastPathRandom, RowServerFallbacksMatchThePlainReference) {
 // host's threaded iterate: the lanes' directly read and located taps and
 // their edges, as a render meets them.
 template <class Pixel>
-void CompareRealSizeRender(A_long width, A_long height, standin::Depth depth) {
+void CompareRealSizeRender(A_long width, A_long height, host_runtime::Depth depth) {
   Random random(width + height);
   TestWorld<Pixel> source(width, height);
   FillSource(source, random);
@@ -721,11 +721,11 @@ void CompareRealSizeRender(A_long width, A_long height, standin::Depth depth) {
   controls.scale = 110.0;
   controls.rotation = Degrees(5.0);
   SplitInfo info = BuildPlanAt(controls, source.def(), {0, 0, width, height}, width, height);
-  standin::Host host;
+  host_runtime::Host host;
   host.settings.threads = 2;
-  standin::World output(width, height, depth);
+  host_runtime::World output(width, height, depth);
   {
-    standin::CallScope scope(host);
+    host_runtime::CallScope scope(host);
     PF_InData in = host.MakeInData();
     ASSERT_EQ(IteratePixels(&in, info, output.def()), PF_Err_NONE);
   }
@@ -742,9 +742,9 @@ void CompareRealSizeRender(A_long width, A_long height, standin::Depth depth) {
 }
 
 TEST(FastPathRandom, RealSizeGeneralRenderMatchesThePlainReference) {
-  CompareRealSizeRender<PF_Pixel>(1920, 1080, standin::Depth::k8);
-  CompareRealSizeRender<PF_Pixel16>(1283, 721, standin::Depth::k16);
-  CompareRealSizeRender<PF_PixelFloat>(1283, 721, standin::Depth::k32);
+  CompareRealSizeRender<PF_Pixel>(1920, 1080, host_runtime::Depth::k8);
+  CompareRealSizeRender<PF_Pixel16>(1283, 721, host_runtime::Depth::k16);
+  CompareRealSizeRender<PF_PixelFloat>(1283, 721, host_runtime::Depth::k32);
 }
 
 }  // namespace

@@ -5,22 +5,22 @@
 #include "engine/pixel_iteration.h"
 #include "engine/split_info.h"
 #include "split_controls.h"
-#include "standin/host.h"
-#include "standin/world.h"
+#include "host_runtime/host.h"
+#include "host_runtime/world.h"
 
 namespace {
 
-using standin::CallFault;
+using host_runtime::CallFault;
 
 TEST(PixelFormatQuery, AThrowingQueryStillGivesTheWorldSuiteBack) {
   for (const CallFault::Throw throws : {CallFault::Throw::kIntCode, CallFault::Throw::kOther}) {
     SCOPED_TRACE(static_cast<int>(throws));
-    standin::Host host;
+    host_runtime::Host host;
     host.faults.calls.push_back({"PF_GetPixelFormat", 1, PF_Err_OUT_OF_MEMORY, false, throws});
-    standin::World source(4, 3, standin::Depth::k16);
-    standin::World output(4, 3, standin::Depth::k16);
+    host_runtime::World source(4, 3, host_runtime::Depth::k16);
+    host_runtime::World output(4, 3, host_runtime::Depth::k16);
     SplitInfo info = BuildPlan(SplitControls{}, source.def(), 4, 3);
-    standin::CallScope scope(host);
+    host_runtime::CallScope scope(host);
     PF_InData in = host.MakeInData();
     bool thrown = false;
     try {

@@ -1,4 +1,4 @@
-// IteratePixels through the stand-in host: depth choice, suites given back,
+// IteratePixels through the host runtime: depth choice, suites given back,
 // failures, threads and world layouts.
 #include "engine/pixel_iteration.h"
 
@@ -12,13 +12,13 @@
 #include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
 #include "split_controls.h"
-#include "standin/host.h"
-#include "standin/world.h"
+#include "host_runtime/host.h"
+#include "host_runtime/world.h"
 
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 // A source with varied pixels at every depth, in the depth's own units.
 World PatternSource(A_long width, A_long height, Depth depth, A_long padding = 0,
@@ -47,14 +47,14 @@ SplitControls TurnedControls() {
   return c;
 }
 
-PF_Err Iterate(standin::Host& host, SplitInfo& info, World& output) {
-  standin::CallScope scope(host);
+PF_Err Iterate(host_runtime::Host& host, SplitInfo& info, World& output) {
+  host_runtime::CallScope scope(host);
   PF_InData in = host.MakeInData();
   return IteratePixels(&in, info, output.def());
 }
 
 // The error code IteratePixels throws, or nothing.
-std::optional<PF_Err> ThrownCode(standin::Host& host, SplitInfo& info, World& output) {
+std::optional<PF_Err> ThrownCode(host_runtime::Host& host, SplitInfo& info, World& output) {
   try {
     Iterate(host, info, output);
   } catch (PF_Err err) {
@@ -100,7 +100,7 @@ class DepthChoice : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(DepthChoice, PicksTheSuiteAndFillFuncOfTheFormat) {
   const DepthCase& t = GetParam();
-  standin::Host host;
+  host_runtime::Host host;
   if (t.reported) host.faults.reportedPixelFormat = t.reported;
   if (t.worldSuiteRefused) host.faults.refusedSuites.insert(kPFWorldSuite);
   std::vector<A_long> progress;
@@ -154,7 +154,7 @@ class MissingIterateSuite : public testing::TestWithParam<Depth> {};
 TEST_P(MissingIterateSuite, Throws516WithTheWorldUntouched) {
   const Depth depth = GetParam();
   const std::string suite = IterateSuiteOf(depth);
-  standin::Host host;
+  host_runtime::Host host;
   host.faults.refusedSuites.insert(suite.substr(0, suite.rfind(' ')));
   World source = PatternSource(8, 6, depth);
   World output(8, 6, depth, 8);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, MissingIterateSuite,
                          testing::Values(Depth::k8, Depth::k16, Depth::k32));
 
 TEST(PixelIteration, NoBasicSuiteThrows516) {
-  standin::Host host;
+  host_runtime::Host host;
   host.faults.nullBasicSuite = true;
   World output(4, 4, Depth::k8);
   output.Fill({9, 9, 9, 9});
@@ -182,7 +182,7 @@ TEST(PixelIteration, NoBasicSuiteThrows516) {
 }
 
 TEST(PixelIteration, IterateErrorIsReturnedUnchanged) {
-  standin::Host host;
+  host_runtime::Host host;
   host.faults.calls.push_back({"iterate", 0, PF_Interrupt_CANCEL});
   World output(4, 4, Depth::k16);
   SplitInfo info = BuildPlan(TurnedControls(), nullptr, 4, 4);
@@ -201,7 +201,7 @@ TEST_P(Threads, ManyThreadsGiveTheSameBitsAsOne) {
   SplitInfo info = BuildPlan(c, source.def(), 61, 47);
   info.outputOrigin = {-5, 3};
 
-  standin::Host single, many;
+  host_runtime::Host single, many;
   single.settings.threads = 1;
   many.settings.threads = 8;
   World one(70, 52, depth), eight(70, 52, depth);
@@ -223,7 +223,7 @@ TEST_P(WorldLayouts, PaddingAndNegativeRowbytesGiveTheSamePixels) {
   SplitInfo plainInfo = BuildPlan(c, plainSource.def(), 23, 17);
   SplitInfo oddInfo = BuildPlan(c, oddSource.def(), 23, 17);
 
-  standin::Host host;
+  host_runtime::Host host;
   World plainOutput(23, 17, depth);
   World oddOutput(23, 17, depth, 24, true);
   EXPECT_EQ(Iterate(host, plainInfo, plainOutput), PF_Err_NONE);

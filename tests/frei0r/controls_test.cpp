@@ -35,7 +35,7 @@ class ControlsTest : public ::testing::Test {
     PF_OutData out{};
     ASSERT_EQ(host_.GlobalSetup(out), PF_Err_NONE);
     ASSERT_EQ(host_.ParamsSetup(out), PF_Err_NONE);
-    standin::Frame frame;
+    host_runtime::Frame frame;
     frame.fullWidth = kWidth;
     frame.fullHeight = kHeight;
     declared_ = host_.DefaultValues(frame);
@@ -44,19 +44,19 @@ class ControlsTest : public ::testing::Test {
   }
 
   // The stored values after the controls are applied.
-  standin::ParamValues Applied(const ControlValues& controls) const {
-    standin::ParamValues params = declared_;
+  host_runtime::ParamValues Applied(const ControlValues& controls) const {
+    host_runtime::ParamValues params = declared_;
     ApplyControls(controls, targets_, kWidth, kHeight, params);
     return params;
   }
 
-  standin::Host host_{PRISMDRIFTER_MODULE_PATH};
-  standin::ParamValues declared_;
+  host_runtime::Host host_{PRISMDRIFTER_MODULE_PATH};
+  host_runtime::ParamValues declared_;
   ControlTargets targets_{};
 };
 
 TEST_F(ControlsTest, DefaultsGiveTheEffectsDefaultsExactly) {
-  standin::ParamValues params = Applied(DefaultControlValues());
+  host_runtime::ParamValues params = Applied(DefaultControlValues());
   for (size_t i = 0; i < params.size(); ++i) {
     EXPECT_EQ(std::memcmp(&params[i], &declared_[i], sizeof(PF_ParamDef)), 0) << "index " << i;
   }
@@ -65,7 +65,7 @@ TEST_F(ControlsTest, DefaultsGiveTheEffectsDefaultsExactly) {
 // Each control finds its parameter by name and kind wherever the module
 // declares it; a module without one is named, not guessed at.
 TEST_F(ControlsTest, TargetsAreFoundByNameAndKind) {
-  std::vector<standin::AddedParam> declared = host_.AddedParams();
+  std::vector<host_runtime::AddedParam> declared = host_.AddedParams();
   std::reverse(declared.begin(), declared.end());
   ControlTargets reversed{};
   std::string missing;
@@ -78,8 +78,8 @@ TEST_F(ControlsTest, TargetsAreFoundByNameAndKind) {
     EXPECT_EQ(reversed[i], static_cast<int>(declared.size()) + 1 - targets_[i]) << i;
   }
 
-  std::vector<standin::AddedParam> retyped = host_.AddedParams();
-  for (standin::AddedParam& param : retyped) {
+  std::vector<host_runtime::AddedParam> retyped = host_.AddedParams();
+  for (host_runtime::AddedParam& param : retyped) {
     if (std::strcmp(param.def.name, "Scale") == 0) param.def.param_type = PF_Param_ANGLE;
   }
   EXPECT_FALSE(FindControlTargets(retyped, reversed, missing));
@@ -115,7 +115,7 @@ TEST_F(ControlsTest, NumbersMapLinearlyAndClampToTheEffectsRange) {
     const int index = ControlIndex(c.control);
     ControlValues controls = DefaultControlValues();
     SetNumber(controls, index, c.x);
-    const standin::ParamValues params = Applied(controls);
+    const host_runtime::ParamValues params = Applied(controls);
     const PF_ParamDef& param = params[targets_[index]];
     double stored = 0;
     switch (Controls()[index].kind) {

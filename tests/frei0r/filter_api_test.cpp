@@ -1,5 +1,5 @@
 // The built filter through its exported frei0r functions, as a host calls
-// them, checked against renders of the same frame by the stand-in host.
+// them, checked against renders of the same frame by the host runtime.
 extern "C" {
 #include <frei0r.h>
 }
@@ -19,7 +19,7 @@ extern "C" {
 #include "common/process_threads.h"
 #include "controls.h"
 #include "filter_instance.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ Frame TestFrame(int width, int height, int seed) {
 // Settings as the filter takes them and as the effect stores them.
 // A frame's stored values by the parameter names the module declares.
 struct NamedValues {
-  standin::ParamValues& values;
-  const std::vector<standin::AddedParam>& declared;
+  host_runtime::ParamValues& values;
+  const std::vector<host_runtime::AddedParam>& declared;
 
   PF_ParamDef& operator[](const char* name) const {
     for (size_t i = 0; i < declared.size(); ++i) {
@@ -130,24 +130,24 @@ class FilterApiTest : public ::testing::Test {
     return output;
   }
 
-  // The same frame through the stand-in host's plain path, the values set
+  // The same frame through the host runtime's plain path, the values set
   // directly in the effect's units.
   // With `reduction` above 1, a host's request at 1/reduction of a layer
   // that many times the frame's size.
   static Frame Reference(const Frame& input, int width, int height, void (*set)(const NamedValues&),
                          int reduction = 1) {
-    standin::Host host(PRISMDRIFTER_MODULE_PATH);
+    host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
     PF_OutData out{};
     EXPECT_EQ(host.GlobalSetup(out), PF_Err_NONE);
     EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
-    standin::Frame frame;
+    host_runtime::Frame frame;
     frame.fullWidth = width * reduction;
     frame.fullHeight = height * reduction;
     frame.downsampleX = frame.downsampleY = {1, static_cast<A_u_long>(reduction)};
-    standin::ParamValues values = host.DefaultValues(frame);
+    host_runtime::ParamValues values = host.DefaultValues(frame);
     set(NamedValues{values, host.AddedParams()});
-    standin::World layer(width, height, standin::Depth::k8);
-    standin::World result(width, height, standin::Depth::k8);
+    host_runtime::World layer(width, height, host_runtime::Depth::k8);
+    host_runtime::World result(width, height, host_runtime::Depth::k8);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         std::uint8_t b[4];

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "shell/param_table.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::Depth;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::World;
 
 struct FrameJob {
-  standin::Frame frame;
-  standin::ParamValues values;
+  host_runtime::Frame frame;
+  host_runtime::ParamValues values;
   std::unique_ptr<World> layer;
   Depth depth;
   bool smart;
@@ -44,7 +44,7 @@ std::unique_ptr<World> Layer(A_long width, A_long height, Depth depth, int seed)
   return world;
 }
 
-std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
+std::vector<FrameJob> MakeJobs(host_runtime::Host& host, int count) {
   const Depth depths[] = {Depth::k8, Depth::k16, Depth::k32};
   std::mt19937 random(20261217);
   auto uniform = [&](double low, double high) {
@@ -82,10 +82,10 @@ std::vector<FrameJob> MakeJobs(standin::Host& host, int count) {
   return jobs;
 }
 
-std::unique_ptr<World> Render(standin::Host& host, FrameJob& job) {
+std::unique_ptr<World> Render(host_runtime::Host& host, FrameJob& job) {
   if (job.smart) {
     const PF_LRect whole{0, 0, job.frame.fullWidth, job.frame.fullHeight};
-    standin::SmartResult result =
+    host_runtime::SmartResult result =
         host.RenderSmart(job.frame, job.values, *job.layer, whole, job.depth);
     EXPECT_EQ(result.preRenderErr, PF_Err_NONE);
     EXPECT_EQ(result.renderErr, PF_Err_NONE);
@@ -97,7 +97,7 @@ std::unique_ptr<World> Render(standin::Host& host, FrameJob& job) {
 }
 
 TEST(ConcurrentFrames, EachFrameEqualsItsSerialRender) {
-  standin::Host host(PRISMDRIFTER_MODULE_PATH);
+  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
   PF_OutData out{};
   ASSERT_EQ(host.GlobalSetup(out), PF_Err_NONE);
   ASSERT_NE(out.out_flags2 & PF_OutFlag2_SUPPORTS_THREADED_RENDERING, 0);

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "shell/effect_identity.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 extern "C" PF_Err PluginDataEntryFunction2(PF_PluginDataPtr, PF_PluginDataCB2, SPBasicSuite*,
                                            const char*, const char*);
 
 namespace {
 
-using standin::CallFault;
-using standin::Host;
+using host_runtime::CallFault;
+using host_runtime::Host;
 
 const std::string kAboutText = std::string("QZ Prismdrifter v1.0.0 - ") + QZ_MAKER_DOMAIN +
                                "\rRed, green and blue moved, scaled and turned apart.";
 
 TEST(Registration, HandsTheTenValuesToTheHostInOrder) {
   Host host(PRISMDRIFTER_MODULE_PATH);
-  const standin::Registration& reg = host.registration();
+  const host_runtime::Registration& reg = host.registration();
   ASSERT_TRUE(reg.called);
   EXPECT_EQ(reg.result, PF_Err_NONE);
   EXPECT_EQ(reg.name, "QZ Prismdrifter");

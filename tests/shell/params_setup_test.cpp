@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "shell/commands.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::CallFault;
-using standin::Host;
+using host_runtime::CallFault;
+using host_runtime::Host;
 
 PF_ParamDef Blank(PF_ParamType type, A_long id, const char* name) {
   PF_ParamDef def;
@@ -86,13 +86,13 @@ std::vector<Expected> ExpectedParams() {
 
 std::vector<A_long> AddedIds(const Host& host) {
   std::vector<A_long> ids;
-  for (const standin::AddedParam& p : host.AddedParams()) ids.push_back(p.def.uu.id);
+  for (const host_runtime::AddedParam& p : host.AddedParams()) ids.push_back(p.def.uu.id);
   return ids;
 }
 
 int AddCalls(const Host& host) {
   int calls = 0;
-  for (const standin::CallRecord& call : host.Calls()) calls += call.call == "add_param";
+  for (const host_runtime::CallRecord& call : host.Calls()) calls += call.call == "add_param";
   return calls;
 }
 
@@ -102,7 +102,7 @@ TEST(ParamsSetup, AddsFifteenRecordsWithEveryFieldAsDeclared) {
   ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
   EXPECT_EQ(out.num_params, 16);
   const std::vector<Expected> expected = ExpectedParams();
-  const std::vector<standin::AddedParam>& added = host.AddedParams();
+  const std::vector<host_runtime::AddedParam>& added = host.AddedParams();
   ASSERT_EQ(added.size(), expected.size());
   for (size_t i = 0; i < added.size(); ++i) {
     SCOPED_TRACE("index " + std::to_string(i + 1) + " " + expected[i].def.name);
@@ -112,7 +112,7 @@ TEST(ParamsSetup, AddsFifteenRecordsWithEveryFieldAsDeclared) {
     // Byte for byte: every field the parameter does not name is zero.
     EXPECT_EQ(std::memcmp(&added[i].def, &expected[i].def, sizeof(PF_ParamDef)), 0);
   }
-  for (const standin::CallRecord& call : host.Calls()) EXPECT_EQ(call.index, -1) << "appended";
+  for (const host_runtime::CallRecord& call : host.Calls()) EXPECT_EQ(call.index, -1) << "appended";
 }
 
 TEST(ParamsSetup, RefusalsEndTheSetupOrSkipTheLaterBrackets) {
@@ -152,7 +152,7 @@ TEST(ParamsSetup, RefusalsEndTheSetupOrSkipTheLaterBrackets) {
 
 TEST(AddAngle, CutsLongNamesToThirtyOneCharacters) {
   Host host;
-  standin::CallScope scope(host);
+  host_runtime::CallScope scope(host);
   PF_InData in = host.MakeInData();
   const std::string longName(40, 'x');
   ASSERT_EQ(AddAngle(&in, longName.c_str(), -45, 77), PF_Err_NONE);

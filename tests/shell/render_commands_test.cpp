@@ -1,4 +1,4 @@
-// Plain and smart renders end to end through the stand-in host and the real
+// Plain and smart renders end to end through the host runtime and the real
 // module: what is checked out and back in, what is returned, what is drawn.
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "shell/param_table.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::Argb;
-using standin::CallFault;
-using standin::Depth;
-using standin::Frame;
-using standin::Host;
-using standin::ParamValues;
-using standin::World;
+using host_runtime::Argb;
+using host_runtime::CallFault;
+using host_runtime::Depth;
+using host_runtime::Frame;
+using host_runtime::Host;
+using host_runtime::ParamValues;
+using host_runtime::World;
 
 constexpr A_long kWidth = 12;
 constexpr A_long kHeight = 9;
@@ -83,7 +83,7 @@ std::unique_ptr<Host> SetUpHost() {
 
 int CountCalls(const Host& host, const std::string& name) {
   int n = 0;
-  for (const standin::CallRecord& call : host.Calls()) n += call.call == name;
+  for (const host_runtime::CallRecord& call : host.Calls()) n += call.call == name;
   return n;
 }
 
@@ -107,7 +107,7 @@ TEST(Render, PlainAndSmartPathsDrawTheSamePixels) {
     ASSERT_EQ(host->RenderPlain(frame, values, *layer, plain), PF_Err_NONE);
     EXPECT_FALSE(AllZero(plain));
 
-    standin::SmartResult smart = host->RenderSmart(frame, values, *layer, kWholeLayer, depth);
+    host_runtime::SmartResult smart = host->RenderSmart(frame, values, *layer, kWholeLayer, depth);
     ASSERT_EQ(smart.renderErr, PF_Err_NONE);
     ASSERT_TRUE(smart.rendered);
     EXPECT_TRUE(smart.output->SamePixels(plain));
@@ -124,12 +124,12 @@ TEST(Render, ARegionIsTheSameCropOfTheWholeRender) {
   const Frame frame = LayerFrame();
   const ParamValues values = Values(*host, frame);
   auto layer = Layer(Depth::k16);
-  standin::SmartResult whole = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
+  host_runtime::SmartResult whole = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
   ASSERT_TRUE(whole.rendered);
   for (const PF_LRect& region :
        {PF_LRect{-20, 7, 5, 9}, PF_LRect{3, 2, 11, 6}, PF_LRect{4, -3, 40, 30}}) {
     SCOPED_TRACE(std::to_string(region.left) + "," + std::to_string(region.top));
-    standin::SmartResult part = host->RenderSmart(frame, values, *layer, region, Depth::k16);
+    host_runtime::SmartResult part = host->RenderSmart(frame, values, *layer, region, Depth::k16);
     ASSERT_TRUE(part.rendered);
     ASSERT_EQ(part.renderErr, PF_Err_NONE);
     const A_long left = std::max<A_long>(region.left, 0), top = std::max<A_long>(region.top, 0);
@@ -150,11 +150,11 @@ TEST(SmartRender, AsksForParametersAtLeastOneTimeStepApart) {
     frame.timeStep = given;
     frame.currentTime = 10;
     auto layer = Layer(Depth::k8);
-    standin::SmartResult result =
+    host_runtime::SmartResult result =
         host->RenderSmart(frame, Values(*host, frame), *layer, kWholeLayer, Depth::k8);
     ASSERT_EQ(result.renderErr, PF_Err_NONE);
     std::vector<A_long> indices;
-    for (const standin::CallRecord& call : host->Calls()) {
+    for (const host_runtime::CallRecord& call : host->Calls()) {
       if (call.call == "checkout_layer") {
         EXPECT_EQ(call.timeStep, asked);
       }
@@ -172,7 +172,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
   const Argb marker{1, 2, 3, 4};
   struct Case {
     const char* what;
-    std::function<void(standin::FaultPlan&)> fault;
+    std::function<void(host_runtime::FaultPlan&)> fault;
     PF_Err returned;
     Output output;
     int paramCheckins;    // of 15
@@ -180,7 +180,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     int layerCheckoutsHeld;
   };
   auto call = [](const char* name, PF_Err code, bool noWorld = false) {
-    return [=](standin::FaultPlan& plan) {
+    return [=](host_runtime::FaultPlan& plan) {
       CallFault fault;
       fault.call = name;
       fault.code = code;
@@ -197,13 +197,13 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
        false, 0},
       {"layer checkout gives no world", call("checkout_layer_pixels", 0, true), 0,
        Output::kTransparent, 15, true, 0},
-      {"parameter 12 fails", [](standin::FaultPlan& p) { p.failedParamCheckouts[12] = 7; }, 512,
+      {"parameter 12 fails", [](host_runtime::FaultPlan& p) { p.failedParamCheckouts[12] = 7; }, 512,
        Output::kUntouched, 14, true, 0},
-      {"no pre-render record", [](standin::FaultPlan& p) { p.withholdPreRenderData = true; }, 512,
+      {"no pre-render record", [](host_runtime::FaultPlan& p) { p.withholdPreRenderData = true; }, 512,
        Output::kUntouched, 15, true, 0},
       {"iteration fails", call("iterate", PF_Interrupt_CANCEL), PF_Interrupt_CANCEL,
        Output::kUntouched, 15, true, 0},
-      {"iterate suite missing", [](standin::FaultPlan& p) { p.refusedSuites.insert("PF iterate16 Suite"); },
+      {"iterate suite missing", [](host_runtime::FaultPlan& p) { p.refusedSuites.insert("PF iterate16 Suite"); },
        PF_Err_BAD_CALLBACK_PARAM, Output::kUntouched, 15, false, 1},
   };
   // clang-format on
@@ -215,7 +215,7 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     auto layer = Layer(Depth::k16);
     host->settings.outputFill = marker;
     c.fault(host->faults);
-    standin::SmartResult result = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
+    host_runtime::SmartResult result = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
     EXPECT_EQ(result.renderErr, c.returned);
     EXPECT_EQ(CountCalls(*host, "checkin_param"), c.paramCheckins);
     EXPECT_EQ(CountCalls(*host, "checkin_layer_pixels"), c.layerCheckedIn ? 1 : 0);

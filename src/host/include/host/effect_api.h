@@ -1,6 +1,6 @@
 // Our own declarations of the host's effect records, commands, codes and
 // callbacks, under the host's published names. Only what this module and our
-// stand-in host use is declared; field order is shared by both sides.
+// host runtime use is declared; field order is shared by both sides.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 #include "host/effect_api.h"
 
-namespace standin {
+namespace host_runtime {
 
 // A time in the host's units: value / scale seconds (scale above 0).
 struct HostTime {
@@ -48,4 +48,4 @@ PF_ParamDef ValueAt(const PF_ParamDef& stored, const std::vector<ParamKey>& keys
 std::vector<PF_ParamDef> ValuesAt(const std::vector<PF_ParamDef>& stored, const ParamKeys& keys,
                                   HostTime time);
 
-}  // namespace standin
+}  // namespace host_runtime

@@ -1,5 +1,5 @@
 // Values of animated parameters at a host time.
-#include "standin/keyframes.h"
+#include "host_runtime/keyframes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // Differences of cross products of 32-bit times and scales need 65 bits, and
@@ -147,4 +147,4 @@ std::vector<PF_ParamDef> ValuesAt(const std::vector<PF_ParamDef>& stored, const 
   return values;
 }
 
-}  // namespace standin
+}  // namespace host_runtime

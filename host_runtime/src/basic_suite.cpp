@@ -7,7 +7,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // The basic suite's functions carry no context: the serving host is the one
@@ -120,4 +120,4 @@ std::vector<std::string> Host::SuiteLog() const {
   return state_->suiteLog;
 }
 
-}  // namespace standin
+}  // namespace host_runtime

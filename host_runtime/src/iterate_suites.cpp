@@ -11,7 +11,7 @@
 #include "host_state.h"
 #include "worker_pool.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 template <class Pixel>
@@ -202,4 +202,4 @@ const PF_Iterate8Suite2 kIterate8Suite = {Iterate<PF_Pixel>};
 const PF_iterate16Suite2 kIterate16Suite = {Iterate<PF_Pixel16>};
 const PF_iterateFloatSuite1 kIterateFloatSuite = {Iterate<PF_PixelFloat>};
 
-}  // namespace standin
+}  // namespace host_runtime

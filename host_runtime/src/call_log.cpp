@@ -6,7 +6,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 std::mutex& ContextsMutex() {
@@ -103,4 +103,4 @@ void Host::ClearLog() {
   state_->callCounts.clear();
 }
 
-}  // namespace standin
+}  // namespace host_runtime

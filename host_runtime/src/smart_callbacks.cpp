@@ -6,7 +6,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // A checkout faulted with noWorld hands back a null world with its code.
@@ -124,4 +124,4 @@ PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_idL) {
   return record.returned;
 }
 
-}  // namespace standin
+}  // namespace host_runtime

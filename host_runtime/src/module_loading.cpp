@@ -6,7 +6,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 std::string OneLine(std::string text) {
@@ -113,4 +113,4 @@ PF_Err Host::ParamsSetup(PF_OutData& out) {
   return Send(PF_Cmd_PARAMS_SETUP, &in, &out, nullptr, nullptr, nullptr);
 }
 
-}  // namespace standin
+}  // namespace host_runtime

@@ -1,4 +1,4 @@
-// The stand-in host's private state and the helpers its callbacks share.
+// The host runtime's private state and the helpers its callbacks share.
 #pragma once
 
 #include <map>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 #include "worker_pool.h"
 
-namespace standin {
+namespace host_runtime {
 
 // What the host lends to one command: the effect_ref handed to the module
 // points at one of these, so callbacks of renders running at once on one host
@@ -105,4 +105,4 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_idL, PF_Effect
 PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output);
 PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_idL);
 
-}  // namespace standin
+}  // namespace host_runtime

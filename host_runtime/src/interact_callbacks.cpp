@@ -6,7 +6,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // A byte-exact copy; a popup's item text pointer is not kept, since the
@@ -130,4 +130,4 @@ PF_Err Progress(PF_ProgPtr effect_ref, A_long current, A_long total) {
 
 const std::vector<AddedParam>& Host::AddedParams() const { return state_->added; }
 
-}  // namespace standin
+}  // namespace host_runtime

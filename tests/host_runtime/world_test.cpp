@@ -1,4 +1,4 @@
-#include "standin/world.h"
+#include "host_runtime/world.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using standin::Argb;
-using standin::Depth;
-using standin::World;
+using host_runtime::Argb;
+using host_runtime::Depth;
+using host_runtime::World;
 
 struct Layout {
   Depth depth;
@@ -32,7 +32,7 @@ TEST(World, RowsLieWhereRowbytesSays) {
     const A_long width = 5, height = 4;
     World world(width, height, l.depth, l.padding, l.bottomUp);
     const PF_LayerDef& def = *world.def();
-    const A_long stride = width * standin::PixelBytes(l.depth) + l.padding;
+    const A_long stride = width * host_runtime::PixelBytes(l.depth) + l.padding;
     EXPECT_EQ(def.rowbytes, l.bottomUp ? -stride : stride);
     EXPECT_EQ(world.Bytes().size(), size_t(stride) * height);
     EXPECT_EQ(def.reserved0, &world);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace standin {
+namespace host_runtime {
 
 void WorkerPool::Stop() {
   std::vector<std::thread> stopped;
@@ -63,4 +63,4 @@ void WorkerPool::Serve() {
   }
 }
 
-}  // namespace standin
+}  // namespace host_runtime

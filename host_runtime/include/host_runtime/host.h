@@ -1,4 +1,4 @@
-// The stand-in host: loads an effect module and plays the host's part for it
+// The host runtime: loads an effect module and plays the host's part for it
 // (registration, commands, the basic suite and the suites and callbacks the
 // effect uses, a threaded pixel iteration), with a fault plan that can refuse
 // or fail any call so that tests can drive every failure path.
@@ -19,10 +19,10 @@
 #include "host/effect_api.h"
 #include "host/smart_render.h"
 #include "host/suites.h"
-#include "standin/keyframes.h"
-#include "standin/world.h"
+#include "host_runtime/keyframes.h"
+#include "host_runtime/world.h"
 
-namespace standin {
+namespace host_runtime {
 
 // A module that cannot be opened or lacks an export.
 struct LoadError : std::runtime_error {
@@ -199,4 +199,4 @@ class CallScope {
   Host* previous_;
 };
 
-}  // namespace standin
+}  // namespace host_runtime

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::Depth;
-using standin::Host;
-using standin::LoadError;
-using standin::World;
+using host_runtime::Depth;
+using host_runtime::Host;
+using host_runtime::LoadError;
+using host_runtime::World;
 
 std::string LoadMessage(const std::string& path) {
   try {
@@ -38,7 +38,7 @@ TEST(Loading, FailuresNameThePathAndWhatIsMissing) {
 
 TEST(Loading, TheModuleRegistersThroughTheHostsRecord) {
   Host host(PRISMDRIFTER_MODULE_PATH);
-  const standin::Registration& reg = host.registration();
+  const host_runtime::Registration& reg = host.registration();
   EXPECT_TRUE(reg.called);
   EXPECT_EQ(reg.pluginData, &reg);
   EXPECT_EQ(reg.result, PF_Err_NONE);
@@ -71,10 +71,10 @@ TEST(RenderSmart, DeletesThePreRenderRecordOnEveryPath) {
     PF_OutData out{};
     ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
     host.faults.withholdPreRenderData = c.withhold;
-    const standin::Frame frame{8, 6};
+    const host_runtime::Frame frame{8, 6};
     World layer(8, 6, Depth::k16, 0, true);
     layer.Fill({32768, 32768, 0, 0});
-    const standin::SmartResult result =
+    const host_runtime::SmartResult result =
         host.RenderSmart(frame, host.DefaultValues(frame), layer, c.request, Depth::k16);
     EXPECT_EQ(result.preRenderErr, PF_Err_NONE);
     EXPECT_TRUE(result.preRenderDataDeleted);
@@ -88,10 +88,10 @@ TEST(RenderSmart, DeletesThePreRenderRecordOnEveryPath) {
     EXPECT_EQ(host.ParamCheckoutsHeld(), 0);
     EXPECT_EQ(host.LayerCheckoutsHeld(), 0);
     EXPECT_EQ(host.SuitesHeld(), 0);
-    const std::vector<standin::CallRecord> calls = host.Calls();
+    const std::vector<host_runtime::CallRecord> calls = host.Calls();
     ASSERT_FALSE(calls.empty());
-    const standin::CallRecord* layerCall = nullptr;
-    for (const standin::CallRecord& call : calls)
+    const host_runtime::CallRecord* layerCall = nullptr;
+    for (const host_runtime::CallRecord& call : calls)
       if (call.call == "checkout_layer") layerCall = &call;
     ASSERT_NE(layerCall, nullptr);
     EXPECT_EQ(layerCall->request.rect.right, 8) << "the whole layer is asked for";
@@ -110,7 +110,7 @@ TEST(RenderPlain, WithoutTheCallLogRecordsNothingAndStillCountsFaults) {
   ASSERT_EQ(host.GlobalSetup(out), PF_Err_NONE);
   ASSERT_EQ(host.ParamsSetup(out), PF_Err_NONE);
   host.ClearLog();
-  const standin::Frame frame{8, 6};
+  const host_runtime::Frame frame{8, 6};
   World layer(8, 6, Depth::k8);
   World output(8, 6, Depth::k8);
   for (int render = 0; render < 3; ++render) {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::Depth;
-using standin::HostTime;
-using standin::ParamKey;
-using standin::ParamKeys;
-using standin::ValueAt;
+using host_runtime::Depth;
+using host_runtime::HostTime;
+using host_runtime::ParamKey;
+using host_runtime::ParamKeys;
+using host_runtime::ValueAt;
 
 constexpr PF_Fixed Fixed(double degrees) { return static_cast<PF_Fixed>(degrees * 65536); }
 
@@ -132,18 +132,18 @@ TEST(KeyframeValue, AnglesPointsAndPopups) {
 TEST(KeyframeValue, RefusesKeysOutOfOrderAndTimeScaleZero) {
   const PF_ParamDef stored = OfType(PF_Param_FLOAT_SLIDER);
   EXPECT_THROW(ValueAt(stored, {SliderKey(0, 1)}, {0, 0}), std::invalid_argument);
-  EXPECT_THROW(standin::CheckKeys({{3, {SliderKey(24, 1), SliderKey(24, 2)}}}),
+  EXPECT_THROW(host_runtime::CheckKeys({{3, {SliderKey(24, 1), SliderKey(24, 2)}}}),
                std::invalid_argument);
-  EXPECT_THROW(standin::CheckKeys({{3, {SliderKey(48, 1), SliderKey(24, 2)}}}),
+  EXPECT_THROW(host_runtime::CheckKeys({{3, {SliderKey(48, 1), SliderKey(24, 2)}}}),
                std::invalid_argument);
   ParamKey noScale = SliderKey(0, 1);
   noScale.time.scale = 0;
-  EXPECT_THROW(standin::CheckKeys({{3, {noScale}}}), std::invalid_argument);
+  EXPECT_THROW(host_runtime::CheckKeys({{3, {noScale}}}), std::invalid_argument);
   // 1/24 s and 2/48 s are one time.
   ParamKey same = SliderKey(2, 2);
   same.time.scale = 48;
-  EXPECT_THROW(standin::CheckKeys({{3, {SliderKey(1, 1), same}}}), std::invalid_argument);
-  EXPECT_NO_THROW(standin::CheckKeys({{3, {SliderKey(1, 1), SliderKey(2, 2)}}}));
+  EXPECT_THROW(host_runtime::CheckKeys({{3, {SliderKey(1, 1), same}}}), std::invalid_argument);
+  EXPECT_NO_THROW(host_runtime::CheckKeys({{3, {SliderKey(1, 1), SliderKey(2, 2)}}}));
 }
 
 // The module renders a frame with animated Distance (3) and Hue Shift (13):
@@ -169,37 +169,37 @@ class AnimatedRender : public ::testing::Test {
     keys_ = {{3, {distance0, distance1}}, {13, {hue0, hue1}}};
   }
 
-  standin::World Plain(const standin::ParamValues& values, const ParamKeys& keys) {
-    standin::World output(layer_.width(), layer_.height(), Depth::k8);
+  host_runtime::World Plain(const host_runtime::ParamValues& values, const ParamKeys& keys) {
+    host_runtime::World output(layer_.width(), layer_.height(), Depth::k8);
     EXPECT_EQ(host_.RenderPlain(frame_, values, layer_, output, keys), PF_Err_NONE);
     return output;
   }
-  standin::World Smart(const standin::ParamValues& values, const ParamKeys& keys) {
-    standin::SmartResult result = host_.RenderSmart(
+  host_runtime::World Smart(const host_runtime::ParamValues& values, const ParamKeys& keys) {
+    host_runtime::SmartResult result = host_.RenderSmart(
         frame_, values, layer_, PF_LRect{0, 0, layer_.width(), layer_.height()}, Depth::k8, keys);
     EXPECT_EQ(result.renderErr, PF_Err_NONE);
-    return result.output ? *result.output : standin::World(1, 1, Depth::k8);
+    return result.output ? *result.output : host_runtime::World(1, 1, Depth::k8);
   }
 
-  standin::Host host_{PRISMDRIFTER_MODULE_PATH};
-  standin::Frame frame_;
-  standin::World layer_{24, 16, Depth::k8};
-  standin::ParamValues values_;
+  host_runtime::Host host_{PRISMDRIFTER_MODULE_PATH};
+  host_runtime::Frame frame_;
+  host_runtime::World layer_{24, 16, Depth::k8};
+  host_runtime::ParamValues values_;
   ParamKeys keys_;
 };
 
 TEST_F(AnimatedRender, BothPathsSeeTheValuesAtTheFramesTime) {
   for (A_long frame : {0, 7, 24, 48, 60}) {
     frame_.currentTime = frame * frame_.timeStep;
-    const standin::ParamValues atTime =
-        standin::ValuesAt(values_, keys_, HostTime{frame_.currentTime, frame_.timeScale});
-    const standin::World expected = Plain(atTime, {});
+    const host_runtime::ParamValues atTime =
+        host_runtime::ValuesAt(values_, keys_, HostTime{frame_.currentTime, frame_.timeScale});
+    const host_runtime::World expected = Plain(atTime, {});
     EXPECT_TRUE(Plain(values_, keys_).SamePixels(expected)) << "plain, frame " << frame;
     EXPECT_TRUE(Smart(values_, keys_).SamePixels(expected)) << "smart, frame " << frame;
   }
   // The frames differ: the keys are at work.
   frame_.currentTime = 12 * frame_.timeStep;
-  const standin::World middle = Smart(values_, keys_);
+  const host_runtime::World middle = Smart(values_, keys_);
   frame_.currentTime = 36 * frame_.timeStep;
   EXPECT_FALSE(Smart(values_, keys_).SamePixels(middle));
 }
@@ -209,7 +209,7 @@ TEST_F(AnimatedRender, CheckoutsNameTheFramesTime) {
   host_.ClearLog();
   Smart(values_, keys_);
   int checkouts = 0;
-  for (const standin::CallRecord& call : host_.Calls()) {
+  for (const host_runtime::CallRecord& call : host_.Calls()) {
     if (call.call != "checkout_param") continue;
     ++checkouts;
     EXPECT_EQ(call.whatTime, 12 * 1001);
@@ -222,10 +222,10 @@ TEST_F(AnimatedRender, CheckoutsNameTheFramesTime) {
 
 TEST_F(AnimatedRender, RefusesAFrameWithoutATimeScale) {
   frame_.timeScale = 0;
-  standin::World output(layer_.width(), layer_.height(), Depth::k8);
+  host_runtime::World output(layer_.width(), layer_.height(), Depth::k8);
   EXPECT_THROW(host_.RenderPlain(frame_, values_, layer_, output, keys_), std::invalid_argument);
   // The smart render's animated checkouts fail, so the module refuses the frame.
-  standin::SmartResult result = host_.RenderSmart(
+  host_runtime::SmartResult result = host_.RenderSmart(
       frame_, values_, layer_, PF_LRect{0, 0, layer_.width(), layer_.height()}, Depth::k8, keys_);
   EXPECT_EQ(result.renderErr, PF_Err_INTERNAL_STRUCT_DAMAGED);
 }

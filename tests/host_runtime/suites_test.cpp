@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::CallScope;
-using standin::Depth;
-using standin::Host;
-using standin::World;
+using host_runtime::CallScope;
+using host_runtime::Depth;
+using host_runtime::Host;
+using host_runtime::World;
 
 const void* const kUntouched = reinterpret_cast<const void*>(0x1234);
 
@@ -122,7 +122,7 @@ TEST(WorldSuite, ReportsTheFormatOfStandInWorldsOnly) {
     PF_LayerDef lent = *world.def();  // as a layer parameter hands it on
     PF_PixelFormat format = 0;
     EXPECT_EQ(worlds->PF_GetPixelFormat(&lent, &format), PF_Err_NONE);
-    EXPECT_EQ(format, standin::PixelFormatOf(depth));
+    EXPECT_EQ(format, host_runtime::PixelFormatOf(depth));
   }
   PF_LayerDef foreign;
   std::memset(&foreign, 0, sizeof foreign);
@@ -136,7 +136,7 @@ TEST(WorldSuite, ReportsTheFormatOfStandInWorldsOnly) {
   EXPECT_EQ(worlds->PF_GetPixelFormat(world.def(), &format), PF_Err_NONE);
   EXPECT_EQ(format, 0x12345678);
 
-  standin::CallFault fault;
+  host_runtime::CallFault fault;
   fault.call = "PF_GetPixelFormat";
   fault.code = PF_Err_INTERNAL_STRUCT_DAMAGED;
   host.faults.calls.push_back(fault);

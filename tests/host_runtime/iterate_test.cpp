@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/process_threads.h"
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::CallScope;
-using standin::Depth;
-using standin::Host;
-using standin::World;
+using host_runtime::CallScope;
+using host_runtime::Depth;
+using host_runtime::Host;
+using host_runtime::World;
 
 template <class Pixel>
 struct Iteration;
@@ -94,7 +94,7 @@ PF_Err RecordVisit(void* refcon, A_long x, A_long y, Pixel* in, Pixel* out) {
 template <class Pixel>
 void VisitsEachPixelOnce() {
   constexpr Depth depth = Iteration<Pixel>::kDepth;
-  const int component = standin::PixelBytes(depth) / 4;
+  const int component = host_runtime::PixelBytes(depth) / 4;
   struct Case {
     A_long padding;
     bool bottomUp;
@@ -162,7 +162,7 @@ void SameBitsOnAnyThreadCount() {
   for (const int threads : {0, 2, 7, 100}) {
     SCOPED_TRACE(threads);
     host.settings.threads = threads;
-    World many(61, 47, depth, 4 * standin::PixelBytes(depth), true);
+    World many(61, 47, depth, 4 * host_runtime::PixelBytes(depth), true);
     ASSERT_EQ(Iterate<Pixel>(host, &source, nullptr, nullptr, Pattern<Pixel>, many), PF_Err_NONE);
     EXPECT_TRUE(many.SamePixels(single));
   }
@@ -358,7 +358,7 @@ TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
             PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_EQ(calls, 6);
 
-  standin::CallFault fault;
+  host_runtime::CallFault fault;
   fault.call = "iterate";
   fault.nth = 2;
   fault.code = 99;
@@ -371,7 +371,7 @@ TEST(Iterate, RefusesWorldsTooSmallForItsPixelsAndAnswersFaults) {
   EXPECT_EQ(Iterate<PF_PixelFloat>(host, nullptr, nullptr, &calls, CountCall<PF_PixelFloat>, world),
             99);
   EXPECT_EQ(calls, 25);
-  const std::vector<standin::CallRecord> records = host.Calls();
+  const std::vector<host_runtime::CallRecord> records = host.Calls();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].call, "iterate");
   EXPECT_EQ(records[1].returned, 99);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace standin {
+namespace host_runtime {
 
 class WorkerPool {
  public:
@@ -49,4 +49,4 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
-}  // namespace standin
+}  // namespace host_runtime

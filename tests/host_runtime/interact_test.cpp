@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "standin/host.h"
+#include "host_runtime/host.h"
 
 namespace {
 
-using standin::CallFault;
-using standin::CallScope;
-using standin::Host;
+using host_runtime::CallFault;
+using host_runtime::CallScope;
+using host_runtime::Host;
 
 PF_ParamDef Cleared() {
   PF_ParamDef def;
@@ -47,14 +47,14 @@ TEST(AddParam, CopiesTheRecordDuringTheCall) {
   ASSERT_EQ(in.inter.add_param(in.effect_ref, -1, &def), PF_Err_NONE);
   def = Cleared();
 
-  const std::vector<standin::AddedParam>& added = host.AddedParams();
+  const std::vector<host_runtime::AddedParam>& added = host.AddedParams();
   ASSERT_EQ(added.size(), 2u);
   EXPECT_EQ(std::memcmp(&added[0].def, &expectedPopup, sizeof def), 0);
   EXPECT_EQ(added[0].items, "Add|Negative Add");
   EXPECT_EQ(std::memcmp(&added[1].def, &expectedSlider, sizeof def), 0);
   EXPECT_EQ(added[1].items, "");
 
-  const std::vector<standin::CallRecord> calls = host.Calls();
+  const std::vector<host_runtime::CallRecord> calls = host.Calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].call, "add_param");
   EXPECT_EQ(calls[0].index, -1);
@@ -120,7 +120,7 @@ TEST(DefaultValues, PointDefaultsArePercentagesOfTheLayerInRenderPixels) {
   ASSERT_EQ(in.inter.add_param(in.effect_ref, -1, &def), PF_Err_NONE);
 
   struct Case {
-    standin::Frame frame;
+    host_runtime::Frame frame;
     PF_Fixed x, y;
   };
   const std::vector<Case> cases = {
@@ -130,7 +130,7 @@ TEST(DefaultValues, PointDefaultsArePercentagesOfTheLayerInRenderPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.fullWidth);
-    const standin::ParamValues values = host.DefaultValues(c.frame);
+    const host_runtime::ParamValues values = host.DefaultValues(c.frame);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].param_type, PF_Param_LAYER);
     const PF_PointDef& point = values[1].u.td;
@@ -141,7 +141,7 @@ TEST(DefaultValues, PointDefaultsArePercentagesOfTheLayerInRenderPixels) {
     EXPECT_EQ(values[1].uu.id, 5);
   }
   // Far beyond the 16.16 range: saturated, not an undefined conversion.
-  const standin::ParamValues huge = host.DefaultValues({2000000000, 1, {1, 1}, {1, 1}});
+  const host_runtime::ParamValues huge = host.DefaultValues({2000000000, 1, {1, 1}, {1, 1}});
   EXPECT_EQ(huge[1].u.td.x_value, 0x7FFFFFFF);
 }
 

@@ -1,4 +1,4 @@
-// Pixel worlds owned by the stand-in host, at 8, 16 and 32-bit float, with
+// Pixel worlds owned by the host runtime, at 8, 16 and 32-bit float, with
 // any row padding and either row order.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "host/effect_api.h"
 
-namespace standin {
+namespace host_runtime {
 
 enum class Depth { k8 = 8, k16 = 16, k32 = 32 };
 
@@ -106,4 +106,4 @@ class World {
   PF_LayerDef def_{};
 };
 
-}  // namespace standin
+}  // namespace host_runtime

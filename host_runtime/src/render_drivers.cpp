@@ -8,7 +8,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // A point's default percentage of one layer side, as 16.16 render pixels.
@@ -174,4 +174,4 @@ SmartResult Host::RenderSmart(const Frame& frame, const ParamValues& values, Wor
   return result;
 }
 
-}  // namespace standin
+}  // namespace host_runtime

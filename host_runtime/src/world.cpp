@@ -1,5 +1,5 @@
-// Pixel worlds owned by the stand-in host.
-#include "standin/world.h"
+// Pixel worlds owned by the host runtime.
+#include "host_runtime/world.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // Live worlds, so that a layer def's reserved0 can be trusted only when it
@@ -215,4 +215,4 @@ bool World::SamePixels(const World& other) const {
   return true;
 }
 
-}  // namespace standin
+}  // namespace host_runtime

@@ -7,7 +7,7 @@
 
 #include "host_state.h"
 
-namespace standin {
+namespace host_runtime {
 namespace {
 
 // The host's message buffers (return_msg) hold 256 bytes: never write more.
@@ -86,4 +86,4 @@ const PF_ANSICallbacksSuite1 kAnsiSuite = {Atan, Atan2,          Ceil,   Cos,   
 
 const PF_WorldSuite2 kWorldSuite = {NewWorld, DisposeWorld, GetPixelFormat};
 
-}  // namespace standin
+}  // namespace host_runtime
