@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/number_text.h"
+#include "shell/param_table.h"
 
 namespace prismdrifter {
 namespace {
@@ -26,6 +27,20 @@ Json RegistrationJson(const host_runtime::Registration& r) {
               {"kind", r.kind},          {"api_major", r.apiMajor},
               {"api_minor", r.apiMinor}, {"reserved", r.reserved},
               {"support", r.support}};
+}
+
+// What the host's record has no field for, from the parameter table: the
+// unit, the help line and, where the host is told none, the slider span the
+// front ends show. A parameter this build does not know gets none of them.
+void AddDeclaredFacts(const ParamDecl* decl, Json& json) {
+  if (!decl) return;
+  json["unit"] = decl->unit;
+  json["help"] = decl->help;
+  if (decl->type == PF_Param_ANGLE || decl->type == PF_Param_POINT) {
+    json["slider_min"] = ShownValue(decl->sliderMin);
+    json["slider_max"] = ShownValue(decl->sliderMax);
+  }
+  if (decl->type == PF_Param_ANGLE) json["precision"] = decl->precision;
 }
 
 Json ParamJson(int index, const host_runtime::AddedParam& param) {
@@ -68,6 +83,7 @@ Json ParamJson(int index, const host_runtime::AddedParam& param) {
     default:  // group brackets and anything else: the common keys only
       break;
   }
+  AddDeclaredFacts(ParamDeclarationOf(param), json);
   return json;
 }
 
@@ -123,6 +139,10 @@ TableRow RowFor(int index, const host_runtime::AddedParam& param) {
 }
 
 }  // namespace
+
+const ParamDecl* ParamDeclarationOf(const host_runtime::AddedParam& param) {
+  return DeclarationOf(param.def);
+}
 
 std::string ParamName(const PF_ParamDef& def) {
   return std::string(def.name, strnlen(def.name, sizeof def.name));

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "module/module_setup.h"
 #include "host_runtime/host.h"
+#include "module/module_setup.h"
+
+struct ParamDecl;
 
 namespace prismdrifter {
 
@@ -19,6 +21,10 @@ std::string DescribeText(const ModuleSetup& setup);
 
 // The parameters as a table: index, name, type, default, range, items.
 std::string ParamsTable(const ModuleSetup& setup);
+
+// The parameter table's entry for a declared parameter (unit, help, the
+// front ends' slider span), or null for a parameter this build does not know.
+const ParamDecl* ParamDeclarationOf(const host_runtime::AddedParam& param);
 
 // Helpers shared with the --set reader.
 std::string ParamName(const PF_ParamDef& def);

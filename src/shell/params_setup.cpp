@@ -6,30 +6,6 @@
 
 namespace {
 
-struct FloatSliderSpec {
-  const char* name;
-  A_long id;
-  double value;
-  float validMin, validMax, sliderMin, sliderMax, dephault;
-  A_short precision;
-  A_short displayFlags;
-};
-
-constexpr FloatSliderSpec kDistance{
-    "Distance", kIdDistance, 100.0, -30000, 30000, 0, 500, 100, 1, PF_ValueDisplayFlag_NONE};
-constexpr FloatSliderSpec kScale{"Scale", kIdScale, 100.0, 10, 1000,
-                                 50,      200,      100,   1,  PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightRed{
-    "Weight Red", kIdWeightRed, 100.0, -1000, 1000, -200, 200, 100, 1, PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightGreen{
-    "Weight Green", kIdWeightGreen, 0.0, -1000, 1000, -200, 200, 0, 1, PF_ValueDisplayFlag_PERCENT};
-constexpr FloatSliderSpec kWeightBlue{
-    "Weight Blue", kIdWeightBlue, -100.0, -1000, 1000,
-    -200,          200,           -100,   1,     PF_ValueDisplayFlag_PERCENT};
-
-// The host reads a point's defaults at setup as percentages of the layer.
-constexpr PF_Fixed kAnchorDefaultPercent = 50 << 16;
-
 // Every field the parameter does not name stays zero.
 void Clear(PF_ParamDef& def) { std::memset(&def, 0, sizeof def); }
 
@@ -42,64 +18,80 @@ PF_Err Add(PF_InData* in_data, PF_ParamDef& def) {
   return in_data->inter.add_param(in_data->effect_ref, -1, &def);
 }
 
-PF_Err AddGroupStart(PF_InData* in_data, const char* name, A_long id) {
+PF_Err AddGroupStart(PF_InData* in_data, const ParamDecl& decl) {
   PF_ParamDef def;
   Clear(def);
   def.param_type = PF_Param_GROUP_START;
-  def.uu.id = id;
-  SetName(def, name);
+  def.uu.id = decl.id;
+  SetName(def, decl.name);
   return Add(in_data, def);
 }
 
-PF_Err AddGroupEnd(PF_InData* in_data, A_long id) {
+PF_Err AddGroupEnd(PF_InData* in_data, const ParamDecl& decl) {
   PF_ParamDef def;
   Clear(def);
   def.param_type = PF_Param_GROUP_END;
-  def.uu.id = id;
+  def.uu.id = decl.id;
   return Add(in_data, def);
 }
 
-PF_Err AddFloatSlider(PF_InData* in_data, const FloatSliderSpec& spec) {
+PF_Err AddFloatSlider(PF_InData* in_data, const ParamDecl& decl) {
   PF_ParamDef def;
   Clear(def);
   def.param_type = PF_Param_FLOAT_SLIDER;
-  def.uu.id = spec.id;
-  SetName(def, spec.name);
+  def.uu.id = decl.id;
+  SetName(def, decl.name);
   PF_FloatSliderDef& slider = def.u.fs_d;
-  slider.value = spec.value;
-  slider.valid_min = spec.validMin;
-  slider.valid_max = spec.validMax;
-  slider.slider_min = spec.sliderMin;
-  slider.slider_max = spec.sliderMax;
-  slider.dephault = spec.dephault;
-  slider.precision = spec.precision;
-  slider.display_flags = spec.displayFlags;
+  slider.value = decl.dephault;
+  slider.valid_min = decl.validMin;
+  slider.valid_max = decl.validMax;
+  slider.slider_min = decl.sliderMin;
+  slider.slider_max = decl.sliderMax;
+  slider.dephault = static_cast<float>(decl.dephault);
+  slider.precision = decl.precision;
+  slider.display_flags = decl.displayFlags;
   return Add(in_data, def);
 }
 
-PF_Err AddAnchor(PF_InData* in_data) {
+// The host reads a point's defaults at setup as percentages of the layer.
+PF_Err AddPoint(PF_InData* in_data, const ParamDecl& decl) {
   PF_ParamDef def;
   Clear(def);
   def.param_type = PF_Param_POINT;
-  def.uu.id = kIdAnchor;
-  SetName(def, "Anchor");
-  def.u.td.x_value = def.u.td.x_dephault = kAnchorDefaultPercent;
-  def.u.td.y_value = def.u.td.y_dephault = kAnchorDefaultPercent;
+  def.uu.id = decl.id;
+  SetName(def, decl.name);
+  const PF_Fixed percent = static_cast<PF_Fixed>(decl.dephault * 65536);
+  def.u.td.x_value = def.u.td.x_dephault = percent;
+  def.u.td.y_value = def.u.td.y_dephault = percent;
   return Add(in_data, def);
 }
 
-PF_Err AddPopup(PF_InData* in_data, const char* name, A_long id, A_short numChoices,
-                A_short dephault, const char* items) {
+PF_Err AddPopup(PF_InData* in_data, const ParamDecl& decl) {
   PF_ParamDef def;
   Clear(def);
   def.param_type = PF_Param_POPUP;
-  def.uu.id = id;
-  SetName(def, name);
-  def.u.pd.value = dephault;
-  def.u.pd.dephault = dephault;
-  def.u.pd.num_choices = numChoices;
-  def.u.pd.u.namesptr = items;
+  def.uu.id = decl.id;
+  SetName(def, decl.name);
+  def.u.pd.value = static_cast<A_long>(decl.dephault);
+  def.u.pd.dephault = static_cast<A_short>(decl.dephault);
+  def.u.pd.num_choices = decl.itemCount;
+  def.u.pd.u.namesptr = decl.items;
   return Add(in_data, def);
+}
+
+PF_Err AddDeclared(PF_InData* in_data, const ParamDecl& decl) {
+  switch (decl.type) {
+    case PF_Param_FLOAT_SLIDER:
+      return AddFloatSlider(in_data, decl);
+    case PF_Param_ANGLE:
+      return AddAngle(in_data, decl.name, static_cast<A_long>(decl.dephault), decl.id);
+    case PF_Param_POINT:
+      return AddPoint(in_data, decl);
+    case PF_Param_POPUP:
+      return AddPopup(in_data, decl);
+    default:
+      return PF_Err_UNRECOGNIZED_PARAM_TYPE;
+  }
 }
 
 }  // namespace
@@ -123,25 +115,18 @@ PF_Err AddAngle(PF_InData* in_data, const char* name, A_long defaultDegrees, A_l
 // the controls after it), the controls are still offered, and the bracket's
 // code is returned at the end.
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
-  PF_Err groups = AddGroupStart(in_data, "Transform", kIdTransformStart);
-  if (PF_Err err = AddAnchor(in_data)) return err;
-  if (PF_Err err = AddFloatSlider(in_data, kDistance)) return err;
-  if (PF_Err err = AddAngle(in_data, "Direction", 90, kIdDirection)) return err;
-  if (PF_Err err = AddFloatSlider(in_data, kScale)) return err;
-  if (PF_Err err = AddAngle(in_data, "Rotation", 0, kIdRotation)) return err;
-  if (!groups) groups = AddGroupEnd(in_data, kIdTransformEnd);
-  if (!groups) groups = AddGroupStart(in_data, "Weight", kIdWeightStart);
-  if (PF_Err err = AddFloatSlider(in_data, kWeightRed)) return err;
-  if (PF_Err err = AddFloatSlider(in_data, kWeightGreen)) return err;
-  if (PF_Err err = AddFloatSlider(in_data, kWeightBlue)) return err;
-  if (!groups) groups = AddGroupEnd(in_data, kIdWeightEnd);
-  if (PF_Err err = AddAngle(in_data, "Hue Shift", 0, kIdHueShift)) return err;
-  if (PF_Err err = AddPopup(in_data, "Blend Method", kIdBlendMethod, kBlendMethodPopupCount,
-                            kBlendAdd, kBlendMethodPopupItems))
-    return err;
-  if (PF_Err err = AddPopup(in_data, "Tiling", kIdTiling, kTilingPopupCount, kTilingMirror,
-                            kTilingPopupItems))
-    return err;
+  PF_Err groups = PF_Err_NONE;
+  for (const ParamDecl& decl : kParamTable) {
+    const bool bracket = decl.type == PF_Param_GROUP_START || decl.type == PF_Param_GROUP_END;
+    if (bracket) {
+      if (!groups) {
+        groups = decl.type == PF_Param_GROUP_START ? AddGroupStart(in_data, decl)
+                                                   : AddGroupEnd(in_data, decl);
+      }
+    } else if (PF_Err err = AddDeclared(in_data, decl)) {
+      return err;
+    }
+  }
   out_data->num_params = kParamCount;
   return groups;
 }
