@@ -38,22 +38,31 @@ inline InsideSpan InsideColumns(const AffineRow& row, int64_t first, int64_t end
   for (const double c : {row.m00, row.m01Y, row.tx, row.m10, row.m11Y, row.ty}) {
     if (!std::isfinite(c)) return none;
   }
-  // The range of X the real-valued map keeps inside, axis by axis.
+  // The range of X the real-valued map keeps inside, axis by axis. An axis
+  // that keeps none says so by a flag: low - 1.0 is low itself once low
+  // passes 2^53, as a tiny coefficient's quotient can.
   double low = PixelCentre(first), high = PixelCentre(end - 1);
+  bool empty = false;
   auto keep = [&](double along, double offset, double lowest, double highest) {
     if (along == 0.0) {
-      if (!(offset >= lowest && offset < highest)) high = low - 1.0;
+      if (!(offset >= lowest && offset < highest)) empty = true;
       return;
     }
+    // A NaN quotient loses both comparisons and leaves low and high as
+    // they were, so neither becomes NaN.
     const double a = (lowest - offset) / along, b = (highest - offset) / along;
     low = std::max(low, std::min(a, b));
     high = std::min(high, std::max(a, b));
   };
   keep(row.m00, (row.m01Y + row.tx) - 0.5, row.left, row.lastLeft);
   keep(row.m10, (row.m11Y + row.ty) - 0.5, row.top, row.lastTop);
-  if (!(low <= high)) return none;
+  if (empty || !(low <= high)) return none;
+  // low and high only narrow the centres of [first, end), so the midpoint
+  // lies there too, give or take a rounding; it is clamped while still a
+  // double, which keeps the conversion in range whatever the rounding.
   const double middle = std::floor(low + (high - low) / 2.0);
-  const int64_t guess = std::clamp(static_cast<int64_t>(middle), first, end - 1);
+  const int64_t guess = static_cast<int64_t>(
+      std::clamp(middle, static_cast<double>(first), static_cast<double>(end - 1)));
   if (!FourTapsInside(row, guess)) return none;
   // The first column inside: in (outside, inside].
   int64_t outside = first - 1, inside = guess;
