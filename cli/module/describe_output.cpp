@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/number_text.h"
+#include "host_runtime/value_text.h"
 #include "shell/param_table.h"
 
 namespace prismdrifter {
@@ -149,9 +150,7 @@ std::string ParamName(const PF_ParamDef& def) {
 }
 
 std::vector<std::string> PopupItems(const host_runtime::AddedParam& param) {
-  std::vector<std::string> items;
-  for (std::string_view item : SplitAt(param.items, '|')) items.emplace_back(item);
-  return items;
+  return host_runtime::PopupItemTexts(param.items);
 }
 
 std::string TypeName(PF_ParamType type) {

@@ -1,18 +1,12 @@
 #include "module/module_setup.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <vector>
 
 #include "common/errors.h"
+#include "host_runtime/module_location.h"
 
 namespace prismdrifter {
 namespace {
-
-const char kModuleFileName[] = "QZ_Prismdrifter.so";
-// From the installed command's folder (bin) to the module's; see the install rules.
-const char kInstalledModuleFolder[] = "../lib/prismdrifter/";
 
 // A loader message may span lines; the command prints one.
 std::string OneLine(std::string text) {
@@ -63,18 +57,9 @@ std::string DescribeCode(PF_Err code) {
 }
 
 std::string DefaultModulePath() {
-  std::vector<char> buffer(4096);
-  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return kModuleFileName;
-  std::string executable(buffer.data(), static_cast<size_t>(length));
-  size_t slash = executable.rfind('/');
-  if (slash == std::string::npos) return kModuleFileName;
-  const std::string folder = executable.substr(0, slash + 1);
-  const std::string beside = folder + kModuleFileName;
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  const std::string installed = folder + kInstalledModuleFolder + kModuleFileName;
-  if (access(installed.c_str(), F_OK) == 0) return installed;
-  return beside;
+  // Beside the executable (a build folder), or where installing puts it.
+  return host_runtime::FindEffectModule(host_runtime::RunningExecutable(),
+                                        {"", "../lib/prismdrifter/"});
 }
 
 ModuleSetup SetUpModule(const std::string& modulePath) {

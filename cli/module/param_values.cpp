@@ -7,23 +7,13 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "host_runtime/value_text.h"
 #include "module/describe_output.h"
 
 namespace prismdrifter {
 namespace {
 
 constexpr double kFixedOne = 65536.0;
-// Products that llround turns into a value of a signed 32-bit 16.16 field.
-constexpr double kLowestFixed = -2147483648.5;
-constexpr double kHighestFixed = 2147483647.5;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // `origin` says where the value came from ("--set Distance=abc").
 [[noreturn]] void Refuse(const std::string& origin, const std::string& name,
@@ -31,10 +21,9 @@ std::string Lower(std::string_view text) {
   throw UsageError(origin + ": " + name + " takes " + allowed);
 }
 
-// llround of a product that must fit a 16.16 field; none when it does not.
+// A typed value that does not fit a 16.16 field is refused, never clamped.
 std::optional<PF_Fixed> ToFixed(double product) {
-  if (!(product > kLowestFixed && product < kHighestFixed)) return std::nullopt;
-  return static_cast<PF_Fixed>(std::llround(product));
+  return host_runtime::FixedFromScaled(product, host_runtime::FixedOverflow::kRefuse);
 }
 
 // A number, with the unit `params` shows after it ("50%", "90 deg") or without.
@@ -90,16 +79,9 @@ void SetPopup(const std::string& origin, const std::string& name, const std::str
   }
   allowed += " (or its number, 1 to " + std::to_string(choices) + ")";
 
-  std::string wanted = Lower(value);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (Lower(items[i]) == wanted) {
-      target.u.pd.value = static_cast<A_long>(i + 1);
-      return;
-    }
-  }
-  std::optional<int64_t> number = ReadWholeNumber(value);
-  if (!number || *number < 1 || *number > choices) Refuse(origin, name, allowed);
-  target.u.pd.value = static_cast<A_long>(*number);
+  const int chosen = host_runtime::ChosenItem(value, items, choices);
+  if (chosen == 0) Refuse(origin, name, allowed);
+  target.u.pd.value = chosen;
 }
 
 void SetPoint(const std::string& origin, const std::string& name, const std::string& value,
@@ -154,7 +136,9 @@ size_t FindParam(const std::vector<host_runtime::AddedParam>& params, const std:
                  const std::string& origin) {
   for (size_t i = 0; i < params.size(); ++i) {
     std::string declaredName = ParamName(params[i].def);
-    if (!declaredName.empty() && Lower(declaredName) == Lower(name)) return i + 1;
+    if (!declaredName.empty() && host_runtime::SameTextIgnoringCase(declaredName, name)) {
+      return i + 1;
+    }
   }
   throw UsageError(origin + ": no parameter named '" + name + "'; the parameters are " +
                    SettableNames(params));

@@ -1,0 +1,24 @@
+// Where a front end of the host runtime finds the effect module it drives:
+// QZ_Prismdrifter.so in one of a few folders relative to the front end's own
+// file (a build folder holds both; installing puts them apart).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace host_runtime {
+
+// The first readable QZ_Prismdrifter.so in `folders`, each relative to the
+// folder of `ownFile` ("" for that folder itself, "../prismdrifter/", ...).
+// None readable: the first candidate, so that the load error names it. An
+// empty `ownFile` stands for the current folder.
+std::string FindEffectModule(const std::string& ownFile, std::initializer_list<const char*> folders);
+
+// The file of the running executable, or "" when the system does not say.
+std::string RunningExecutable();
+
+// The file (executable or shared object) that holds the code at `address`,
+// or "" when the loader does not say.
+std::string FileHolding(const void* address);
+
+}  // namespace host_runtime
