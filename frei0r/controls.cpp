@@ -1,76 +1,131 @@
 #include "controls.h"
 
-#include <frei0r.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
+
+#include "host_runtime/value_text.h"
+#include "shell/param_table.h"
 
 namespace prismdrifter_frei0r {
 namespace {
 
-const char* const kBlendItems[] = {"Add", "Negative Add"};
-const char* const kTilingItems[] = {"Off", "Repeat", "Mirror", "Slide"};
-// The module's default items (1-based), so that an untouched filter renders
-// as the effect does with its defaults.
-constexpr int kBlendAddItem = 1;
-constexpr int kTilingMirrorItem = 3;
-
 constexpr double kFixedOne = 65536.0;
 
-Control Slider(const char* name, const char* explanation, const char* param, double offset,
-               double span, double dephault) {
-  return {name, F0R_PARAM_DOUBLE, explanation, param, ControlKind::kSlider, offset,
-          span, dephault,         nullptr,     0};
-}
-
-Control Number(const char* name, const char* explanation, const char* param, ControlKind kind,
-               double dephault) {
-  return {name, F0R_PARAM_DOUBLE, explanation, param, kind, 0.0, 0.0, dephault, nullptr, 0};
-}
-
-template <int N>
-Control Popup(const char* name, const char* explanation, const char* param,
-              const char* const (&items)[N], int dephault) {
-  return {name,
-          F0R_PARAM_STRING,
-          explanation,
-          param,
-          ControlKind::kPopup,
-          0.0,
-          0.0,
-          static_cast<double>(dephault),
-          items,
-          N};
-}
-
-// 16.16 fixed point of a product already scaled by 65536: rounded to the
-// nearest, the ends of the field's range where it does not fit.
-PF_Fixed FixedFromScaled(double scaled, PF_Fixed low, PF_Fixed high) {
-  const double clamped = std::clamp(scaled, static_cast<double>(low), static_cast<double>(high));
-  return static_cast<PF_Fixed>(std::llround(clamped));
-}
-
-bool SameTextIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
+// The frei0r controls the table gives: two for the point, one for every other
+// parameter but the group brackets; the host controls come after them.
+constexpr int EffectControlsInTable() {
+  int count = 0;
+  for (const ParamDecl& decl : kParamTable) {
+    if (decl.type == PF_Param_POINT) count += 2;
+    if (decl.type == PF_Param_FLOAT_SLIDER || decl.type == PF_Param_ANGLE ||
+        decl.type == PF_Param_POPUP)
+      count += 1;
   }
-  return *a == *b;
+  return count;
+}
+static_assert(EffectControlsInTable() == kReferenceWidthControl,
+              "the host controls follow the effect's");
+
+std::string NumberText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
 }
 
-// "1" to "N" in plain decimal digits, or 0.
-int ItemNumber(const char* text, int itemCount) {
-  if (!*text || std::strlen(text) > 3) return 0;
-  int number = 0;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return 0;
-    number = number * 10 + (*c - '0');
+// "Add or Negative Add", "Off, Repeat, Mirror or Slide".
+std::string ItemList(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
   }
-  return number >= 1 && number <= itemCount ? number : 0;
+  return text;
+}
+
+Control SliderControl(const ParamDecl& decl) {
+  const double offset = SliderOffset(decl);
+  const double span = SliderSpan(decl);
+  const std::string unit = std::strcmp(decl.unit, "px") == 0 ? "pixels" : decl.unit;
+  return {decl.name,
+          std::string(decl.help) + ": 0..1 is " + NumberText(offset) + ".." +
+              NumberText(offset + span) + " " + unit,
+          decl.name,
+          ControlKind::kSlider,
+          offset,
+          span,
+          (decl.dephault - offset) / span,
+          {},
+          &decl};
+}
+
+Control AngleControl(const ParamDecl& decl) {
+  return {decl.name,    std::string(decl.help) + ": 0..1 is one turn, 0..360 degrees",
+          decl.name,    ControlKind::kAngle,
+          0.0,          360.0,
+          decl.dephault / 360.0, {},
+          &decl};
+}
+
+Control AnchorControl(const ParamDecl& decl, bool across) {
+  const std::string name = decl.name;
+  return {name + (across ? " X" : " Y"),
+          name + (across ? " across the frame: 0 left edge, 1 right edge"
+                         : " down the frame: 0 top edge, 1 bottom edge"),
+          decl.name,
+          across ? ControlKind::kAnchorX : ControlKind::kAnchorY,
+          0.0,
+          100.0,
+          decl.dephault / 100.0,
+          {},
+          &decl};
+}
+
+Control PopupControl(const ParamDecl& decl) {
+  std::vector<std::string> items = host_runtime::PopupItemTexts(decl.items);
+  const std::string explanation = ItemList(items);
+  return {decl.name, explanation, decl.name, ControlKind::kPopup, 0.0, 0.0,
+          decl.dephault, std::move(items), &decl};
+}
+
+Control HostControl(const char* name, const char* explanation, double dephault) {
+  return {name, explanation, "", ControlKind::kHost, 0.0, 0.0, dephault, {}, nullptr};
+}
+
+std::array<Control, kControlCount> MakeControls() {
+  std::vector<Control> made;
+  for (const ParamDecl& decl : kParamTable) {
+    switch (decl.type) {
+      case PF_Param_POINT:
+        made.push_back(AnchorControl(decl, true));
+        made.push_back(AnchorControl(decl, false));
+        break;
+      case PF_Param_FLOAT_SLIDER:
+        made.push_back(SliderControl(decl));
+        break;
+      case PF_Param_ANGLE:
+        made.push_back(AngleControl(decl));
+        break;
+      case PF_Param_POPUP:
+        made.push_back(PopupControl(decl));
+        break;
+      default:  // group brackets: nothing to set
+        break;
+    }
+  }
+  made.push_back(HostControl(
+      "Reference Width",
+      "Width in pixels that Distance is meant for (the project's); a narrower frame is a "
+      "preview and renders scaled down. 0: the frame's own",
+      0.0));
+  made.push_back(HostControl("threads",
+                             "Set by MLT when it slices frames (the filter's threads property): "
+                             "this effect cannot render slices; leave it unset",
+                             -1.0));
+  std::array<Control, kControlCount> controls;
+  std::move(made.begin(), made.end(), controls.begin());
+  return controls;
 }
 
 PF_ParamType TypeOf(ControlKind kind) {
@@ -89,40 +144,21 @@ PF_ParamType TypeOf(ControlKind kind) {
   return PF_Param_POPUP;
 }
 
+PF_Fixed ClampedFixed(double scaled, PF_Fixed low, PF_Fixed high) {
+  // Clamping leaves NaN alone; SetNumber never stores one, and a product of
+  // finite or infinite fractions and positive sizes is never NaN.
+  return host_runtime::FixedFromScaled(scaled, host_runtime::FixedOverflow::kClamp, low, high)
+      .value_or(0);
+}
+
 }  // namespace
 
+double SliderOffset(const ParamDecl& decl) { return std::min(0.0, double{decl.sliderMin}); }
+
+double SliderSpan(const ParamDecl& decl) { return decl.sliderMax - SliderOffset(decl); }
+
 const std::array<Control, kControlCount>& Controls() {
-  // clang-format off
-  static const std::array<Control, kControlCount> controls = {
-      Number("Anchor X", "Anchor across the frame: 0 left edge, 1 right edge", "Anchor",
-             ControlKind::kAnchorX, 0.5),
-      Number("Anchor Y", "Anchor down the frame: 0 top edge, 1 bottom edge", "Anchor",
-             ControlKind::kAnchorY, 0.5),
-      Slider("Distance", "How far the channels move apart: 0..1 is 0..500 pixels",
-             "Distance", 0.0, 500.0, 0.2),
-      Number("Direction", "Direction of the move: 0..1 is one turn, 0..360 degrees",
-             "Direction", ControlKind::kAngle, 0.25),
-      Slider("Scale", "Scale of the channels: 0..1 is 0..200 %", "Scale", 0.0, 200.0, 0.5),
-      Number("Rotation", "Turn of the channels: 0..1 is one turn, 0..360 degrees", "Rotation",
-             ControlKind::kAngle, 0.0),
-      Slider("Weight Red", "Share of the transform for red: 0..1 is -200..200 %",
-             "Weight Red", -200.0, 400.0, 0.75),
-      Slider("Weight Green", "Share of the transform for green: 0..1 is -200..200 %",
-             "Weight Green", -200.0, 400.0, 0.5),
-      Slider("Weight Blue", "Share of the transform for blue: 0..1 is -200..200 %",
-             "Weight Blue", -200.0, 400.0, 0.25),
-      Number("Hue Shift", "Turn of the colour axes: 0..1 is one turn, 0..360 degrees",
-             "Hue Shift", ControlKind::kAngle, 0.0),
-      Popup("Blend Method", "Add or Negative Add", "Blend Method", kBlendItems, kBlendAddItem),
-      Popup("Tiling", "Off, Repeat, Mirror or Slide", "Tiling", kTilingItems, kTilingMirrorItem),
-      Number("Reference Width", "Width in pixels that Distance is meant for (the project's); "
-             "a narrower frame is a preview and renders scaled down. 0: the frame's own",
-             nullptr, ControlKind::kHost, 0.0),
-      Number("threads", "Set by MLT when it slices frames (the filter's threads property): "
-             "this effect cannot render slices; leave it unset", nullptr, ControlKind::kHost,
-             -1.0),
-  };
-  // clang-format on
+  static const std::array<Control, kControlCount> controls = MakeControls();
   return controls;
 }
 
@@ -149,30 +185,26 @@ void SetNumber(ControlValues& controls, int index, double number) {
 
 void SetChoice(ControlValues& controls, int index, const char* text) {
   const Control& control = Controls()[index];
-  int chosen = 0;
-  if (text) {
-    for (int item = 0; item < control.itemCount && chosen == 0; ++item) {
-      if (SameTextIgnoringCase(text, control.items[item])) chosen = item + 1;
-    }
-    if (chosen == 0) chosen = ItemNumber(text, control.itemCount);
-  }
+  const int count = static_cast<int>(control.items.size());
+  const int chosen = text ? host_runtime::ChosenItem(text, control.items, count) : 0;
   controls.values[index] = chosen != 0 ? chosen : control.dephault;
 }
 
 const char* ChoiceText(const ControlValues& controls, int index) {
   const Control& control = Controls()[index];
-  return control.items[static_cast<int>(controls.values[index]) - 1];
+  return control.items[static_cast<size_t>(controls.values[index]) - 1].c_str();
 }
 
-bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared, ControlTargets& targets,
-                        std::string& missing) {
+bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared,
+                        ControlTargets& targets, std::string& missing) {
   for (int i = 0; i < kControlCount; ++i) {
     const Control& control = Controls()[i];
     targets[i] = 0;
     if (control.kind == ControlKind::kHost) continue;
     for (size_t p = 0; p < declared.size() && targets[i] == 0; ++p) {
       const PF_ParamDef& def = declared[p].def;
-      const bool named = std::strncmp(def.name, control.effectParam, sizeof(def.name)) == 0;
+      const bool named =
+          std::strncmp(def.name, control.effectParam.c_str(), sizeof(def.name)) == 0;
       if (named && def.param_type == TypeOf(control.kind)) {
         targets[i] = static_cast<int>(p) + 1;  // index 0 is the layer
       }
@@ -206,15 +238,15 @@ void ApplyControls(const ControlValues& controls, const ControlTargets& targets,
         PF_AngleDef& angle = param.u.ad;
         const bool ranged = angle.valid_min < angle.valid_max;
         const double degrees = x * 360.0;
-        angle.value = FixedFromScaled(degrees * kFixedOne, ranged ? angle.valid_min : kLowest,
-                                      ranged ? angle.valid_max : kHighest);
+        angle.value = ClampedFixed(degrees * kFixedOne, ranged ? angle.valid_min : kLowest,
+                                   ranged ? angle.valid_max : kHighest);
         break;
       }
       case ControlKind::kAnchorX:
-        param.u.td.x_value = FixedFromScaled(x * width * kFixedOne, kLowest, kHighest);
+        param.u.td.x_value = ClampedFixed(x * width * kFixedOne, kLowest, kHighest);
         break;
       case ControlKind::kAnchorY:
-        param.u.td.y_value = FixedFromScaled(x * height * kFixedOne, kLowest, kHighest);
+        param.u.td.y_value = ClampedFixed(x * height * kFixedOne, kLowest, kHighest);
         break;
       case ControlKind::kPopup:
         param.u.pd.value = static_cast<A_long>(x);

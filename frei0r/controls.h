@@ -1,6 +1,7 @@
 // The filter's frei0r parameters: which effect parameter each one sets (by
 // the name the module declares it under), and how a host's number or text
-// becomes that parameter's value.
+// becomes that parameter's value. They are made from the module's parameter
+// table, so names, defaults, ranges and items are the module's own.
 //
 // frei0r hosts pass plain doubles without range checks, and editors build
 // 0..1 sliders for them, so every number is a fraction mapped linearly onto
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "host_runtime/host.h"
+
+struct ParamDecl;
 
 namespace prismdrifter_frei0r {
 
@@ -25,17 +28,24 @@ enum class ControlKind {
 };
 
 struct Control {
-  const char* name;         // as users know it from the effect
-  int frei0rType;           // F0R_PARAM_DOUBLE or F0R_PARAM_STRING
-  const char* explanation;  // what the host shows beside it
-  const char* effectParam;  // the parameter's name as the module declares it
+  std::string name;         // as users know it from the effect
+  std::string explanation;  // what the host shows beside it
+  std::string effectParam;  // the parameter's name as the module declares it; "" for kHost
   ControlKind kind;
-  double offset;             // sliders only
-  double span;               // sliders only
-  double dephault;           // the fraction that gives the effect's default; a popup's item number
-  const char* const* items;  // popups: the item texts, in order
-  int itemCount;
+  // Sliders: x = 0 is `offset`, x = 1 is `offset + span` in the effect's
+  // units; angles: one turn (0, 360); the anchor: the frame's side in
+  // percent (0, 100).
+  double offset;
+  double span;
+  double dephault;                 // the fraction that gives the effect's default; a popup's item
+  std::vector<std::string> items;  // popups: the item texts, in order
+  const ParamDecl* declared;       // the table's entry; null for kHost
 };
+
+// The fraction 0..1 onto a slider parameter: its slider's span, widened to
+// take in zero, so that a parameter that starts at zero starts at 0.
+double SliderOffset(const ParamDecl& decl);
+double SliderSpan(const ParamDecl& decl);
 
 constexpr int kControlCount = 14;
 // The host controls, after the effect's, so that hosts that set parameters by
@@ -43,6 +53,9 @@ constexpr int kControlCount = 14;
 constexpr int kReferenceWidthControl = 12;
 constexpr int kSliceThreadsControl = 13;
 const std::array<Control, kControlCount>& Controls();
+
+// Whether a control takes text (frei0r's string type) rather than a number.
+inline bool TakesText(const Control& control) { return control.kind == ControlKind::kPopup; }
 
 // What a host has set, in the host's units: fractions for numbers, the
 // 1-based item number for popups. Starts at the effect's defaults.
@@ -75,8 +88,8 @@ using ControlTargets = std::array<int, kControlCount>;
 
 // False, with the name of the first parameter not found (or not of the kind
 // its control sets) in `missing`, when the module lacks one.
-bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared, ControlTargets& targets,
-                        std::string& missing);
+bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared,
+                        ControlTargets& targets, std::string& missing);
 
 // Writes the controls into the stored values of one frame (index 0 the
 // layer, then the effect's parameters at their defaults as declared).

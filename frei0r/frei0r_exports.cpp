@@ -48,9 +48,9 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
 void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
   if (!info || !KnownControl(param_index)) return;
   const prismdrifter_frei0r::Control& control = Controls()[param_index];
-  info->name = control.name;
-  info->type = control.frei0rType;
-  info->explanation = control.explanation;
+  info->name = control.name.c_str();
+  info->type = prismdrifter_frei0r::TakesText(control) ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE;
+  info->explanation = control.explanation.c_str();
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
@@ -68,7 +68,7 @@ void f0r_destruct(f0r_instance_t instance) { delete AsInstance(instance); }
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
   if (!instance || !param || !KnownControl(param_index)) return;
   prismdrifter_frei0r::ControlValues& controls = AsInstance(instance)->controls;
-  if (Controls()[param_index].frei0rType == F0R_PARAM_STRING) {
+  if (prismdrifter_frei0r::TakesText(Controls()[param_index])) {
     prismdrifter_frei0r::SetChoice(controls, param_index, *static_cast<f0r_param_string*>(param));
   } else {
     prismdrifter_frei0r::SetNumber(controls, param_index, *static_cast<f0r_param_double*>(param));
@@ -78,7 +78,7 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
   if (!instance || !param || !KnownControl(param_index)) return;
   const prismdrifter_frei0r::ControlValues& controls = AsInstance(instance)->controls;
-  if (Controls()[param_index].frei0rType == F0R_PARAM_STRING) {
+  if (prismdrifter_frei0r::TakesText(Controls()[param_index])) {
     // The host only reads the text; it is one of the filter's constant item names.
     *static_cast<f0r_param_string*>(param) =
         const_cast<char*>(prismdrifter_frei0r::ChoiceText(controls, param_index));

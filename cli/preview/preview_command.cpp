@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/errors.h"
-#include "controls.h"  // the frei0r filter's parameters, for the filter strings
+#include "controls.h"  // the frei0r filter's controls (no frei0r header), for the filter strings
 #include "module/describe_output.h"
 #include "preview/preview_routes.h"
 #include "preview/preview_state.h"

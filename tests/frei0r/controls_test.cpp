@@ -162,11 +162,11 @@ TEST_F(ControlsTest, PopupTextNamesAnItemOrGivesTheDefault) {
     const int index = ControlIndex(c.control);
     ControlValues controls = DefaultControlValues();
     // An earlier choice must not linger.
-    SetChoice(controls, index, std::to_string(Controls()[index].itemCount).c_str());
+    SetChoice(controls, index, std::to_string(Controls()[index].items.size()).c_str());
     SetChoice(controls, index, c.text);
     EXPECT_EQ(Applied(controls)[targets_[index]].u.pd.value, c.expected)
         << c.control << " = " << (c.text ? c.text : "(null)");
-    EXPECT_STREQ(ChoiceText(controls, index), Controls()[index].items[c.expected - 1]);
+    EXPECT_EQ(ChoiceText(controls, index), Controls()[index].items[c.expected - 1]);
   }
 }
 
