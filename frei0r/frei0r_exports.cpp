@@ -8,6 +8,7 @@ extern "C" {
 #include "controls.h"
 #include "filter_instance.h"
 #include "module_location.h"
+#include "row_layout.h"
 
 using prismdrifter_frei0r::Controls;
 using prismdrifter_frei0r::FilterInstance;
@@ -67,6 +68,13 @@ void f0r_destruct(f0r_instance_t instance) { delete AsInstance(instance); }
 
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
   if (!instance || !param || !KnownControl(param_index)) return;
+  // ffmpeg sets parameters only by position, so a value it hands the host's
+  // slice count is one more value in a list (or an empty one): never MLT's
+  // threads property, which only MLT sets, by name.
+  if (param_index == prismdrifter_frei0r::kSliceThreadsControl &&
+      prismdrifter_frei0r::AvfilterVersionOfCaller(__builtin_return_address(0)) != 0) {
+    return;
+  }
   prismdrifter_frei0r::ControlValues& controls = AsInstance(instance)->controls;
   if (prismdrifter_frei0r::TakesText(Controls()[param_index])) {
     prismdrifter_frei0r::SetChoice(controls, param_index, *static_cast<f0r_param_string*>(param));

@@ -51,6 +51,10 @@ RowLayout RowLayoutOfAvfilter(std::uint32_t avfilterVersion, unsigned width) {
   return layout;
 }
 
+std::uint32_t AvfilterVersionOfCaller(const void* returnAddress) {
+  return AvfilterVersionAt(returnAddress);
+}
+
 RowLayout RowLayoutOfCaller(const void* returnAddress, unsigned width) {
   return RowLayoutOfAvfilter(AvfilterVersionAt(returnAddress), width);
 }

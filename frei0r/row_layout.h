@@ -20,6 +20,10 @@ struct RowLayout {
   std::uint32_t avfilterVersion = 0;  // the caller's avfilter_version(), 0 when not ffmpeg
 };
 
+// avfilter_version() of the library whose code holds `returnAddress`, or 0
+// when that library is not ffmpeg's libavfilter.
+std::uint32_t AvfilterVersionOfCaller(const void* returnAddress);
+
 // The layout for frames of `width` pixels from the caller whose code holds
 // `returnAddress`.
 RowLayout RowLayoutOfCaller(const void* returnAddress, unsigned width);

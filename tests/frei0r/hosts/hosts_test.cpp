@@ -190,6 +190,12 @@ TEST_F(HostsTest, FfmpegFramesEqualTheRendersOfTheSameFrames) {
        "0.25|0.75|0.03125|0.25|0.625|0.0625|0.875|0.5|0.125|0|add|off",
        {"Anchor=12,22.5", "Distance=15.625", "Scale=125", "Rotation=22.5", "Weight Red=150",
         "Weight Blue=-150", "Tiling=Off"}},
+      // Values by position reach the host controls too; MLT's slice count,
+      // which only MLT sets (by name), must not be one of them.
+      {"a fourteenth value", "0.5|0.5|0.2|0.25|0.5|0|0.75|0.5|0.25|0|Add|Mirror|0|0", {}},
+      {"a run of empty values", "||||||||||||||",
+       {"Anchor=0,0", "Distance=0", "Direction=0", "Scale=10", "Weight Red=-200",
+        "Weight Green=-200", "Weight Blue=-200"}},
   };
   // clang-format on
   const Clip clip = MakeClip(kWidth, kHeight, 3);
