@@ -61,10 +61,14 @@ Control SliderControl(const ParamDecl& decl) {
 }
 
 Control AngleControl(const ParamDecl& decl) {
-  return {decl.name,    std::string(decl.help) + ": 0..1 is one turn, 0..360 degrees",
-          decl.name,    ControlKind::kAngle,
-          0.0,          360.0,
-          decl.dephault / 360.0, {},
+  return {decl.name,
+          std::string(decl.help) + ": 0..1 is one turn, 0..360 degrees",
+          decl.name,
+          ControlKind::kAngle,
+          0.0,
+          360.0,
+          decl.dephault / 360.0,
+          {},
           &decl};
 }
 
@@ -85,7 +89,7 @@ Control AnchorControl(const ParamDecl& decl, bool across) {
 Control PopupControl(const ParamDecl& decl) {
   std::vector<std::string> items = host_runtime::PopupItemTexts(decl.items);
   const std::string explanation = ItemList(items);
-  return {decl.name, explanation, decl.name, ControlKind::kPopup, 0.0, 0.0,
+  return {decl.name,     explanation,      decl.name, ControlKind::kPopup, 0.0, 0.0,
           decl.dephault, std::move(items), &decl};
 }
 
@@ -203,8 +207,7 @@ bool FindControlTargets(const std::vector<host_runtime::AddedParam>& declared,
     if (control.kind == ControlKind::kHost) continue;
     for (size_t p = 0; p < declared.size() && targets[i] == 0; ++p) {
       const PF_ParamDef& def = declared[p].def;
-      const bool named =
-          std::strncmp(def.name, control.effectParam.c_str(), sizeof(def.name)) == 0;
+      const bool named = std::strncmp(def.name, control.effectParam.c_str(), sizeof(def.name)) == 0;
       if (named && def.param_type == TypeOf(control.kind)) {
         targets[i] = static_cast<int>(p) + 1;  // index 0 is the layer
       }

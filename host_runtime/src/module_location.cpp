@@ -12,7 +12,8 @@ const char kModuleFileName[] = "QZ_Prismdrifter.so";
 
 }  // namespace
 
-std::string FindEffectModule(const std::string& ownFile, std::initializer_list<const char*> folders) {
+std::string FindEffectModule(const std::string& ownFile,
+                             std::initializer_list<const char*> folders) {
   const size_t slash = ownFile.rfind('/');
   const std::string own = slash == std::string::npos ? "./" : ownFile.substr(0, slash + 1);
   std::string first;

@@ -46,7 +46,8 @@ std::optional<PF_Fixed> FixedFromScaled(double scaled, FixedOverflow overflow, P
   if (std::isnan(scaled)) return std::nullopt;
   if (overflow == FixedOverflow::kClamp) {
     scaled = std::clamp(scaled, static_cast<double>(low), static_cast<double>(high));
-  } else if (!(scaled > static_cast<double>(low) - 1.0 && scaled < static_cast<double>(high) + 1.0)) {
+  } else if (!(scaled > static_cast<double>(low) - 1.0 &&
+               scaled < static_cast<double>(high) + 1.0)) {
     return std::nullopt;  // also keeps llround's result within a long long
   }
   const long long rounded = std::llround(scaled);

@@ -88,8 +88,8 @@ constexpr ParamDecl GroupEnd(ParamIndex index, ParamId id) {
 constexpr ParamDecl Slider(ParamIndex index, ParamId id, const char* name, double dephault,
                            float validMin, float validMax, float sliderMin, float sliderMax,
                            A_short displayFlags, const char* unit, const char* help) {
-  return {index,     id,   PF_Param_FLOAT_SLIDER, name, dephault, validMin, validMax, sliderMin,
-          sliderMax, 1,    displayFlags,          unit, help,     nullptr,  0};
+  return {index,     id, PF_Param_FLOAT_SLIDER, name, dephault, validMin, validMax, sliderMin,
+          sliderMax, 1,  displayFlags,          unit, help,     nullptr,  0};
 }
 
 // An angle's slider span is for the front ends only.
@@ -100,8 +100,8 @@ constexpr ParamDecl Angle(ParamIndex index, ParamId id, const char* name, double
 
 constexpr ParamDecl Popup(ParamIndex index, ParamId id, const char* name, A_long dephault,
                           const char* items, A_short itemCount, const char* help) {
-  return {index, id,   PF_Param_POPUP, name, static_cast<double>(dephault), 0, 0, 0, 0, 0, 0, "",
-          help,  items, itemCount};
+  return {index, id,   PF_Param_POPUP, name,     static_cast<double>(dephault), 0, 0, 0, 0, 0, 0,
+          "",    help, items,          itemCount};
 }
 
 // The number of '|'-separated items in a popup's text.
@@ -125,32 +125,32 @@ static_assert(kTilingOff == 1 && kTilingRepeat == 2 && kTilingMirror == 3 && kTi
 // clang-format off
 constexpr std::array<ParamDecl, kParamCount - 1> kParamTable = {{
     param_table_detail::Group(kParamTransformStart, kIdTransformStart, "Transform",
-        "Where the channels move, and how they are scaled and turned"),
-    {kParamAnchor, kIdAnchor, PF_Param_POINT, "Anchor", 50, 0, 0, -100, 200, 0, 0, "%",
-        "Point about which each channel is scaled and turned", nullptr, 0},
+        "Anchor, Distance, Direction, Scale and Rotation, shared by the channels"),
+    {kParamAnchor, kIdAnchor, PF_Param_POINT, "Anchor", 50, 0, 0, -100, 200, 1, 0, "%",
+        "The point the channels move from and turn and scale about", nullptr, 0},
     param_table_detail::Slider(kParamDistance, kIdDistance, "Distance", 100, -30000, 30000, 0, 500,
-        PF_ValueDisplayFlag_NONE, "px", "How far the channels move apart"),
+        PF_ValueDisplayFlag_NONE, "px", "How far a channel of weight 100 % moves along Direction"),
     param_table_detail::Angle(kParamDirection, kIdDirection, "Direction", 90,
-        "Direction of the move"),
+        "The direction of the move, clockwise from up (90° is right)"),
     param_table_detail::Slider(kParamScale, kIdScale, "Scale", 100, 10, 1000, 50, 200,
-        PF_ValueDisplayFlag_PERCENT, "%", "Scale of the channels"),
-    param_table_detail::Angle(kParamRotation, kIdRotation, "Rotation", 0, "Turn of the channels"),
+        PF_ValueDisplayFlag_PERCENT, "%", "The size of a channel of weight 100 %"),
+    param_table_detail::Angle(kParamRotation, kIdRotation, "Rotation", 0, "The turn of a channel of weight 100 %, clockwise"),
     param_table_detail::GroupEnd(kParamTransformEnd, kIdTransformEnd),
     param_table_detail::Group(kParamWeightStart, kIdWeightStart, "Weight",
-        "How much of the transform each channel takes"),
+        "How much of the move, turn and scale each channel gets"),
     param_table_detail::Slider(kParamWeightRed, kIdWeightRed, "Weight Red", 100, -1000, 1000,
-        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Share of the transform for red"),
+        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Red's share of the move, turn and scale (0 % stays in place)"),
     param_table_detail::Slider(kParamWeightGreen, kIdWeightGreen, "Weight Green", 0, -1000, 1000,
-        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Share of the transform for green"),
+        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Green's share of the move, turn and scale (0 % stays in place)"),
     param_table_detail::Slider(kParamWeightBlue, kIdWeightBlue, "Weight Blue", -100, -1000, 1000,
-        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Share of the transform for blue"),
+        -200, 200, PF_ValueDisplayFlag_PERCENT, "%", "Blue's share of the move, turn and scale (0 % stays in place)"),
     param_table_detail::GroupEnd(kParamWeightEnd, kIdWeightEnd),
     param_table_detail::Angle(kParamHueShift, kIdHueShift, "Hue Shift", 0,
-        "Turn of the colour axes along which the frame is split"),
+        "Turns the colour axes the picture is split along"),
     param_table_detail::Popup(kParamBlendMethod, kIdBlendMethod, "Blend Method", kBlendAdd,
-        kBlendMethodPopupItems, 2, "How the three channels are put back together"),
+        kBlendMethodPopupItems, 2, "How the three channels are recombined"),
     param_table_detail::Popup(kParamTiling, kIdTiling, "Tiling", kTilingMirror, kTilingPopupItems,
-        4, "What is seen outside the layer"),
+        4, "What a channel shows beyond the picture's edge"),
 }};
 // clang-format on
 

@@ -10,20 +10,24 @@ import Shotcut.Controls 1.0 as Shotcut
 Shotcut.KeyframableFilter {
     id: root
 
+    // parameters:begin (made from the parameter table: declared_blocks)
     property var numbers: [
         { property: 'Anchor X', label: qsTr('Anchor X'), minimum: -100, maximum: 200, offset: 0, span: 100, suffix: ' %', decimals: 1, fraction: 0.5 },
         { property: 'Anchor Y', label: qsTr('Anchor Y'), minimum: -100, maximum: 200, offset: 0, span: 100, suffix: ' %', decimals: 1, fraction: 0.5 },
-        { property: 'Distance', label: qsTr('Distance'), minimum: -500, maximum: 500, offset: 0, span: 500, suffix: ' px', decimals: 1, fraction: 0.2 },
+        { property: 'Distance', label: qsTr('Distance'), minimum: -30000, maximum: 30000, offset: 0, span: 500, suffix: ' px', decimals: 1, fraction: 0.2 },
         { property: 'Direction', label: qsTr('Direction'), minimum: -360, maximum: 360, offset: 0, span: 360, suffix: ' °', decimals: 1, fraction: 0.25 },
         { property: 'Scale', label: qsTr('Scale'), minimum: 10, maximum: 1000, offset: 0, span: 200, suffix: ' %', decimals: 1, fraction: 0.5 },
-        { property: 'Rotation', label: qsTr('Rotation'), minimum: -360, maximum: 360, offset: 0, span: 360, suffix: ' °', decimals: 1, fraction: 0.0 },
-        { property: 'Weight Red', label: qsTr('Weight Red'), minimum: -200, maximum: 200, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.75 },
-        { property: 'Weight Green', label: qsTr('Weight Green'), minimum: -200, maximum: 200, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.5 },
-        { property: 'Weight Blue', label: qsTr('Weight Blue'), minimum: -200, maximum: 200, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.25 },
-        { property: 'Hue Shift', label: qsTr('Hue Shift'), minimum: -360, maximum: 360, offset: 0, span: 360, suffix: ' °', decimals: 1, fraction: 0.0 }
+        { property: 'Rotation', label: qsTr('Rotation'), minimum: -360, maximum: 360, offset: 0, span: 360, suffix: ' °', decimals: 1, fraction: 0 },
+        { property: 'Weight Red', label: qsTr('Weight Red'), minimum: -1000, maximum: 1000, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.75 },
+        { property: 'Weight Green', label: qsTr('Weight Green'), minimum: -1000, maximum: 1000, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.5 },
+        { property: 'Weight Blue', label: qsTr('Weight Blue'), minimum: -1000, maximum: 1000, offset: -200, span: 400, suffix: ' %', decimals: 1, fraction: 0.25 },
+        { property: 'Hue Shift', label: qsTr('Hue Shift'), minimum: -360, maximum: 360, offset: 0, span: 360, suffix: ' °', decimals: 1, fraction: 0 }
     ]
     property var blendItems: ['Add', 'Negative Add']
     property var tilingItems: ['Off', 'Repeat', 'Mirror', 'Slide']
+    property string blendDefault: 'Add'
+    property string tilingDefault: 'Mirror'
+    // parameters:end
 
     function fractionOf(i, shown) {
         return (shown - numbers[i].offset) / numbers[i].span;
@@ -43,9 +47,10 @@ Shotcut.KeyframableFilter {
             row.slider.value = shownOf(i, filter.getDouble(numbers[i].property, position));
             row.keyframes.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount(numbers[i].property) > 0;
         }
-        blendCombo.currentIndex = Math.max(0, blendItems.indexOf(filter.get('Blend Method')));
+        var blend = blendItems.indexOf(filter.get('Blend Method'));
+        blendCombo.currentIndex = blend < 0 ? blendItems.indexOf(blendDefault) : blend;
         var tiling = tilingItems.indexOf(filter.get('Tiling'));
-        tilingCombo.currentIndex = tiling < 0 ? 2 : tiling;
+        tilingCombo.currentIndex = tiling < 0 ? tilingItems.indexOf(tilingDefault) : tiling;
         blockUpdate = false;
         enableControls(isSimpleKeyframesActive());
     }
@@ -80,9 +85,9 @@ Shotcut.KeyframableFilter {
                 filter.set(numbers[i].property, numbers[i].fraction);
         }
         if (filter.isNew || filter.get('Blend Method') === '')
-            filter.set('Blend Method', 'Add');
+            filter.set('Blend Method', blendDefault);
         if (filter.isNew || filter.get('Tiling') === '')
-            filter.set('Tiling', 'Mirror');
+            filter.set('Tiling', tilingDefault);
         if (filter.isNew)
             filter.savePreset(preset.parameters);
         setControls();

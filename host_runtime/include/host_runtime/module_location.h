@@ -12,7 +12,8 @@ namespace host_runtime {
 // folder of `ownFile` ("" for that folder itself, "../prismdrifter/", ...).
 // None readable: the first candidate, so that the load error names it. An
 // empty `ownFile` stands for the current folder.
-std::string FindEffectModule(const std::string& ownFile, std::initializer_list<const char*> folders);
+std::string FindEffectModule(const std::string& ownFile,
+                             std::initializer_list<const char*> folders);
 
 // The file of the running executable, or "" when the system does not say.
 std::string RunningExecutable();
