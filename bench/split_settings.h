@@ -6,32 +6,19 @@
 
 #include "engine/modes.h"
 #include "engine/split_info.h"
+#include "shell/default_controls.h"
 
-struct SplitSettings {
-  double distance = 100.0;
-  PF_Fixed direction = 90 << 16;
-  double scale = 100.0;
-  PF_Fixed rotation = 0;
-  double weights[3] = {100.0, 0.0, -100.0};
-  PF_Fixed hueShift = 0;
-  A_long tiling = kTilingMirror;
+// The module's defaults; PlanFor puts the anchor at the source's default place.
+struct SplitSettings : RenderControls {
+  SplitSettings() : RenderControls(DefaultRenderControls(1, 1)) {}
 };
 
-// The anchor sits at the layer's centre; full resolution.
+// Full resolution.
 inline SplitInfo PlanFor(const SplitSettings& s, const PF_LayerDef& source) {
-  RenderControls controls;
-  std::memset(&controls, 0, sizeof controls);
-  controls.anchorX = source.width * 65536 / 2;
-  controls.anchorY = source.height * 65536 / 2;
-  controls.distance = s.distance;
-  controls.direction = s.direction;
-  controls.scale = s.scale;
-  controls.rotation = s.rotation;
-  for (int k = 0; k < 3; ++k) controls.weights[k] = s.weights[k];
-  controls.hueShift = s.hueShift;
-  controls.blendMethod = kBlendAdd;
-  controls.tiling = s.tiling;
-  controls.downsampleX = controls.downsampleY = {1, 1};
+  RenderControls controls = s;
+  const RenderControls placed = DefaultRenderControls(source.width, source.height);
+  controls.anchorX = placed.anchorX;
+  controls.anchorY = placed.anchorY;
   SplitInfo info;
   std::memset(&info, 0, sizeof info);
   const PF_LRect rect{0, 0, source.width, source.height};

@@ -77,7 +77,7 @@ SplitControls RandomControls(Random& random, A_long layerWidth, A_long layerHeig
   c.hueShift = Chance(random, 0.4)   ? 0
                : Chance(random, 0.2) ? Degrees(360.0 * Whole(random, -2, 2))
                                      : Degrees(Uniform(random, -400, 400));
-  c.blend = Whole(random, 1, 2);
+  c.blendMethod = Whole(random, 1, 2);
   c.tiling = Whole(random, 0, 5);  // 0 and 5 act as Off
   if (Chance(random, 0.3)) {       // the default's kind: every channel moved by whole pixels
     c.downsampleX = c.downsampleY = {1, 1};

@@ -93,7 +93,7 @@ Plan MakePlan(const SplitControls& c) {
                           B * B, B * A, B * C, A * B, A * A, A * C, C * B, C * A, C * C,
                           C * C, C * B, C * A, B * C, B * B, B * A, A * C, A * B, A * A};
   std::memcpy(p.mix, mix, sizeof mix);
-  p.negative = c.blend == 2;
+  p.negative = c.blendMethod == 2;
   p.tiling = c.tiling;
   return p;
 }
@@ -129,7 +129,7 @@ std::vector<ReferenceCase> ReferenceCases() {
     c.rotation = 33 << 16;
     c.scale = 150.0;
     c.hueShift = 75 << 16;
-    c.blend = 2;
+    c.blendMethod = 2;
     c.tiling = 2;
     c.downsampleX = {1, 2};
     c.downsampleY = {1, 3};

@@ -5,21 +5,12 @@
 #include <cstring>
 
 #include "engine/split_info.h"
+#include "shell/default_controls.h"
 
-// Control values as the host hands them at render time.
-struct SplitControls {
-  PF_Fixed anchorX = 50 << 16;  // 16.16 render pixels
-  PF_Fixed anchorY = 50 << 16;
-  double distance = 100.0;
-  PF_Fixed direction = 90 << 16;  // 16.16 degrees
-  double scale = 100.0;           // percent
-  PF_Fixed rotation = 0;
-  double weights[3] = {100.0, 0.0, -100.0};  // percent
-  PF_Fixed hueShift = 0;
-  A_long blend = 1;   // 1 Add, 2 Negative Add
-  A_long tiling = 3;  // 1 Off, 2 Repeat, 3 Mirror, 4 Slide
-  PF_RationalScale downsampleX{1, 1};
-  PF_RationalScale downsampleY{1, 1};
+// Control values as the host hands them at render time, starting at the
+// module's defaults for a 100 x 100 layer (the anchor at 50, 50).
+struct SplitControls : RenderControls {
+  SplitControls() : RenderControls(DefaultRenderControls(100, 100)) {}
 };
 
 // Controls that leave every channel where it is.
@@ -30,24 +21,7 @@ inline SplitControls NeutralControls() {
   return c;
 }
 
-// The engine's record of the same values.
-inline RenderControls ToRenderControls(const SplitControls& c) {
-  RenderControls r;
-  std::memset(&r, 0, sizeof r);
-  r.anchorX = c.anchorX;
-  r.anchorY = c.anchorY;
-  r.distance = c.distance;
-  r.direction = c.direction;
-  r.scale = c.scale;
-  r.rotation = c.rotation;
-  for (int k = 0; k < 3; ++k) r.weights[k] = c.weights[k];
-  r.hueShift = c.hueShift;
-  r.blendMethod = c.blend;
-  r.tiling = c.tiling;
-  r.downsampleX = c.downsampleX;
-  r.downsampleY = c.downsampleY;
-  return r;
-}
+inline RenderControls ToRenderControls(const SplitControls& c) { return c; }
 
 // A plan over a source world that sits at sourceRect in the layer.
 inline SplitInfo BuildPlanAt(const SplitControls& c, const PF_LayerDef* source,

@@ -192,7 +192,7 @@ TEST(HueMix, BlocksAreSymmetric) {
 TEST(SplitGeometry, BlendAndTilingFields) {
   for (A_long blend : {1, 2, 3}) {
     SplitControls c;
-    c.blend = blend;
+    c.blendMethod = blend;
     c.tiling = blend + 3;
     const SplitInfo info = BuildPlan(c, nullptr, 10, 10);
     EXPECT_EQ(info.negative, blend == 2);
