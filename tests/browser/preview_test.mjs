@@ -125,9 +125,30 @@ try {
   await page.goto(address);
   await settled(page);
 
+  mark('// Every slider shows');
+  // Every slider shows the span, step and unit the module declares, and its
+  // number box takes what the module accepts.
+  const declared = (await (await fetch(`${base}/describe?token=${token}`)).json()).module.params
+    .filter(d => d.type === 10 || d.type === 3);
+  assert.ok(declared.some(d => d.name === 'Distance') && declared.some(d => d.name === 'Direction'));
+  for (const d of declared) {
+    const shown = await page.locator(`.control[data-name="${d.name.toLowerCase()}"]`).evaluate(box => {
+      const range = box.querySelector('input[type=range]');
+      const number = box.querySelector('input[type=number]');
+      const limit = text => (text === '' ? null : Number(text));
+      return { min: Number(range.min), max: Number(range.max), step: Number(range.step),
+               numberMin: limit(number.min), numberMax: limit(number.max),
+               unit: box.querySelector('.unit').textContent };
+    });
+    assert.deepEqual(shown, { min: d.slider_min, max: d.slider_max, step: 10 ** -d.precision,
+                              numberMin: d.valid_min ?? null, numberMax: d.valid_max ?? null,
+                              unit: d.unit }, d.name);
+  }
+
   mark('// A slider dragged');
-  // A slider dragged (its value stepped through), an angle by keyboard, a
-  // popup, and the anchor by clicking on the picture.
+  // A slider dragged (its value stepped through), an angle by keyboard (in
+  // steps of its precision, 0.1°), a popup, and the anchor by clicking on
+  // the picture.
   const distance = page.getByRole('slider', { name: 'Distance', exact: true });
   for (const v of ['10', '20', '30', '40']) await distance.fill(v);
   const direction = page.getByRole('slider', { name: 'Direction', exact: true });
@@ -142,7 +163,7 @@ try {
 
   mark('const shown =');
   const shown = await page.getByLabel('Command line', { exact: true }).textContent();
-  for (const part of ['Distance=40', 'Direction=95', "'Blend Method=Negative Add'", 'Scale=120',
+  for (const part of ['Distance=40', 'Direction=90.5', "'Blend Method=Negative Add'", 'Scale=120',
                       'Anchor=']) {
     assert.ok(shown.includes(part), `${part} missing from: ${shown}`);
   }
