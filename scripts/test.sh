@@ -18,6 +18,13 @@ run_suite() {
 }
 
 run_suite release
+
+# The optional parts stay optional: built as if frei0r.h, pybind11 and
+# cpp-httplib were missing, everything else builds and runs.
+echo "==== minimal"
+cmake --preset minimal
+cmake --build --preset minimal -j"$jobs"
+build-minimal/bin/prismdrifter render -o build-minimal/defaults.png
 run_suite asan
 run_suite tsan
 
