@@ -31,6 +31,9 @@ packages=(
   # The benchmarks' peer: OpenCV's warpAffine, against which the speed goals
   # are set (benchmarks only; the module never links it).
   libopencv-imgproc-dev
+  # The manual page's check (man), bash completion's test (bash-completion and
+  # script from bsdutils), the package's check (lintian).
+  man-db bash-completion bsdutils lintian
   # The README's Shotcut picture (frei0r/editors_screenshots.sh) clicks with it.
   xdotool
 )

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "command_line/colour_options.h"
+#include "command_line/help_texts.h"
+#include "command_line/manual_page.h"
 #include "command_line/usage_messages.h"
 #include "command_line/write_options.h"
 #include "common/errors.h"
@@ -156,6 +158,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.require_subcommand(1);
   bool versionWanted = false;
   app.add_flag("--version", versionWanted, "Print the version of this command and of the module");
+  // The build writes the manual page with it; not for users, so not listed.
+  bool manualPageWanted = false;
+  app.add_flag("--manual-page", manualPageWanted, "Print the manual page (troff)")->group("");
 
   CommandLine line;
   std::string depth, path, downsample, region, threads;
@@ -239,6 +244,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       preview->add_option("--max-pixels", previewMaxPixels, "Refuse inputs with more pixels");
   addModuleOption(preview);
 
+  // Set after the commands, which would otherwise take it over as their own.
+  app.footer(CommandHelpFooter());
+  render->footer(RenderHelpFooter());
+
   CheckCommandWord(argc, argv, {"describe", "params", "render", "preview"});
   try {
     app.parse(argc, argv);
@@ -248,11 +257,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return line;
   } catch (const CLI::RequiredError& e) {
     // --version needs no command; the parser checks for one first.
-    if (!versionWanted) throw UsageError(UsageMessage(e, app));
+    if (!versionWanted && !manualPageWanted) throw UsageError(UsageMessage(e, app));
   } catch (const CLI::ParseError& e) {
     throw UsageError(UsageMessage(e, app));
   }
 
+  if (manualPageWanted) {
+    WriteToStandardOutput(ManualPage(app, PRISMDRIFTER_VERSION));
+    line.helpShown = true;
+    return line;
+  }
   if (versionWanted) {
     line.command = Command::kVersion;
   } else if (describe->parsed()) {

@@ -92,7 +92,7 @@ void CheckCommandWord(int argc, const char* const* argv, const std::vector<std::
   for (const std::string& command : commands) {
     if (word == command) return;
   }
-  if (word == "-h" || word == "--help" || word == "--version") return;
+  if (word == "-h" || word == "--help" || word == "--version" || word == "--manual-page") return;
   const char* kind = word.size() > 1 && word[0] == '-' ? "unknown option " : "unknown command ";
   throw UsageError(kind + ("'" + word + "'; ") + allowed + " (see " + kSeeHelp + ")");
 }
