@@ -3,11 +3,13 @@
 # repository:
 #   1. in a fresh minimal Debian 12 root, a clone of this repository's HEAD
 #      runs scripts/package.sh;
-#   2. in a second fresh root, without build tools, `apt-get install ./DEB`
-#      pulls in what the package needs; the command runs; ffmpeg and melt
-#      (installed as a user would) find the filter with no environment set,
-#      and their frames equal the command's render of the same frame;
-#   3. `apt-get remove` and `purge` leave no file of the package.
+#   2. in a second fresh root, without build tools, `apt-get install ./DEB...`
+#      pulls in what the two packages need; the command runs, its manual page
+#      renders and its completion is in place; Debian's python3 imports the
+#      Python module and renders; ffmpeg and melt (installed as a user would)
+#      find the filter with no environment set, and their frames equal the
+#      command's render of the same frame;
+#   3. `apt-get remove` and `purge` leave no file of the packages.
 # One line per check; exits non-zero if any fails. The minimal root is made
 # once with debootstrap (as ../shared/tools/fresh-debian-check does) and kept
 # at /tmp/fresh-debian-root; the runs use copies in /tmp/package-check-build
@@ -84,25 +86,33 @@ git clone -q "$repo" "$build_root/root/project" && git -C "$build_root/root/proj
 check "scripts/package.sh builds the package in a fresh Debian 12 root" "$build_root" \
   'cd /root/project && bash scripts/package.sh'
 deb=$(ls "$build_root"/root/project/build-package/prismdrifter_*_amd64.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || finish
-cp "$deb" "$out/" && deb_name=$(basename "$deb")
+python_deb=$(ls "$build_root"/root/project/build-package/python3-prismdrifter_*_amd64.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] && [ -n "$python_deb" ] || { echo "FAIL  scripts/package.sh left no two packages"; failed=$((failed + 1)); finish; }
+cp "$deb" "$python_deb" "$out/" && deb_name=$(basename "$deb") && python_deb_name=$(basename "$python_deb")
 version=$(dpkg-deb -f "$deb" Version)
 unmount_root "$build_root"
 rm -rf "$build_root"
 
 # 2. Installed on a second fresh root, as a render node or workstation gets it.
 fresh_root "$install_root"
-mkdir -p "$install_root/root/check" && cp "$out/$deb_name" "$install_root/root/check/"
+mkdir -p "$install_root/root/check" && cp "$out/$deb_name" "$out/$python_deb_name" "$install_root/root/check/"
 check "the install root has no build tools" "$install_root" \
   '! command -v c++ && ! command -v cmake && ! command -v dpkg-shlibdeps && ! command -v ffmpeg'
-check "apt-get install ./$deb_name pulls in what it needs" "$install_root" \
-  "cd /root/check && apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y ./$deb_name"
+check "apt-get install ./$deb_name ./$python_deb_name pulls in what they need" "$install_root" \
+  "cd /root/check && apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y ./$deb_name ./$python_deb_name"
 [ "$failed" -eq 0 ] || finish
-in_root "$install_root" 'dpkg -L prismdrifter' >"$out/files.txt" 2>&1
+in_root "$install_root" 'dpkg -L prismdrifter python3-prismdrifter' >"$out/files.txt" 2>&1
 check "prismdrifter --version says $version" "$install_root" \
   "cd /root/check && prismdrifter --version | tee version.txt && grep -qF '$version' version.txt"
 check "prismdrifter renders the test pattern" "$install_root" \
   'cd /root/check && prismdrifter render -o pattern.png --set Distance=12 && test -s pattern.png'
+check "the manual page and the completion are in place" "$install_root" '
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends man-db >/dev/null
+  test -f /usr/share/bash-completion/completions/prismdrifter
+  man --warnings -l /usr/share/man/man1/prismdrifter.1.gz >page.txt 2>warnings.txt
+  grep -q "prismdrifter render" page.txt && test ! -s warnings.txt'
+check "Debian's python3 imports the module and renders" "$install_root" \
+  '/usr/bin/python3 -c "import numpy, prismdrifter; print(prismdrifter.render(numpy.zeros((4, 6, 4), numpy.uint8), Distance=2).shape)"'
 
 # The filter's hosts are only suggested; an editing machine installs them.
 check "ffmpeg and melt install beside it" "$install_root" \
@@ -151,11 +161,11 @@ leftovers='
     fi
   done <check/files.txt'
 cp "$out/files.txt" "$install_root/root/check/files.txt"
-check "apt-get remove leaves no file of the package" "$install_root" \
-  "cd /root && apt-get remove -y prismdrifter && $leftovers"
-check "apt-get purge leaves no trace of the package" "$install_root" \
-  "cd /root && apt-get purge -y prismdrifter && ! dpkg -s prismdrifter 2>/dev/null && $leftovers"
+check "apt-get remove leaves no file of the packages" "$install_root" \
+  "cd /root && apt-get remove -y prismdrifter python3-prismdrifter && $leftovers"
+check "apt-get purge leaves no trace of the packages" "$install_root" \
+  "cd /root && apt-get purge -y prismdrifter python3-prismdrifter && ! dpkg -s prismdrifter 2>/dev/null && ! dpkg -s python3-prismdrifter 2>/dev/null && $leftovers"
 unmount_root "$install_root"
 rm -rf "$install_root"
-echo "package: $out/$deb_name"
+echo "packages: $out/$deb_name $out/$python_deb_name"
 finish
