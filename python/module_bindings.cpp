@@ -13,6 +13,7 @@
 #include "effect_state.h"
 #include "module/describe_output.h"
 #include "module_location.h"
+#include "parameter_doc.h"
 #include "python_values.h"
 #include "render/frame_making.h"
 
@@ -105,7 +106,11 @@ than fully opaque, as the command's output file does.)";
 
 PYBIND11_MODULE(prismdrifter, m) {
   using namespace prismdrifter_python;
-  m.doc() = kModuleDoc;
+  m.doc() = std::string(kModuleDoc) + "\n\n" + ParameterDoc();
+  // Made once; the binding keeps a pointer to the text.
+  static const std::string effectDoc =
+      "Effect(**params): parameters by name, _ for spaces, as render() takes them.\n\n" +
+      ParameterDoc();
   m.attr("__version__") = PRISMDRIFTER_VERSION;
 
   py::register_exception_translator([](std::exception_ptr error) {
@@ -128,7 +133,7 @@ PYBIND11_MODULE(prismdrifter, m) {
              effect.state->Apply(ConstantSettings(params));
              return effect;
            }),
-           "Effect(**params): parameters by name, _ for spaces, as render() takes them.")
+           effectDoc.c_str())
       .def(
           "set",
           [](Effect& effect, const py::kwargs& params) {

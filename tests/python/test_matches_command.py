@@ -87,3 +87,28 @@ def test_opaque_rgb_stays_rgb(pd):
 def test_describe_and_version(pd):
     assert pd.describe() == describe_json()
     assert run_cli("--version").stdout.splitlines()[0] == "prismdrifter " + pd.__version__
+
+
+def test_docstrings_list_every_parameter_as_described(pd):
+    def number(value):
+        return "%g" % value
+
+    for doc in (pd.__doc__, pd.Effect.__init__.__doc__):
+        for p in pd.describe()["params"]:
+            keyword = p["name"].replace(" ", "_")
+            if p["type"] == 10:  # float slider
+                unit = " " + p["unit"]
+                line = (f"{keyword}: default {number(p['default'])}{unit}, {number(p['valid_min'])}"
+                        f" to {number(p['valid_max'])}{unit} (slider {number(p['slider_min'])} to"
+                        f" {number(p['slider_max'])})")
+            elif p["type"] == 3:  # angle, 16.16 degrees
+                line = f"{keyword}: default {number(p['default'] / 65536)}{p['unit']}"
+            elif p["type"] == 7:  # popup
+                line = (f"{keyword}: default {p['items'][p['default'] - 1]}; one of "
+                        + ", ".join(p["items"]))
+            elif p["type"] == 6:  # point, 16.16 percent
+                line = f"{keyword}: default {number(p['x_default'] / 65536)} %"
+            else:
+                continue
+            assert line in doc, line
+            assert p["help"] in doc, p["help"]
