@@ -10,6 +10,7 @@
 #include "module_render_bench.h"
 #include "per_pixel_bench.h"
 #include "ratio_report.h"
+#include "user_settings_bench.h"
 
 namespace {
 
@@ -91,12 +92,14 @@ int main(int argc, char** argv) {
     }
   }
   RegisterPerPixelCalls(frames);
+  RegisterUserSettingRenders(frames);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter, TargetRatios());
+  PrintRatios(reporter, UserSettingRatios());
   benchmark::Shutdown();
   return 0;
 }
