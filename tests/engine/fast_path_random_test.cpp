@@ -461,34 +461,44 @@ double RandomSum(Random& random) {
 }
 
 // The compositor's lanes give each pixel of a run the scalar compositor's
-// bits, at both vector widths the processor has, for both blends, with and
+// bits, at every vector width the processor has, for both blends, with and
 // without a hue mix.
 template <class Pixel>
 void CompareLaneCompositor() {
   Random random(41 + sizeof(Pixel));
-  const bool wideToo = __builtin_cpu_supports("avx2");
+  const int widest = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
   for (int n = 0; n < 400; ++n) {
     SplitInfo info;
     std::memset(&info, 0, sizeof info);
     BuildHueMix(Chance(random, 0.5) ? 0 : Degrees(Uniform(random, -400, 400)), info);
     info.negative = Chance(random, 0.5);
     PlannedRunSamples samples;
-    for (auto& pixel : samples) {
-      for (ChannelSample& s : pixel) {
+    RunSums sums;
+    for (int64_t i = 0; i < kPlannedRun; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        ChannelSample& s = samples[i][k];
         const bool opaque = Chance(random, 0.3);
         s = {RandomSum(random), RandomSum(random), RandomSum(random),
              opaque ? 1.0 : RandomSum(random)};
+        sums.colour[k][0][i] = s.red;
+        sums.colour[k][1][i] = s.green;
+        sums.colour[k][2][i] = s.blue;
+        sums.alpha[k][i] = s.alpha;
       }
     }
     const int64_t count = Whole(random, 1, int(kPlannedRun));
-    Pixel narrow[kPlannedRun], wide[kPlannedRun];
-    CompositeRunNarrow<Pixel>(info, samples, count, narrow);
-    if (wideToo) CompositeRunWide<Pixel>(info, samples, count, wide);
-    for (int64_t i = 0; i < count; ++i) {
-      Pixel expected;
-      CompositePixel(info, samples[i], expected);
-      ASSERT_TRUE(SameBits(narrow[i], expected)) << "case " << n << ", pixel " << i << ", narrow";
-      ASSERT_TRUE(!wideToo || SameBits(wide[i], expected)) << "case " << n << ", pixel " << i;
+    for (int lanes : {2, 4, 8}) {
+      if (lanes > widest) continue;
+      Pixel out[kPlannedRun];
+      if (lanes == 8) CompositeRunSumsWidest<Pixel>(info, sums, count, out);
+      if (lanes == 4) CompositeRunSumsWide<Pixel>(info, sums, count, out);
+      if (lanes == 2) CompositeRunSumsNarrow<Pixel>(info, sums, count, out);
+      for (int64_t i = 0; i < count; ++i) {
+        Pixel expected;
+        CompositePixel(info, samples[i], expected);
+        ASSERT_TRUE(SameBits(out[i], expected))
+            << "case " << n << ", pixel " << i << ", " << lanes << " lanes";
+      }
     }
   }
 }

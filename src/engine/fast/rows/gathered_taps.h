@@ -123,37 +123,6 @@ __attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
   }
 }
 
-// Four lanes' sums into samples[0][k] .. samples[3][k]: colour kComponent
-// and alpha, the other colours zero. Each sample is one 32-byte store,
-// shuffled together from the two vectors. Only called where the processor
-// has AVX2.
-template <int kComponent>
-__attribute__((target("avx2"))) inline void StoreLaneSamples(const LaneVectors<4>::Doubles& colour,
-                                                             const LaneVectors<4>::Doubles& alpha,
-                                                             ChannelSample (*samples)[3], int k) {
-  static_assert(kComponent >= 0 && kComponent <= 2);
-  static_assert(sizeof(ChannelSample) == sizeof(__m256d) && offsetof(ChannelSample, red) == 0 &&
-                offsetof(ChannelSample, green) == 8 && offsetof(ChannelSample, blue) == 16 &&
-                offsetof(ChannelSample, alpha) == 24);
-  // Lanes 0 and 2 as (colour, alpha) pairs, then lanes 1 and 3.
-  const __m256d even = _mm256_unpacklo_pd((__m256d)colour, (__m256d)alpha);
-  const __m256d odd = _mm256_unpackhi_pd((__m256d)colour, (__m256d)alpha);
-  // Element `from` of a pair to place kComponent, element from + 1 to place 3.
-  constexpr int kLow = 0 << (2 * kComponent) | 1 << 6;
-  constexpr int kHigh = 2 << (2 * kComponent) | 3 << 6;
-  constexpr int kKept = 1 << kComponent | 1 << 3;
-  const __m256d zero = _mm256_setzero_pd();
-  // Unaligned stores, which may alias the sample's doubles.
-  _mm256_storeu_pd(&samples[0][k].red,
-                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kLow), kKept));
-  _mm256_storeu_pd(&samples[1][k].red,
-                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kLow), kKept));
-  _mm256_storeu_pd(&samples[2][k].red,
-                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(even, kHigh), kKept));
-  _mm256_storeu_pd(&samples[3][k].red,
-                   _mm256_blend_pd(zero, _mm256_permute4x64_pd(odd, kHigh), kKept));
-}
-
 // WeighLaneTaps<4, Pixel, kComponent> with each tap read by gathers; only
 // called where the processor has AVX2. kNeighbours: each lane's taps 1 and
 // 3 are the pixels right after its taps 0 and 2 (as LocateTapsInVectors
@@ -197,41 +166,4 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
     }
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
-}
-
-// Whole-shift samples of four output pixels whose taps are the four
-// consecutive source pixels from `first` on, into samples[0][k] ..
-// samples[3][k]: SampleShifted's sums, 0 + wa x component and 0 + wa, with
-// wa UnitWeightedAlpha. Only called where the processor has AVX2.
-template <class Pixel, int kComponent>
-__attribute__((target("avx2"))) inline void WeighShiftedTaps(const Pixel* first,
-                                                             ChannelSample (*samples)[3], int k) {
-  static_assert(kComponent >= 0 && kComponent <= 2);
-  using Doubles = LaneVectors<4>::Doubles;
-  Doubles tapAlpha, component;
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-    // Four neighbouring 8-bit pixels fill one 16-byte load.
-    __m128i words;
-    std::memcpy(&words, first, sizeof words);
-    EightBitTaps<kComponent>(words, tapAlpha, component);
-  } else {
-    constexpr int64_t kSize = sizeof(Pixel);
-    const __m256i addresses = _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(first)),
-                                               _mm256_set_epi64x(3 * kSize, 2 * kSize, kSize, 0));
-    GatherTap<Pixel, kComponent>(addresses, tapAlpha, component);
-  }
-  Doubles wa;
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-    // The table UnitWeightedAlpha reads holds these very quotients: both
-    // are correctly rounded divisions of the same values.
-    wa = tapAlpha / 255.0;
-  } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
-    wa = tapAlpha * 0x1p-15;
-  } else {
-    wa = tapAlpha;
-  }
-  const Doubles zero = {};
-  const Doubles colour = zero + wa * component;
-  const Doubles alpha = zero + wa;
-  StoreLaneSamples<kComponent>(colour, alpha, samples, k);
 }

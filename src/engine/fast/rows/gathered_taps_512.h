@@ -163,19 +163,4 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
   }
 }
 
-// Eight lanes' sums into samples[0][k] .. samples[7][k]: lanes 0 to 3,
-// then 4 to 7, as four are stored.
-template <int kComponent>
-PRISMDRIFTER_AVX512 inline void StoreLaneSamples(const LaneVectors<8>::Doubles& colour,
-                                                 const LaneVectors<8>::Doubles& alpha,
-                                                 ChannelSample (*samples)[3], int k) {
-  for (int half = 0; half < 8; half += 4) {
-    const LaneVectors<4>::Doubles halfColour = {colour[half], colour[half + 1], colour[half + 2],
-                                                colour[half + 3]};
-    const LaneVectors<4>::Doubles halfAlpha = {alpha[half], alpha[half + 1], alpha[half + 2],
-                                               alpha[half + 3]};
-    StoreLaneSamples<kComponent>(halfColour, halfAlpha, samples + half, k);
-  }
-}
-
 #undef PRISMDRIFTER_AVX512

@@ -1,196 +1,169 @@
-// The compositor with each pixel's four components side by side in one
-// vector of doubles: alpha and the three colours are rounded, clamped and
-// stored at once, and the hue mix forms its three colours at once. Each
-// lane does exactly the scalar compositor's operations on the same values in
-// the same order (channel_compositor.h, own_colour_compositor.h).
+// The lane compositor: a run's sums, channel by channel and lane after lane,
+// composited 2, 4 or 8 pixels at a time, lane i an output pixel. Without a
+// hue mix each channel's own colour is read (own_colour_lanes.h); with one,
+// the three mixed colours are formed from every colour sum, each
+// coefficient taken once for all the lanes. Each lane does exactly the
+// scalar compositor's operations on the same values in the same order
+// (channel_compositor.h, own_colour_compositor.h), so each pixel keeps its
+// bits.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/channel_compositor.h"
 #include "engine/channel_sample.h"
+#include "engine/fast/own_colour_compositor.h"
+#include "engine/fast/rows/lane_sampler.h"
+#include "engine/fast/rows/own_colour_lanes.h"
+#include "engine/fast/rows/row_filler.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as little-endian lanes");
-
-// Two SSE2 registers, or one AVX register where the caller is built for it.
-using PixelLanes = double __attribute__((vector_size(32)));
-
-// Four stored integer components side by side.
-template <class Component>
-struct StoredLanes;
-template <>
-struct StoredLanes<A_u_char> {
-  using Vector = A_u_char __attribute__((vector_size(4)));
-};
-template <>
-struct StoredLanes<A_u_short> {
-  using Vector = A_u_short __attribute__((vector_size(8)));
+// A run's sums: colour[k][c][i] is channel k's colour sum c (0 red, 1 green,
+// 2 blue) at pixel i of the run, alpha[k][i] its alpha. A sum the
+// compositor does not read may hold anything.
+struct RunSums {
+  alignas(64) double colour[3][3][kPlannedRun];
+  alignas(64) double alpha[3][kPlannedRun];
 };
 
-// The integer store of StoreSaturated, lane by lane: alpha, red, green, blue
-// in the pixel's own order.
-template <int kFull, class Pixel>
-__attribute__((always_inline)) inline void StoreSaturatedLanes(const PixelLanes& value, Pixel& out) {
-  using Component = decltype(out.alpha);
-  using Whole = int32_t __attribute__((vector_size(16)));
-  using Stored = typename StoredLanes<Component>::Vector;
-  static_assert(sizeof(Pixel) == sizeof(Stored) && offsetof(Pixel, alpha) == 0 &&
-                offsetof(Pixel, red) == sizeof(Component) &&
-                offsetof(Pixel, green) == 2 * sizeof(Component) &&
-                offsetof(Pixel, blue) == 3 * sizeof(Component));
-  const PixelLanes zero = {};
-  const PixelLanes one = zero + 1.0;
-  const PixelLanes clamped = value < one ? value : one;
-  const PixelLanes rounded = clamped * static_cast<double>(kFull) + 0.5;
-  // Below 0, or NaN, stores 0.
-  const PixelLanes kept = value >= zero ? rounded : zero;
-  // At most kFull + 0.5: truncated to int32 and then to the component, as
-  // the scalar store truncates it at once.
-  const Stored stored = __builtin_convertvector(__builtin_convertvector(kept, Whole), Stored);
-  std::memcpy(&out, &stored, sizeof stored);
-}
-
-template <class Pixel>
-struct LaneStore;
-
-template <>
-struct LaneStore<PF_Pixel> {
-  __attribute__((always_inline)) static void Store(const PixelLanes& value, PF_Pixel& out) {
-    StoreSaturatedLanes<255>(value, out);
-  }
-};
-
-template <>
-struct LaneStore<PF_Pixel16> {
-  __attribute__((always_inline)) static void Store(const PixelLanes& value, PF_Pixel16& out) {
-    StoreSaturatedLanes<32768>(value, out);
-  }
-};
-
-template <>
-struct LaneStore<PF_PixelFloat> {
-  __attribute__((always_inline)) static void Store(const PixelLanes& value, PF_PixelFloat& out) {
-    using Floats = float __attribute__((vector_size(16)));
-    static_assert(sizeof(PF_PixelFloat) == sizeof(Floats) && offsetof(PF_PixelFloat, alpha) == 0 &&
-                  offsetof(PF_PixelFloat, red) == 4 && offsetof(PF_PixelFloat, green) == 8 &&
-                  offsetof(PF_PixelFloat, blue) == 12);
-    const Floats stored = __builtin_convertvector(value, Floats);
-    std::memcpy(&out, &stored, sizeof stored);
-  }
-};
-
-// The larger of two as the compositor takes it: the first unless the second
-// is larger.
-inline double LargerAlpha(double p, double q) { return p < q ? q : p; }
-
-// The hue mix's coefficients by the lane of the colour they form: of[k][j]
-// holds, in lane i, hueMix[9k + 3i + j] (lane 3 is 0, never read).
+// The hue mix's coefficients, each in every lane: held by the caller for
+// a run, as the pixels' stores (bytes, which may alias anything) would
+// otherwise have each one loaded again for every group of lanes.
+template <int kLanes>
 struct HueMixLanes {
-  PixelLanes of[3][3];
+  typename LaneVectors<kLanes>::Doubles of[27];
 };
 
-inline HueMixLanes MakeHueMixLanes(const SplitInfo& info) {
-  HueMixLanes lanes{};
+template <int kLanes>
+__attribute__((always_inline)) inline void MakeHueMixLanes(const double (&hueMix)[27],
+                                                           HueMixLanes<kLanes>& lanes) {
+  for (int n = 0; n < 27; ++n) lanes.of[n] = typename LaneVectors<kLanes>::Doubles{} + hueMix[n];
+}
+
+// Pixels out[0] .. out[kLanes - 1] from every colour sum colour[k][j] and
+// alpha alpha[k] of the three channels, composited as CompositePixel
+// composites them with the hue mix `hue`; kNegative for Negative Add.
+template <int kLanes, bool kNegative, class Pixel>
+__attribute__((always_inline)) inline void CompositeMixedLanes(
+    const HueMixLanes<kLanes>& hue, const typename LaneVectors<kLanes>::Doubles (&colour)[3][3],
+    const typename LaneVectors<kLanes>::Doubles (&alpha)[3], Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  const Doubles larger10 = alpha[1] < alpha[0] ? alpha[0] : alpha[1];
+  const Doubles A = alpha[2] < larger10 ? larger10 : alpha[2];
+  Doubles v[3][3];
   for (int k = 0; k < 3; ++k) {
-    for (int j = 0; j < 3; ++j) {
-      for (int i = 0; i < 3; ++i) lanes.of[k][j][i] = info.hueMix[9 * k + 3 * i + j];
+    for (int j = 0; j < 3; ++j) v[k][j] = kNegative ? alpha[k] - colour[k][j] : colour[k][j];
+  }
+  Doubles mixed[3];
+  for (int i = 0; i < 3; ++i) {
+    Doubles p[3];
+    for (int k = 0; k < 3; ++k) {
+      const Doubles* row = &hue.of[9 * k + 3 * i];
+      p[k] = (v[k][0] * row[0] + v[k][1] * row[1]) + v[k][2] * row[2];
     }
+    mixed[i] = (p[0] + p[1]) + p[2];
+    if constexpr (kNegative) mixed[i] = A - mixed[i];
+    mixed[i] /= A;
   }
-  return lanes;
+  // An empty pixel stores zeros, whatever its division gave.
+  const auto empty = A <= kEmptyAlpha;
+  const Doubles zero = {};
+  const Doubles values[4] = {empty ? zero : A, empty ? zero : mixed[0], empty ? zero : mixed[1],
+                             empty ? zero : mixed[2]};
+  StoreLanePixels<kLanes>(values, out);
 }
 
-// The store once the three colours are mixed (Negative Add's A - m taken):
-// each divided by A, unless A is exactly 1 and `skipUnitDivision` (a
-// division by exactly 1 gives back the dividend, bit for bit).
-template <class Pixel, bool kSkipUnitDivision>
-__attribute__((always_inline)) inline void StoreComposited(double A, const PixelLanes& mixed, Pixel& out) {
-  const PixelLanes alpha = PixelLanes{} + A;
-  const PixelLanes quotients = kSkipUnitDivision && A == 1.0 ? mixed : mixed / alpha;
-  LaneStore<Pixel>::Store(__builtin_shufflevector(alpha, quotients, 0, 4, 5, 6), out);
-}
-
-// CompositeOwnColours in lanes, from each channel's own colour sum (lanes
-// 0-2: red of the first channel, green of the second, blue of the third)
-// and its alpha; the largest alpha A is formed by the caller.
-template <class Pixel>
-__attribute__((always_inline)) inline void CompositeOwnColourLanes(bool negative, double A,
-                                                                   const PixelLanes& colours,
-                                                                   const PixelLanes& alphas,
-                                                                   Pixel& out) {
-  if (A <= kEmptyAlpha) {
-    PixelTraits<Pixel>::Store(0.0, 0.0, 0.0, 0.0, out);
-    return;
-  }
-  if (negative) {
-    StoreComposited<Pixel, true>(A, (PixelLanes{} + A) - (alphas - colours), out);
-  } else {
-    StoreComposited<Pixel, true>(A, colours, out);
-  }
-}
-
-// CompositePixel in lanes.
-template <class Pixel>
-__attribute__((always_inline)) inline void CompositePixelLanes(bool negative,
-                                                               const HueMixLanes& hue,
-                                                               const ChannelSample (&samples)[3],
-                                                               Pixel& out) {
-  const double A =
-      LargerAlpha(samples[2].alpha, LargerAlpha(samples[1].alpha, samples[0].alpha));
-  if (A <= kEmptyAlpha) {
-    PixelTraits<Pixel>::Store(0.0, 0.0, 0.0, 0.0, out);
-    return;
-  }
-  PixelLanes p[3];
-  for (int k = 0; k < 3; ++k) {
-    const ChannelSample& s = samples[k];
-    double v[3] = {s.red, s.green, s.blue};
-    if (negative) {
-      v[0] = s.alpha - s.red;
-      v[1] = s.alpha - s.green;
-      v[2] = s.alpha - s.blue;
+// Pixels [0, end) of a run, kLanes at a time, from every colour sum with
+// the hue mix; returns where the groups ended.
+template <int kLanes, bool kNegative, class Pixel>
+__attribute__((always_inline)) inline int64_t CompositeMixedRun(const double (&hueMix)[27],
+                                                                const RunSums& sums,
+                                                                int64_t count, Pixel* pixels) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  HueMixLanes<kLanes> hue;
+  MakeHueMixLanes(hueMix, hue);
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    Doubles colour[3][3], alpha[3];
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(&colour[k][0], &sums.colour[k][0][i], sizeof(Doubles));
+      std::memcpy(&colour[k][1], &sums.colour[k][1][i], sizeof(Doubles));
+      std::memcpy(&colour[k][2], &sums.colour[k][2][i], sizeof(Doubles));
+      std::memcpy(&alpha[k], &sums.alpha[k][i], sizeof(Doubles));
     }
-    p[k] = ((PixelLanes{} + v[0]) * hue.of[k][0] + (PixelLanes{} + v[1]) * hue.of[k][1]) +
-           (PixelLanes{} + v[2]) * hue.of[k][2];
+    CompositeMixedLanes<kLanes, kNegative>(hue, colour, alpha, &pixels[i]);
   }
-  PixelLanes mixed = (p[0] + p[1]) + p[2];
-  if (negative) mixed = (PixelLanes{} + A) - mixed;
-  StoreComposited<Pixel, false>(A, mixed, out);
+  return i;
 }
 
-// Pixels [0, count) of a run of samples into pixels[0, count).
-template <class Pixel>
-__attribute__((always_inline)) inline void CompositeRunBody(const SplitInfo& info,
-                                                            const ChannelSample (*samples)[3],
-                                                            int64_t count, Pixel* pixels) {
+// Pixels [0, count) of a run from its sums, kLanes at a time, and the last
+// few one by one: each channel's own colour (colour[k][k]) without a hue
+// mix, every colour with one.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeRunSums(const SplitInfo& info,
+                                                            const RunSums& sums, int64_t count,
+                                                            Pixel* pixels) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
   const bool negative = info.negative;
+  int64_t i = 0;
+  // Each vector loaded whole by memcpy: copied in a loop over the
+  // channels, GCC moved them in 16-byte halves through the stack and then
+  // read them back whole, and every such read waited for the halves.
   if (info.hueIdentity) {
-    for (int64_t i = 0; i < count; ++i) {
-      const ChannelSample(&s)[3] = samples[i];
-      const double A = LargerAlpha(s[2].alpha, LargerAlpha(s[1].alpha, s[0].alpha));
-      const PixelLanes colours = {s[0].red, s[1].green, s[2].blue, 0.0};
-      const PixelLanes alphas = {s[0].alpha, s[1].alpha, s[2].alpha, 0.0};
-      CompositeOwnColourLanes(negative, A, colours, alphas, pixels[i]);
+    for (; i + kLanes <= count; i += kLanes) {
+      Doubles colour[3], alpha[3];
+      std::memcpy(&colour[0], &sums.colour[0][0][i], sizeof(Doubles));
+      std::memcpy(&colour[1], &sums.colour[1][1][i], sizeof(Doubles));
+      std::memcpy(&colour[2], &sums.colour[2][2][i], sizeof(Doubles));
+      std::memcpy(&alpha[0], &sums.alpha[0][i], sizeof(Doubles));
+      std::memcpy(&alpha[1], &sums.alpha[1][i], sizeof(Doubles));
+      std::memcpy(&alpha[2], &sums.alpha[2][i], sizeof(Doubles));
+      CompositeOwnLanes<kLanes>(negative, colour, alpha, &pixels[i]);
     }
+  } else if (negative) {
+    i = CompositeMixedRun<kLanes, true>(info.hueMix, sums, count, pixels);
   } else {
-    const HueMixLanes hue = MakeHueMixLanes(info);
-    for (int64_t i = 0; i < count; ++i) CompositePixelLanes(negative, hue, samples[i], pixels[i]);
+    i = CompositeMixedRun<kLanes, false>(info.hueMix, sums, count, pixels);
+  }
+  for (; i < count; ++i) {
+    ChannelSample samples[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      samples[k].alpha = sums.alpha[k][i];
+      // Without a hue mix only each channel's own colour was summed.
+      const bool every = !info.hueIdentity;
+      if (every || k == 0) samples[k].red = sums.colour[k][0][i];
+      if (every || k == 1) samples[k].green = sums.colour[k][1][i];
+      if (every || k == 2) samples[k].blue = sums.colour[k][2][i];
+    }
+    if (info.hueIdentity) {
+      CompositeOwnColours(negative, samples, pixels[i]);
+    } else {
+      CompositePixel(info, samples, pixels[i]);
+    }
   }
 }
 
 // The run in SSE2 registers, two lanes to an instruction.
 template <class Pixel>
-void CompositeRunNarrow(const SplitInfo& info, const ChannelSample (*samples)[3], int64_t count,
-                        Pixel* pixels) {
-  CompositeRunBody(info, samples, count, pixels);
+void CompositeRunSumsNarrow(const SplitInfo& info, const RunSums& sums, int64_t count,
+                            Pixel* pixels) {
+  CompositeRunSums<2>(info, sums, count, pixels);
 }
 
-// The run in AVX registers; only called where the processor has AVX2
-// (IterationPlan::vectorLanes of 4 or more).
+// Four lanes in AVX registers; only called where the processor has AVX2
+// and FMA (IterationPlan::vectorLanes of 4 or more).
 template <class Pixel>
-__attribute__((target("avx2"))) void CompositeRunWide(const SplitInfo& info,
-                                                      const ChannelSample (*samples)[3],
-                                                      int64_t count, Pixel* pixels) {
-  CompositeRunBody(info, samples, count, pixels);
+__attribute__((target("avx2,fma"))) void CompositeRunSumsWide(const SplitInfo& info,
+                                                              const RunSums& sums, int64_t count,
+                                                              Pixel* pixels) {
+  CompositeRunSums<4>(info, sums, count, pixels);
+}
+
+// Eight lanes in AVX-512 registers; only called where the processor has
+// AVX-512F.
+template <class Pixel>
+__attribute__((target("avx512f"))) void CompositeRunSumsWidest(const SplitInfo& info,
+                                                               const RunSums& sums, int64_t count,
+                                                               Pixel* pixels) {
+  CompositeRunSums<8>(info, sums, count, pixels);
 }

@@ -204,19 +204,14 @@ __attribute__((always_inline)) inline void LaneValues(const Value& value, Vector
   }
 }
 
-// The lanes' sums into samples[0][k] .. samples[kLanes - 1][k]: colour
-// kComponent and alpha, the other colours zero.
-template <int kLanes, int kComponent>
-__attribute__((always_inline)) inline void StoreLaneSums(
-    const typename LaneVectors<kLanes>::Doubles& colour,
-    const typename LaneVectors<kLanes>::Doubles& alpha, ChannelSample (*samples)[3], int k) {
-  for (int lane = 0; lane < kLanes; ++lane) {
-    ChannelSample& sample = samples[lane][k];
-    sample = {0.0, 0.0, 0.0, alpha[lane]};
-    if constexpr (kComponent == 0) sample.red = colour[lane];
-    if constexpr (kComponent == 1) sample.green = colour[lane];
-    if constexpr (kComponent == 2) sample.blue = colour[lane];
-  }
+// How many colour sums the lanes gather for kComponent (all three for
+// kAllComponents, else the one), and which colour sum s of them is.
+template <int kComponent>
+inline constexpr int kLaneSums = kComponent == kAllComponents ? 3 : 1;
+
+template <int kComponent>
+constexpr int LaneSumComponent(int s) {
+  return kComponent == kAllComponents ? s : kComponent;
 }
 
 // The lanes' four tap weights (upper left, upper right, lower left, lower
@@ -232,24 +227,25 @@ __attribute__((always_inline)) inline void LaneTapWeights(const Doubles& fx, con
   weights[3] = fx * fy;
 }
 
-// Adds one tap of each lane to the lanes' sums, weighed as WeightedAlpha
-// and AddTap weigh it.
+// Adds one tap of each lane to the lanes' sums, one colour sum per
+// component given, weighed as WeightedAlpha and AddTap weigh it.
 //
 // At 8 and 16 bits every weight, weighted alpha and component is zero or
 // more, so a tap of weight zero adds zero to sums that are zero or more:
 // adding it changes no bit, and the weight test is left out.
-template <class Pixel, class Doubles>
-__attribute__((always_inline)) inline void AddLaneTap(const Doubles& weight,
-                                                      const Doubles& tapAlpha,
-                                                      const Doubles& component, Doubles& colour,
-                                                      Doubles& alpha) {
+template <class Pixel, int kSums, class Doubles>
+__attribute__((always_inline)) inline void AddLaneTapSums(const Doubles& weight,
+                                                          const Doubles& tapAlpha,
+                                                          const Doubles (&component)[kSums],
+                                                          Doubles (&colour)[kSums],
+                                                          Doubles& alpha) {
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
     const Doubles wa = (weight * tapAlpha) / 255.0;
-    colour += wa * component;
+    for (int s = 0; s < kSums; ++s) colour[s] += wa * component[s];
     alpha += wa;
   } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
     const Doubles wa = (weight * tapAlpha) * 0x1p-15;
-    colour += wa * component;
+    for (int s = 0; s < kSums; ++s) colour[s] += wa * component[s];
     alpha += wa;
   } else {
     static_assert(std::is_same_v<Pixel, PF_PixelFloat>);
@@ -259,30 +255,51 @@ __attribute__((always_inline)) inline void AddLaneTap(const Doubles& weight,
     const Doubles wa = weight * tapAlpha;
     const auto weighed = weight > 0.0;
     const Doubles none = {};
-    colour += weighed ? wa * component : none;
+    for (int s = 0; s < kSums; ++s) colour[s] += weighed ? wa * component[s] : none;
     alpha += weighed ? wa : none;
   }
 }
 
-// The lanes' sums of their four taps, colour kComponent and alpha, weighed
-// as AddFourTaps and AddTap weigh them.
+// The same for one colour sum.
+template <class Pixel, class Doubles>
+__attribute__((always_inline)) inline void AddLaneTap(const Doubles& weight,
+                                                      const Doubles& tapAlpha,
+                                                      const Doubles& component, Doubles& colour,
+                                                      Doubles& alpha) {
+  Doubles colours[1] = {colour};
+  const Doubles components[1] = {component};
+  AddLaneTapSums<Pixel, 1>(weight, tapAlpha, components, colours, alpha);
+  colour = colours[0];
+}
+
+// The lanes' sums of their four taps, the colours kComponent names and
+// alpha, weighed as AddFourTaps and AddTap weigh them.
 template <int kLanes, class Pixel, int kComponent>
 __attribute__((always_inline)) inline void WeighLaneTaps(
-    const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    const LaneTaps<kLanes, Pixel>& taps,
+    typename LaneVectors<kLanes>::Doubles (&colour)[kLaneSums<kComponent>],
     typename LaneVectors<kLanes>::Doubles& alpha) {
   using Traits = PixelTraits<Pixel>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  constexpr int kSums = kLaneSums<kComponent>;
   Doubles weights[4];
   LaneTapWeights(taps.fx, taps.fy, weights);
 
-  colour = Doubles{};
+  for (Doubles& sum : colour) sum = Doubles{};
   alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     const Pixel* const(&lanes)[kLanes] = taps.tap[t];
-    Doubles tapAlpha, component;
+    Doubles tapAlpha, component[kSums];
     LaneValues<kLanes>([&](int lane) { return static_cast<double>(lanes[lane]->alpha); }, tapAlpha);
-    LaneValues<kLanes>(
-        [&](int lane) { return Traits::Component(ColourOf<kComponent>(*lanes[lane])); }, component);
-    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
+    for (int s = 0; s < kSums; ++s) {
+      const int c = LaneSumComponent<kComponent>(s);
+      LaneValues<kLanes>(
+          [&](int lane) {
+            const Pixel& pixel = *lanes[lane];
+            return Traits::Component(c == 0 ? pixel.red : c == 1 ? pixel.green : pixel.blue);
+          },
+          component[s]);
+    }
+    AddLaneTapSums<Pixel, kSums>(weights[t], tapAlpha, component, colour, alpha);
   }
 }

@@ -31,15 +31,6 @@ constexpr int64_t kPrefetchAhead = 32;
 
 using RunSamples = PlannedRunSamples;
 
-// A run's own colour sums and alphas, channel by channel, lane after lane:
-// where the compositor reads only each channel's own colour
-// (IterationPlan::ownSums), the lanes store their sums here side by side
-// and the compositor loads them so.
-struct OwnRunSums {
-  alignas(64) double colour[3][kRun];
-  alignas(64) double alpha[3][kRun];
-};
-
 // The source row a whole shift reads for layer row `row`, located as
 // ShiftedTap locates it; null when the row's taps fall away. Needs a
 // source world.
@@ -80,9 +71,7 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
                         int64_t count) {
   const ChannelPlan& channel = plan.channel[k];
   const int64_t end = firstX + count;
-  if (channel.route != ChannelRoute::kAffine || channel.component == kAllComponents) {
-    return {end, end};
-  }
+  if (channel.route != ChannelRoute::kAffine) return {end, end};
   return InsideColumns(AffineRowOf(plan, k, y), firstX, end);
 }
 
@@ -119,19 +108,22 @@ __attribute__((always_inline)) inline void PrefetchTapsInVectors(
 }
 
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
-// samples[i][k]: groups with all taps in the readable area read them
+// sums: groups with all taps in the readable area read them
 // directly, others locate each tap; a group with a coordinate beyond the
 // clamp is sampled pixel by pixel. Groups within `inside` (output columns
 // whose taps InsideColumns found inside) skip the inside test. With 4 or 8
 // lanes the tap addresses are formed in vectors, and the taps are read by
 // gathers where kGathered, one by one otherwise (as whole words or
-// pixels, word_taps.h). With `own`, the lanes' sums go there instead of
-// samples (samplePixel stores in both). Returns where the groups ended.
+// pixels, word_taps.h); gathers read one colour sum. The lanes' sums go
+// into sums (samplePixel stores them there too). Returns where the groups
+// ended.
 template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
 __attribute__((always_inline)) inline int64_t SampleLanes(
     const SplitInfo& info, const AffineRow row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource direct,
-    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
+    const SamplePixel& samplePixel, RunSums& sums, int k) {
+  static_assert(!kGathered || kComponent != kAllComponents);
+  constexpr int kSums = kLaneSums<kComponent>;
   // The map and the source by value, copies no store of a sum may touch:
   // held by reference, they were loaded and broadcast again for every
   // group.
@@ -180,10 +172,10 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
         PrefetchTapsInVectors<kLanes, Pixel>(sx + aheadX, sy + aheadY, direct);
       }
     }
-    Doubles colour, alpha;
+    Doubles colour[kSums], alpha;
     if (located) {
       if constexpr (kGathered) {
-        WeighGatheredTaps<Pixel, kComponent, true>(taps, colour, alpha);
+        WeighGatheredTaps<Pixel, kComponent, true>(taps, colour[0], alpha);
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
@@ -193,7 +185,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       }
     } else if (LocateLanesTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
-        WeighGatheredTaps<Pixel, kComponent>(taps, colour, alpha);
+        WeighGatheredTaps<Pixel, kComponent>(taps, colour[0], alpha);
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
@@ -205,14 +197,11 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       for (int lane = 0; lane < kLanes; ++lane) samplePixel(i + lane);
       continue;
     }
-    if (own) {
-      std::memcpy(&own->colour[k][i], &colour, sizeof colour);
-      std::memcpy(&own->alpha[k][i], &alpha, sizeof alpha);
-    } else if constexpr (kGathered) {
-      StoreLaneSamples<kComponent>(colour, alpha, &samples[i], k);
-    } else {
-      StoreLaneSums<kLanes, kComponent>(colour, alpha, &samples[i], k);
+    for (int s = 0; s < kSums; ++s) {
+      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][i], &colour[s],
+                  sizeof(Doubles));
     }
+    std::memcpy(&sums.alpha[k][i], &alpha, sizeof alpha);
   }
   return i;
 }
@@ -224,9 +213,9 @@ template <class Pixel, int kComponent, bool kGathered, class TapAt, class Sample
 __attribute__((target("avx2,fma"))) int64_t SampleLanesWide(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
+    const SamplePixel& samplePixel, RunSums& sums, int k) {
   return SampleLanes<4, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, own, k);
+                                                      direct, samplePixel, sums, k);
 }
 
 // The same, eight pixels at a time in AVX-512 registers; only called where
@@ -235,81 +224,82 @@ template <class Pixel, int kComponent, bool kGathered, class TapAt, class Sample
 __attribute__((target("avx512f"))) int64_t SampleLanesWidest(
     const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
     const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSamples& samples, OwnRunSums* own, int k) {
+    const SamplePixel& samplePixel, RunSums& sums, int k) {
   return SampleLanes<8, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, own, k);
+                                                      direct, samplePixel, sums, k);
 }
 
-// Whole-shift samples of `count` output pixels whose taps are the
-// consecutive source pixels from `first` on, four at a time, into
-// samples[i][k]; returns where the groups ended. Only called where the
-// processor has AVX2 and its gathers pay (IterationPlan::gatherTaps).
-template <class Pixel, int kComponent>
-__attribute__((target("avx2"))) int64_t SampleShiftedLanesWide(const Pixel* first, int64_t count,
-                                                               ChannelSample (*samples)[3], int k) {
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4) WeighShiftedTaps<Pixel, kComponent>(first + i, samples + i, k);
-  return i;
-}
-
-// Whole-shift own sums of `count` output pixels whose taps are the
-// consecutive source pixels from `first` on, kLanes at a time, into
-// own.colour[k] and own.alpha[k] from `at` on: each sum 0 plus one term, as
-// AddWeightedPixel adds a tap of weight 1. Returns how many were done.
+// Whole-shift sums of `count` output pixels whose taps are the consecutive
+// source pixels from `first` on, kLanes at a time, into sums.colour[k][c]
+// (each colour c kComponent names) and sums.alpha[k] from `at` on: each sum
+// 0 plus one term, as AddWeightedPixel adds a tap of weight 1. Returns how
+// many were done.
 template <int kLanes, class Pixel, int kComponent>
-__attribute__((always_inline)) inline int64_t SampleShiftedOwnLanes(const Pixel* first,
-                                                                    int64_t count, OwnRunSums& own,
+__attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel* first,
+                                                                    int64_t count, RunSums& sums,
                                                                     int k, int64_t at) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
-    Doubles wa, component;
-    ShiftedTapValues<kLanes, Pixel, kComponent>(first + i, wa, component);
     const Doubles zero = {};
-    const Doubles colour = zero + wa * component;
+    Doubles wa;
+    auto keep = [&](auto c) {
+      Doubles component;
+      ShiftedTapValues<kLanes, Pixel, decltype(c)::value>(first + i, wa, component);
+      const Doubles colour = zero + wa * component;
+      std::memcpy(&sums.colour[k][decltype(c)::value][at + i], &colour, sizeof colour);
+    };
+    if constexpr (kComponent == kAllComponents) {
+      keep(std::integral_constant<int, 0>{});
+      keep(std::integral_constant<int, 1>{});
+      keep(std::integral_constant<int, 2>{});
+    } else {
+      keep(std::integral_constant<int, kComponent>{});
+    }
     const Doubles alpha = zero + wa;
-    std::memcpy(&own.colour[k][at + i], &colour, sizeof colour);
-    std::memcpy(&own.alpha[k][at + i], &alpha, sizeof alpha);
+    std::memcpy(&sums.alpha[k][at + i], &alpha, sizeof alpha);
   }
   return i;
 }
 
 // The same on four lanes; only called where the processor has AVX2 and FMA.
 template <class Pixel, int kComponent>
-__attribute__((target("avx2,fma"))) int64_t SampleShiftedOwnLanesWide(const Pixel* first,
+__attribute__((target("avx2,fma"))) int64_t SampleShiftedLaneSumsWide(const Pixel* first,
                                                                       int64_t count,
-                                                                      OwnRunSums& own, int k,
+                                                                      RunSums& sums, int k,
                                                                       int64_t at) {
-  return SampleShiftedOwnLanes<4, Pixel, kComponent>(first, count, own, k, at);
+  return SampleShiftedLaneSums<4, Pixel, kComponent>(first, count, sums, k, at);
 }
 
 // The same on eight lanes; only called where the processor has AVX-512F.
 template <class Pixel, int kComponent>
-__attribute__((target("avx512f"))) int64_t SampleShiftedOwnLanesWidest(const Pixel* first,
+__attribute__((target("avx512f"))) int64_t SampleShiftedLaneSumsWidest(const Pixel* first,
                                                                        int64_t count,
-                                                                       OwnRunSums& own, int k,
+                                                                       RunSums& sums, int k,
                                                                        int64_t at) {
-  return SampleShiftedOwnLanes<8, Pixel, kComponent>(first, count, own, k, at);
+  return SampleShiftedLaneSums<8, Pixel, kComponent>(first, count, sums, k, at);
 }
 
-// Channel k's own colour sums and alphas of a run, samples[i][k] for i in
-// [first, end), into own.
-inline void KeepOwnSums(const RunSamples& samples, int k, int64_t first, int64_t end,
-                        OwnRunSums& own) {
+// Channel k's sums of a run, samples[i][k] for i in [first, end), into
+// sums.
+inline void KeepRunSums(const RunSamples& samples, int k, int64_t first, int64_t end,
+                        RunSums& sums) {
   for (int64_t i = first; i < end; ++i) {
     const ChannelSample& sample = samples[i][k];
-    own.colour[k][i] = k == 0 ? sample.red : k == 1 ? sample.green : sample.blue;
-    own.alpha[k][i] = sample.alpha;
+    sums.colour[k][0][i] = sample.red;
+    sums.colour[k][1][i] = sample.green;
+    sums.colour[k][2][i] = sample.blue;
+    sums.alpha[k][i] = sample.alpha;
   }
 }
 
 // Channel k's samples of a run, each gathered exactly as the per-pixel
 // function gathers it, into a local sample the compiler keeps in registers.
-// With `own` (only where channel k's component is k), its own colour sums
-// and alphas go there too, or there alone where the lanes sample them.
+// Its sums go into sums (by way of samples where a pixel is sampled on its
+// own).
 template <class Pixel, int kComponent, ChannelRoute kRoute>
 void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-               const InsideSpan& inside, RunSamples& samples, OwnRunSums* own) {
+               const InsideSpan& inside, RunSamples& samples, RunSums& sums) {
   const SplitInfo& info = *plan.info;
   const ChannelPlan& channel = plan.channel[k];
   const ReadableArea area = plan.readable;
@@ -332,34 +322,24 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
                                             sample);
       }
       samples[i][k] = sample;
-      if (own) KeepOwnSums(samples, k, i, i + 1, *own);
+      KeepRunSums(samples, k, i, i + 1, sums);
     };
     int64_t i = 0;
-    if constexpr (kComponent != kAllComponents) {
-      // Along the readable columns, several at a time.
-      const int64_t directFirst =
-          sourceRow ? std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count) : count;
-      const int64_t directEnd =
-          sourceRow ? std::clamp(area.right - channel.shiftX - firstX, directFirst, count) : count;
-      if (own && directFirst < directEnd) {
-        for (; i < directFirst; ++i) samplePixel(i);
-        const Pixel* directTaps = &sourceRow[firstX + directFirst + channel.shiftX - originX];
-        const int64_t n = directEnd - directFirst;
-        if (plan.vectorLanes == 8) {
-          i += SampleShiftedOwnLanesWidest<Pixel, kComponent>(directTaps, n, *own, k, i);
-        } else if (plan.vectorLanes == 4) {
-          i += SampleShiftedOwnLanesWide<Pixel, kComponent>(directTaps, n, *own, k, i);
-        } else {
-          i += SampleShiftedOwnLanes<2, Pixel, kComponent>(directTaps, n, *own, k, i);
-        }
-      } else if (!own && plan.vectorLanes >= 4 && plan.gatherTaps && sourceRow) {
-        // Four at a time by gathers.
-        for (; i < directFirst; ++i) samplePixel(i);
-        if (directFirst < directEnd) {
-          i = directFirst + SampleShiftedLanesWide<Pixel, kComponent>(
-                                &sourceRow[firstX + directFirst + channel.shiftX - originX],
-                                directEnd - directFirst, &samples[directFirst], k);
-        }
+    // Along the readable columns, several at a time.
+    const int64_t directFirst =
+        sourceRow ? std::clamp(area.left - channel.shiftX - firstX, int64_t{0}, count) : count;
+    const int64_t directEnd =
+        sourceRow ? std::clamp(area.right - channel.shiftX - firstX, directFirst, count) : count;
+    if (directFirst < directEnd) {
+      for (; i < directFirst; ++i) samplePixel(i);
+      const Pixel* directTaps = &sourceRow[firstX + directFirst + channel.shiftX - originX];
+      const int64_t n = directEnd - directFirst;
+      if (plan.vectorLanes == 8) {
+        i += SampleShiftedLaneSumsWidest<Pixel, kComponent>(directTaps, n, sums, k, i);
+      } else if (plan.vectorLanes == 4) {
+        i += SampleShiftedLaneSumsWide<Pixel, kComponent>(directTaps, n, sums, k, i);
+      } else {
+        i += SampleShiftedLaneSums<2, Pixel, kComponent>(directTaps, n, sums, k, i);
       }
     }
     for (; i < count; ++i) samplePixel(i);
@@ -391,27 +371,27 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
                                        sy - floorY, sample);
       }
       samples[i][k] = sample;
-      if (own) KeepOwnSums(samples, k, i, i + 1, *own);
+      KeepRunSums(samples, k, i, i + 1, sums);
     };
+    // Several pixels at a time. Gathers read one colour sum: the lanes that
+    // sum all three read their taps one by one on every processor.
+    constexpr bool kGathers = kComponent != kAllComponents;
     int64_t i = 0;
-    if constexpr (kComponent != kAllComponents) {
-      // Several pixels at a time.
-      if (plan.vectorLanes == 8 && plan.gatherTaps) {
-        i = SampleLanesWidest<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
-                                                       direct, samplePixel, samples, own, k);
-      } else if (plan.vectorLanes == 8) {
-        i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                        direct, samplePixel, samples, own, k);
-      } else if (plan.vectorLanes == 4 && plan.gatherTaps) {
-        i = SampleLanesWide<Pixel, kComponent, true>(info, affine, firstX, count, inside, tapAt,
-                                                     direct, samplePixel, samples, own, k);
-      } else if (plan.vectorLanes == 4) {
-        i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, samples, own, k);
-      } else {
-        i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                     direct, samplePixel, samples, own, k);
-      }
+    if (kGathers && plan.vectorLanes == 8 && plan.gatherTaps) {
+      i = SampleLanesWidest<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside,
+                                                         tapAt, direct, samplePixel, sums, k);
+    } else if (plan.vectorLanes == 8) {
+      i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                      direct, samplePixel, sums, k);
+    } else if (kGathers && plan.vectorLanes == 4 && plan.gatherTaps) {
+      i = SampleLanesWide<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside, tapAt,
+                                                       direct, samplePixel, sums, k);
+    } else if (plan.vectorLanes == 4) {
+      i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                    direct, samplePixel, sums, k);
+    } else {
+      i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
+                                                   direct, samplePixel, sums, k);
     }
     for (; i < count; ++i) samplePixel(i);
   }
@@ -419,106 +399,54 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
 
 template <class Pixel, ChannelRoute kRoute>
 void SampleRunOfRoute(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
-                      const InsideSpan& inside, RunSamples& samples, OwnRunSums* own) {
+                      const InsideSpan& inside, RunSamples& samples, RunSums& sums) {
   switch (plan.channel[k].component) {
     case 0:
-      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, inside, samples, own);
+      return SampleRun<Pixel, 0, kRoute>(plan, k, firstX, y, count, inside, samples, sums);
     case 1:
-      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, inside, samples, own);
+      return SampleRun<Pixel, 1, kRoute>(plan, k, firstX, y, count, inside, samples, sums);
     case 2:
-      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, inside, samples, own);
+      return SampleRun<Pixel, 2, kRoute>(plan, k, firstX, y, count, inside, samples, sums);
     default:
       return SampleRun<Pixel, kAllComponents, kRoute>(plan, k, firstX, y, count, inside, samples,
-                                                      own);
+                                                      sums);
   }
 }
 
-// Pixels [0, count) of a run from its own sums, kLanes at a time, and the
-// last few one by one.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void CompositeOwnRun(bool negative, const OwnRunSums& own,
-                                                           int64_t count, Pixel* pixels) {
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  int64_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    // Each vector loaded whole: copied in a loop over the channels, GCC
-    // moved them in 16-byte halves through the stack and then read them
-    // back whole, and every such read waited for the halves to land.
-    Doubles colour[3], alpha[3];
-    std::memcpy(&colour[0], &own.colour[0][i], sizeof(Doubles));
-    std::memcpy(&colour[1], &own.colour[1][i], sizeof(Doubles));
-    std::memcpy(&colour[2], &own.colour[2][i], sizeof(Doubles));
-    std::memcpy(&alpha[0], &own.alpha[0][i], sizeof(Doubles));
-    std::memcpy(&alpha[1], &own.alpha[1][i], sizeof(Doubles));
-    std::memcpy(&alpha[2], &own.alpha[2][i], sizeof(Doubles));
-    CompositeOwnLanes<kLanes>(negative, colour, alpha, &pixels[i]);
-  }
-  for (; i < count; ++i) {
-    ChannelSample samples[3];
-    ClearSamples(samples);
-    samples[0].red = own.colour[0][i];
-    samples[1].green = own.colour[1][i];
-    samples[2].blue = own.colour[2][i];
-    for (int k = 0; k < 3; ++k) samples[k].alpha = own.alpha[k][i];
-    CompositeOwnColours(negative, samples, pixels[i]);
-  }
-}
-
-template <class Pixel>
-void CompositeOwnRunNarrow(bool negative, const OwnRunSums& own, int64_t count, Pixel* pixels) {
-  CompositeOwnRun<2>(negative, own, count, pixels);
-}
-
-// Only called where the processor has AVX2 and FMA.
-template <class Pixel>
-__attribute__((target("avx2,fma"))) void CompositeOwnRunWide(bool negative, const OwnRunSums& own,
-                                                             int64_t count, Pixel* pixels) {
-  CompositeOwnRun<4>(negative, own, count, pixels);
-}
-
-// Only called where the processor has AVX-512F.
-template <class Pixel>
-__attribute__((target("avx512f"))) void CompositeOwnRunWidest(bool negative, const OwnRunSums& own,
-                                                              int64_t count, Pixel* pixels) {
-  CompositeOwnRun<8>(negative, own, count, pixels);
-}
-
-// A run of a plan with an affine channel: each channel sampled, then the
-// pixels composited. Where the plan has own sums (IterationPlan::ownSums)
-// they are sampled and composited side by side.
+// A run of a plan with an affine channel (or a hue mix): each channel
+// sampled into the run's sums, side by side, a copied channel's sums
+// copied, then the pixels composited from them.
 template <class Pixel>
 void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                   const InsideSpan (&inside)[3], RunSamples& samples, OwnRunSums& ownSums,
+                   const InsideSpan (&inside)[3], RunSamples& samples, RunSums& sums,
                    Pixel* pixels) {
   const SplitInfo& info = *plan.info;
-  OwnRunSums* own = plan.ownSums ? &ownSums : nullptr;
   for (int k = 0; k < 3; ++k) {
     switch (plan.channel[k].route) {
-      case ChannelRoute::kCopy:
-        for (int64_t i = 0; i < count; ++i) samples[i][k] = samples[i][info.channel[k].sameAs];
+      case ChannelRoute::kCopy: {
+        const int original = info.channel[k].sameAs;
+        for (int c = 0; c < 3; ++c) {
+          std::memcpy(sums.colour[k][c], sums.colour[original][c], sizeof(double) * count);
+        }
+        std::memcpy(sums.alpha[k], sums.alpha[original], sizeof(double) * count);
         break;
+      }
       case ChannelRoute::kWholeShift:
         SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside[k],
-                                                           samples, own);
+                                                           samples, sums);
         break;
       case ChannelRoute::kAffine:
         SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside[k],
-                                                       samples, own);
+                                                       samples, sums);
         break;
     }
   }
-  if (own) {
-    if (plan.vectorLanes == 8) {
-      CompositeOwnRunWidest(info.negative, *own, count, pixels);
-    } else if (plan.vectorLanes == 4) {
-      CompositeOwnRunWide(info.negative, *own, count, pixels);
-    } else {
-      CompositeOwnRunNarrow(info.negative, *own, count, pixels);
-    }
-  } else if (plan.vectorLanes >= 4) {
-    CompositeRunWide(info, samples, count, pixels);
+  if (plan.vectorLanes == 8) {
+    CompositeRunSumsWidest(info, sums, count, pixels);
+  } else if (plan.vectorLanes == 4) {
+    CompositeRunSumsWide(info, sums, count, pixels);
   } else {
-    CompositeRunNarrow(info, samples, count, pixels);
+    CompositeRunSumsNarrow(info, sums, count, pixels);
   }
 }
 
@@ -698,9 +626,9 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
   InsideSpan inside[3];
   for (int k = 0; k < 3; ++k) inside[k] = InsideSpanOf(plan, k, firstX, y, count);
   RunSamples samples;
-  OwnRunSums own;
+  RunSums sums;
   for (int64_t done = 0; done < count; done += kRun) {
-    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples, own,
+    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples, sums,
                   pixels + done);
   }
 }
@@ -709,12 +637,19 @@ template <class Pixel>
 void SamplePlannedRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int64_t count,
                       PlannedRunSamples& samples) {
   const InsideSpan inside = InsideSpanOf(plan, k, firstX, y, count);
+  // The sums the compositor would read, by the row filler's own roads; a
+  // colour sum the channel does not gather stays zero.
+  RunSums sums{};
   if (plan.channel[k].route == ChannelRoute::kWholeShift) {
     SampleRunOfRoute<Pixel, ChannelRoute::kWholeShift>(plan, k, firstX, y, count, inside, samples,
-                                                       nullptr);
+                                                       sums);
   } else {
     SampleRunOfRoute<Pixel, ChannelRoute::kAffine>(plan, k, firstX, y, count, inside, samples,
-                                                   nullptr);
+                                                   sums);
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    samples[i][k] = {sums.colour[k][0][i], sums.colour[k][1][i], sums.colour[k][2][i],
+                     sums.alpha[k][i]};
   }
 }
 

@@ -95,10 +95,10 @@ __attribute__((always_inline)) inline void ReadTapWords(
 // kLanes (AVX2 and FMA for 4, AVX-512F for 8).
 template <int kLanes, class Pixel, int kComponent, bool kNeighbours>
 __attribute__((always_inline)) inline void WeighWordTaps(
-    const LaneTaps<kLanes, Pixel>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    const LaneTaps<kLanes, Pixel>& taps,
+    typename LaneVectors<kLanes>::Doubles (&colour)[kLaneSums<kComponent>],
     typename LaneVectors<kLanes>::Doubles& alpha) {
   static_assert(kLanes == 4 || kLanes == 8);
-  static_assert(kComponent >= 0 && kComponent <= 2);
   using Component = decltype(Pixel::alpha);
   static_assert(std::is_same_v<Pixel, PF_Pixel> || std::is_same_v<Pixel, PF_Pixel16>);
   static_assert(offsetof(Pixel, alpha) == 0 && offsetof(Pixel, red) == sizeof(Component) &&
@@ -106,6 +106,7 @@ __attribute__((always_inline)) inline void WeighWordTaps(
                 offsetof(Pixel, blue) == 3 * sizeof(Component));
   constexpr int kBits = 8 * sizeof(Component);
   constexpr int64_t kMask = (int64_t{1} << kBits) - 1;
+  constexpr int kSums = kLaneSums<kComponent>;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   using Words = typename LaneVectors<kLanes>::Words;
   using UnsignedWords = typename LaneVectors<kLanes>::UnsignedWords;
@@ -114,20 +115,23 @@ __attribute__((always_inline)) inline void WeighWordTaps(
 
   Words words[4];
   ReadTapWords<kLanes, Pixel, kNeighbours>(taps, words);
-  colour = Doubles{};
+  for (Doubles& sum : colour) sum = Doubles{};
   alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
-    Doubles tapAlpha, componentValue, component;
+    Doubles tapAlpha, component[kSums];
     WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
-    WholeDoubles<kLanes>((Words)((UnsignedWords)words[t] >> (kBits * (1 + kComponent))) & kMask,
-                         componentValue);
-    // The component as PixelTraits<Pixel> reads it.
-    if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
-      QuotientsBy255(componentValue, component);
-    } else {
-      component = componentValue * 0x1p-15;
+    for (int s = 0; s < kSums; ++s) {
+      const int shift = kBits * (1 + LaneSumComponent<kComponent>(s));
+      Doubles componentValue;
+      WholeDoubles<kLanes>((Words)((UnsignedWords)words[t] >> shift) & kMask, componentValue);
+      // The component as PixelTraits<Pixel> reads it.
+      if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+        QuotientsBy255(componentValue, component[s]);
+      } else {
+        component[s] = componentValue * 0x1p-15;
+      }
     }
-    AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
+    AddLaneTapSums<Pixel, kSums>(weights[t], tapAlpha, component, colour, alpha);
   }
 }
 
@@ -135,10 +139,11 @@ __attribute__((always_inline)) inline void WeighWordTaps(
 // whole pixel; its caller has the target for kLanes.
 template <int kLanes, int kComponent>
 __attribute__((always_inline)) inline void WeighFloatPixelTaps(
-    const LaneTaps<kLanes, PF_PixelFloat>& taps, typename LaneVectors<kLanes>::Doubles& colour,
+    const LaneTaps<kLanes, PF_PixelFloat>& taps,
+    typename LaneVectors<kLanes>::Doubles (&colour)[kLaneSums<kComponent>],
     typename LaneVectors<kLanes>::Doubles& alpha) {
   static_assert(kLanes == 4 || kLanes == 8);
-  static_assert(kComponent >= 0 && kComponent <= 2);
+  constexpr int kSums = kLaneSums<kComponent>;
   static_assert(sizeof(PF_PixelFloat) == 16 && offsetof(PF_PixelFloat, alpha) == 0 &&
                 offsetof(PF_PixelFloat, red) == 4 && offsetof(PF_PixelFloat, green) == 8 &&
                 offsetof(PF_PixelFloat, blue) == 12);
@@ -152,7 +157,7 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
   Doubles weights[4];
   LaneTapWeights(taps.fx, taps.fy, weights);
 
-  colour = Doubles{};
+  for (Doubles& sum : colour) sum = Doubles{};
   alpha = Doubles{};
   for (int t = 0; t < 4; ++t) {
     const PF_PixelFloat* const(&lanes)[kLanes] = taps.tap[t];
@@ -175,20 +180,29 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
       high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                                      13, 14, 15);
     }
-    // Alpha and component kComponent of every lane: lane l's pixel starts at
-    // float 4l of low and then of high.
-    constexpr int c = 1 + kComponent;
-    Floats alphaFloats, componentFloats;
-    if constexpr (kLanes == 4) {
-      alphaFloats = __builtin_shufflevector(low, high, 0, 4, 8, 12);
-      componentFloats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c);
+    // Field f of every lane: lane l's pixel starts at float 4l of low and
+    // then of high.
+    // (Into `out`: a lambda returning the vector would change the ABI.)
+    auto field = [&](auto f, Doubles& out) {
+      constexpr int c = decltype(f)::value;
+      Floats floats;
+      if constexpr (kLanes == 4) {
+        floats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c);
+      } else {
+        floats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c,
+                                         24 + c, 28 + c);
+      }
+      out = __builtin_convertvector(floats, Doubles);
+    };
+    Doubles tapAlpha, component[kSums];
+    field(std::integral_constant<int, 0>{}, tapAlpha);
+    if constexpr (kSums == 3) {
+      field(std::integral_constant<int, 1>{}, component[0]);
+      field(std::integral_constant<int, 2>{}, component[1]);
+      field(std::integral_constant<int, 3>{}, component[2]);
     } else {
-      alphaFloats = __builtin_shufflevector(low, high, 0, 4, 8, 12, 16, 20, 24, 28);
-      componentFloats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c,
-                                                24 + c, 28 + c);
+      field(std::integral_constant<int, 1 + kComponent>{}, component[0]);
     }
-    const Doubles tapAlpha = __builtin_convertvector(alphaFloats, Doubles);
-    const Doubles component = __builtin_convertvector(componentFloats, Doubles);
-    AddLaneTap<PF_PixelFloat>(weights[t], tapAlpha, component, colour, alpha);
+    AddLaneTapSums<PF_PixelFloat, kSums>(weights[t], tapAlpha, component, colour, alpha);
   }
 }
