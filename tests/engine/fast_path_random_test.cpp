@@ -716,20 +716,28 @@ TEST(FastPathRandom, RowServerFallbacksMatchThePlainReference) {
   CompareFallbacks<PF_PixelFloat>();
 }
 
-// The general setting (Scale and Rotation set, taps beyond the frame
-// mirrored) at real frame sizes, one width not a multiple of 16, through the
+SplitControls GeneralControls() {
+  SplitControls controls;
+  controls.scale = 110.0;
+  controls.rotation = Degrees(5.0);
+  return controls;
+}
+
+// Settings as users set them (Scale and Rotation set, taps beyond the frame
+// tiled) at real frame sizes, one width not a multiple of 16, through the
 // host's threaded iterate: the lanes' directly read and located taps and
-// their edges, as a render meets them.
+// their edges, as a render meets them. With `centred` the anchor is set at
+// the frame's centre.
 template <class Pixel>
-void CompareRealSizeRender(A_long width, A_long height, host_runtime::Depth depth) {
+void CompareRealSizeRender(A_long width, A_long height, host_runtime::Depth depth,
+                           SplitControls controls = GeneralControls(), bool centred = true) {
   Random random(width + height);
   TestWorld<Pixel> source(width, height);
   FillSource(source, random);
-  SplitControls controls;
-  controls.anchorX = (width / 2) << 16;
-  controls.anchorY = (height / 2) << 16;
-  controls.scale = 110.0;
-  controls.rotation = Degrees(5.0);
+  if (centred) {
+    controls.anchorX = (width / 2) << 16;
+    controls.anchorY = (height / 2) << 16;
+  }
   SplitInfo info = BuildPlanAt(controls, source.def(), {0, 0, width, height}, width, height);
   host_runtime::Host host;
   host.settings.threads = 2;
@@ -755,6 +763,39 @@ TEST(FastPathRandom, RealSizeGeneralRenderMatchesThePlainReference) {
   CompareRealSizeRender<PF_Pixel>(1920, 1080, host_runtime::Depth::k8);
   CompareRealSizeRender<PF_Pixel16>(1283, 721, host_runtime::Depth::k16);
   CompareRealSizeRender<PF_PixelFloat>(1283, 721, host_runtime::Depth::k32);
+}
+
+// The same with a Hue Shift, an off-centre anchor, every colour of every
+// channel summed, shared maps and each blend and tiling mode: the lanes
+// that sum three colours and the mixing compositor at real sizes.
+TEST(FastPathRandom, RealSizeUsersSettingsMatchThePlainReference) {
+  SplitControls hue = GeneralControls();
+  hue.hueShift = Degrees(45.0);
+  hue.blendMethod = kBlendNegativeAdd;
+  SplitControls offCentre = hue;
+  offCentre.anchorX = 301 << 16;
+  offCentre.anchorY = (173 << 16) + 12345;
+  offCentre.distance = 25.0;
+  offCentre.direction = Degrees(45.0);
+  offCentre.scale = 120.0;
+  offCentre.rotation = Degrees(18.0);
+  offCentre.weights[0] = 150.0;
+  offCentre.weights[1] = -50.0;
+  offCentre.weights[2] = -100.0;
+  offCentre.tiling = kTilingRepeat;
+  SplitControls shared = GeneralControls();
+  shared.weights[1] = shared.weights[0];
+  shared.tiling = kTilingSlide;
+  SplitControls wholeHue;  // the defaults' whole shifts, through the hue mix
+  wholeHue.hueShift = Degrees(-120.0);
+  wholeHue.tiling = kTilingOff;
+  const std::pair<SplitControls, bool> cases[] = {
+      {hue, true}, {offCentre, false}, {shared, true}, {wholeHue, true}};
+  for (const auto& [controls, centred] : cases) {
+    CompareRealSizeRender<PF_Pixel>(1283, 721, host_runtime::Depth::k8, controls, centred);
+    CompareRealSizeRender<PF_Pixel16>(1283, 721, host_runtime::Depth::k16, controls, centred);
+    CompareRealSizeRender<PF_PixelFloat>(1283, 721, host_runtime::Depth::k32, controls, centred);
+  }
 }
 
 }  // namespace
