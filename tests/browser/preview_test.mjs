@@ -7,6 +7,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -76,6 +77,38 @@ function startServer(args) {
   return { server, address, stderr: () => stderr };
 }
 
+// Every request the browser makes passes through this proxy on loopback, which
+// notes its URL and forwards it to the preview server; it forwards nothing
+// beyond 127.0.0.1. Requests the browser makes by itself (a favicon, say) are
+// seen here too, unlike through the page's own request events.
+async function startRecordingProxy(seen) {
+  const proxy = http.createServer((request, response) => {
+    if (!/^http:\/\/127\.0\.0\.1:\d+\//.test(request.url)) {
+      response.writeHead(502);
+      response.end();
+      return;
+    }
+    seen.push(request.url);
+    const upstream = http.request(request.url, { method: request.method, headers: request.headers },
+      answer => { response.writeHead(answer.statusCode, answer.headers); answer.pipe(response); });
+    upstream.on('error', () => response.destroy());
+    response.on('close', () => upstream.destroy());
+    request.pipe(upstream);
+  });
+  await new Promise(resolve => proxy.listen(0, '127.0.0.1', resolve));
+  return proxy;
+}
+
+// The four boxes to take the settings away, and the download's address.
+async function takeawayShown(page) {
+  const texts = {};
+  for (const label of ['Command line', 'Parameter file', 'ffmpeg filter', 'melt filter']) {
+    texts[label] = await page.getByLabel(label, { exact: true }).textContent();
+  }
+  texts.download = await page.locator('#download').getAttribute('href');
+  return texts;
+}
+
 async function settled(page) {
   await page.waitForFunction(() => {
     const c = document.getElementById('after');
@@ -96,6 +129,7 @@ async function serverPixels(base, token, query) {
 
 const { server, address: addressPromise, stderr } = startServer([picture, '--threads', '2']);
 const servers = [server];
+const proxies = [];
 let browser;
 try {
   const address = await addressPromise;
@@ -111,6 +145,9 @@ try {
     assert.equal(response.status, 403, tried);
   }
 
+  const requested = [];
+  const recorder = await startRecordingProxy(requested);
+  proxies.push(recorder);
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -119,7 +156,10 @@ try {
     bypassCSP: true,  // playwright's waiting evaluates code; the page itself runs under its policy
     viewport: { width: 1400, height: 1000 },
     args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           `--proxy-server=http://127.0.0.1:${recorder.address().port}`, '--proxy-bypass-list=<-loopback>'],
+    // Scroll bars take room, as in a desktop browser.
+    ignoreDefaultArgs: ['--hide-scrollbars'],
   });
   const page = browser.pages()[0] || await browser.newPage();
   await page.goto(address);
@@ -215,18 +255,36 @@ try {
             'the painted picture is not the last settings');
 
   mark('// A bad value');
-  // A bad value: the command's own message, beside its control.
+  // A bad value: the command's own message, beside its control; the boxes to
+  // take away keep the last accepted settings, as the picture does.
+  const accepted = await takeawayShown(page);
   const cliMessage = runShown('prismdrifter render -o bad.png --set Distance=99999', cliDir, 2).trim();
   await page.getByRole('spinbutton', { name: 'Distance', exact: true }).fill('99999');
   await page.keyboard.press('Enter');
   const beside = page.locator('.control[data-name="distance"] .error');
   await beside.filter({ hasText: 'takes' }).waitFor();
   assert.equal(await beside.textContent(), cliMessage);
+  assert.deepEqual(await takeawayShown(page), accepted, 'a refused value reached the boxes to take away');
   assert.ok(!fs.existsSync(path.join(cliDir, 'bad.png')));
   await page.getByRole('spinbutton', { name: 'Distance', exact: true }).fill('40');
   await page.keyboard.press('Enter');
   await settled(page);
   assert.equal(await beside.textContent(), '');
+
+  mark('// Both window sizes');
+  // Both window sizes the page is made for hold it without scrolling
+  // sideways, the copy buttons inside the window.
+  for (const [width, height] of [[1366, 768], [1400, 900]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(300);
+    const fit = await page.evaluate(() => ({
+      scrollWidth: document.documentElement.scrollWidth,
+      clientWidth: document.documentElement.clientWidth,
+      copyRight: Math.max(...[...document.querySelectorAll('[data-copy]')].map(b => b.getBoundingClientRect().right)) }));
+    assert.ok(fit.scrollWidth <= fit.clientWidth && fit.copyRight <= fit.clientWidth,
+              `${width}x${height}: ${JSON.stringify(fit)}`);
+  }
+  await page.setViewportSize({ width: 1400, height: 1000 });
 
   mark("// The README's picture");
   // The README's picture: the page at 1366x768 with a split before/after.
@@ -268,8 +326,15 @@ try {
   await page.close();
   const after = await fetch(`${base}/describe?token=${token}`);
   assert.equal(after.status, 200);
+
+  // Nothing the browser asked for went without the token.
+  const tokens = [token, new URL(await frames.address).searchParams.get('token')];
+  assert.ok(requested.length > 0);
+  const bare = requested.filter(address => !tokens.includes(new URL(address).searchParams.get('token')));
+  assert.deepEqual(bare, [], 'requests without the token');
 } finally {
   if (browser) await browser.close();
+  for (const proxy of proxies) proxy.close();
   // Ctrl-C ends each by that signal, with no temporary file left behind.
   for (const running of servers) {
     const ended = running.exitCode !== null || running.signalCode !== null
