@@ -216,6 +216,61 @@ void FillUnpremultiplied(const StoredSamples<float>& stored, const ChannelPlan& 
 // own buffer small beside the world, however large the picture.
 constexpr size_t kStripBytes = size_t{4} << 20;
 
+// Asked for several zip-compressed strips or tiles at once, OpenImageIO 2.4
+// inflates them itself on its thread pool: a strip cut short by the end of
+// the file is still handed to zlib, with a length of -1 (a crash on a pool
+// thread), and a strip or tile that fails to inflate may go unreported.
+// Asked for one row or one tile at a time it leaves the decoding to libtiff,
+// which reports both.
+bool DecodesPieceByPiece(const OIIO::ImageInput& input) {
+  return std::string(input.format_name()) == "tiff";
+}
+
+// The whole current subimage into `samples`, tile by tile where the file is
+// tiled and DecodesPieceByPiece says so.
+bool ReadWholeImage(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, void* samples) {
+  const OIIO::ImageSpec& spec = input.spec();
+  const int subimage = input.current_subimage();
+  if (spec.tile_width <= 0 || spec.tile_height <= 0 || !DecodesPieceByPiece(input)) {
+    return input.read_image(subimage, 0, 0, channels, type, samples);
+  }
+  const OIIO::stride_t pixelBytes = static_cast<OIIO::stride_t>(channels) * type.size();
+  const OIIO::stride_t rowBytes = pixelBytes * spec.width;
+  for (int y = 0; y < spec.height; y += spec.tile_height) {
+    for (int x = 0; x < spec.width; x += spec.tile_width) {
+      char* at = static_cast<char*>(samples) + rowBytes * y + pixelBytes * x;
+      const int xEnd = std::min(x + spec.tile_width, spec.width);
+      const int yEnd = std::min(y + spec.tile_height, spec.height);
+      if (!input.read_tiles(subimage, 0, spec.x + x, spec.x + xEnd, spec.y + y, spec.y + yEnd,
+                            spec.z, spec.z + std::max(spec.depth, 1), 0, channels, type, at,
+                            pixelBytes, rowBytes)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Rows [first, first + rows) of the current subimage into `samples`, a row
+// at a time where DecodesPieceByPiece says so.
+bool ReadRows(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int first, int rows,
+              void* samples) {
+  const OIIO::ImageSpec& spec = input.spec();
+  const int subimage = input.current_subimage();
+  const int perCall = DecodesPieceByPiece(input) ? 1 : rows;
+  const size_t rowBytes =
+      static_cast<size_t>(spec.width) * static_cast<size_t>(channels) * type.size();
+  for (int done = 0; done < rows; done += perCall) {
+    const int y = spec.y + first + done;
+    const int count = std::min(perCall, rows - done);
+    if (!input.read_scanlines(subimage, 0, y, y + count, 0, 0, channels, type,
+                              static_cast<char*>(samples) + rowBytes * static_cast<size_t>(done))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads the current subimage's samples strip by strip and hands each to
 // `fill`. A turned picture, or a tiled file, is read in one strip. A decoder
 // may hand back rows and only report the damage (a truncated JPEG comes back
@@ -239,11 +294,8 @@ void ReadSamples(OIIO::ImageInput& input, OIIO::TypeDesc type, int channels, int
                         static_cast<size_t>(channels));
   for (int first = 0; first < spec.height; first += stripRows) {
     const int rows = std::min(stripRows, spec.height - first);
-    const bool read = inStrips ? input.read_scanlines(input.current_subimage(), 0, spec.y + first,
-                                                      spec.y + first + rows, 0, 0, channels, type,
-                                                      stored.samples.data())
-                               : input.read_image(input.current_subimage(), 0, 0, channels, type,
-                                                  stored.samples.data());
+    const bool read = inStrips ? ReadRows(input, type, channels, first, rows, stored.samples.data())
+                               : ReadWholeImage(input, type, channels, stored.samples.data());
     if (!read || input.has_error()) {
       std::string reason = input.geterror();
       CannotRead(path, reason.empty() ? "the image library could not decode it" : reason);
