@@ -1,0 +1,165 @@
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "actions.h"
+#include "image_transfer.h"
+#include "ofx_names.h"
+#include "render_geometry.h"
+
+namespace prismdrifter_ofx {
+namespace {
+
+using host_runtime::Depth;
+
+// An image fetched from a clip, given back when it goes.
+class FetchedImage {
+ public:
+  FetchedImage(const HostSuites& s, OfxImageClipHandle clip, double time) : s_(s) {
+    if (clip) s_.effects->clipGetImage(clip, time, nullptr, &image_);
+  }
+  ~FetchedImage() {
+    if (image_) s_.effects->clipReleaseImage(image_);
+  }
+  FetchedImage(const FetchedImage&) = delete;
+  FetchedImage& operator=(const FetchedImage&) = delete;
+  OfxPropertySetHandle handle() const { return image_; }
+
+ private:
+  const HostSuites& s_;
+  OfxPropertySetHandle image_ = nullptr;
+};
+
+// The image's pixels as its properties describe them; an empty string, or
+// why the plug-in cannot use them.
+std::string ViewOf(const HostSuites& s, OfxPropertySetHandle image, ImageView& view) {
+  const std::string depth = GetString(s, image, ofx_name::kPixelDepth);
+  if (depth == ofx_name::kBitDepthByte) {
+    view.depth = Depth::k8;
+  } else if (depth == ofx_name::kBitDepthShort) {
+    view.depth = Depth::k16;
+  } else if (depth == ofx_name::kBitDepthFloat) {
+    view.depth = Depth::k32;
+  } else {
+    return "images of depth " + depth + " cannot be rendered: use 8-bit, 16-bit or float";
+  }
+  const std::string components = GetString(s, image, ofx_name::kComponents);
+  if (components != ofx_name::kComponentRgba) {
+    return "images of components " + components + " cannot be rendered: use RGBA";
+  }
+  view.data = GetPointer(s, image, ofx_name::kImageData);
+  view.rowBytes = GetInt(s, image, ofx_name::kImageRowBytes);
+  int bounds[4] = {0, 0, 0, 0};
+  if (!view.data || !GetInts(s, image, ofx_name::kImageBounds, 4, bounds)) {
+    return "the host's image has no pixels or no bounds";
+  }
+  view.bounds = OfxRectI{bounds[0], bounds[1], bounds[2], bounds[3]};
+  const long pixelBytes = host_runtime::PixelBytes(view.depth);
+  const long width = static_cast<long>(view.bounds.x2) - view.bounds.x1;
+  if (width > 0 && std::labs(view.rowBytes) < width * pixelBytes) {
+    return "the host's image rows are shorter than its bounds";
+  }
+  view.alpha = GetString(s, image, ofx_name::kPreMultiplication) == ofx_name::kImagePreMultiplied
+                   ? Alpha::kPremultiplied
+                   : Alpha::kStraight;
+  return {};
+}
+
+// The controls' values at `time` into the module's stored values.
+std::string ReadControls(const HostSuites& s, const Instance& instance, double time,
+                         const PointFrame& points, host_runtime::ParamValues& values) {
+  const std::vector<Control>& controls = instance.effect->controls;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Control& control = controls[i];
+    OfxParamHandle param = instance.params[i];
+    if (control.kind == ControlKind::kGroup || !param || control.index >= values.size()) continue;
+    ControlValue value;
+    OfxStatus status = ofx_status::kOk;
+    if (control.kind == ControlKind::kPoint) {
+      status = s.params->paramGetValueAtTime(param, time, &value.x, &value.y);
+    } else if (control.kind == ControlKind::kChoice) {
+      status = s.params->paramGetValueAtTime(param, time, &value.option);
+    } else {
+      status = s.params->paramGetValueAtTime(param, time, &value.x);
+    }
+    if (status != ofx_status::kOk) return "the host gave no value for " + control.label;
+    std::string refusal = StoreControl(control, value, points, values[control.index]);
+    if (!refusal.empty()) return refusal;
+  }
+  return {};
+}
+
+std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySetHandle in) {
+  const double time = GetDouble(s, in, ofx_name::kPropTime);
+  double scale[2] = {1.0, 1.0};
+  GetDoubles(s, in, ofx_name::kRenderScale, 2, scale);
+  int window[4] = {0, 0, 0, 0};
+  if (!GetInts(s, in, ofx_name::kRenderWindow, 4, window)) return "the host gave no render window";
+  const OfxRectI renderWindow{window[0], window[1], window[2], window[3]};
+
+  FetchedImage output(s, instance.output, time);
+  if (!output.handle()) return "the host gave no output image";
+  ImageView outputView;
+  std::string problem = ViewOf(s, output.handle(), outputView);
+  if (!problem.empty()) return problem;
+
+  FetchedImage source(s, instance.source, time);
+  OfxRectD rod{};
+  if (s.effects->clipGetRegionOfDefinition(instance.source, time, &rod) != ofx_status::kOk) {
+    return "the host gave no region of definition for the source";
+  }
+  ImageView sourceView;
+  double pixelAspect = 1.0;
+  if (source.handle()) {
+    problem = ViewOf(s, source.handle(), sourceView);
+    if (!problem.empty()) return problem;
+    if (sourceView.depth != outputView.depth) {
+      return "the source and output images differ in depth";
+    }
+    pixelAspect = GetDouble(s, source.handle(), ofx_name::kPixelAspectRatio, 0, 1.0);
+  }
+
+  LayerPlacement placement;
+  problem = PlaceLayer(rod, pixelAspect, scale[0], scale[1], placement);
+  if (!problem.empty()) return problem;
+
+  host_runtime::Host& host = *instance.effect->host;
+  host_runtime::ParamValues values = host.DefaultValues(placement.frame);
+  problem = ReadControls(s, instance, time, placement.points, values);
+  if (!problem.empty()) return problem;
+
+  // No source image (a host may have none to give): a transparent layer.
+  host_runtime::World layer(placement.width, placement.height, outputView.depth);
+  if (source.handle()) ReadLayer(sourceView, placement, layer);
+  const PF_LRect request = RequestOf(placement, renderWindow);
+  host_runtime::SmartResult result =
+      host.RenderSmart(placement.frame, values, layer, request, outputView.depth);
+  if (result.preRenderErr != PF_Err_NONE || result.renderErr != PF_Err_NONE) {
+    const PF_Err code = result.preRenderErr != PF_Err_NONE ? result.preRenderErr : result.renderErr;
+    return "the effect could not render this frame (module code " + std::to_string(code) + ")";
+  }
+  WriteWindow(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect,
+              placement, renderWindow, outputView);
+  return {};
+}
+
+}  // namespace
+
+OfxStatus Render(const HostSuites& s, OfxImageEffectHandle handle, OfxPropertySetHandle in) {
+  Instance* instance = InstanceOf(s, handle);
+  if (!instance) return ofx_status::kErrBadHandle;
+  std::string problem;
+  try {
+    problem = RenderWindow(s, *instance, in);
+  } catch (const std::bad_alloc&) {
+    ReportError(s, handle, "QZ Prismdrifter: not enough memory to render this frame");
+    return ofx_status::kErrMemory;
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (problem.empty()) return ofx_status::kOk;
+  ReportError(s, handle, "QZ Prismdrifter: " + problem);
+  return ofx_status::kFailed;
+}
+
+}  // namespace prismdrifter_ofx
