@@ -8,6 +8,7 @@
 
 #include "frei0r_filter_bench.h"
 #include "module_render_bench.h"
+#include "ofx_plugin_bench.h"
 #include "per_pixel_bench.h"
 #include "ratio_report.h"
 #include "user_settings_bench.h"
@@ -68,6 +69,21 @@ std::vector<Ratio> TargetRatios() {
       }
     }
 #endif
+#if PRISMDRIFTER_WITH_OFX
+    // The OpenFX plug-in's render at 1920x1080 against the module's own.
+    for (int threads : kThreadCounts) {
+      for (BenchSetting setting : {kDefault, kGeneral}) {
+        for (Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
+          if (size.width != 1920) continue;
+          ratios.push_back({"OpenFX render " + settingName(setting) + DepthName(depth) +
+                                " / the module's render " + size.name + ", " +
+                                std::to_string(threads) + " thr",
+                            OfxBenchName(setting, depth, size, threads),
+                            ModuleBenchName(setting, depth, size, threads), "<= 1.3"});
+        }
+      }
+    }
+#endif
     for (BenchSetting setting : {kDefault, kGeneral}) {
       ratios.push_back({settingName(setting) + "8, 1 thread / 2 threads " + size.name,
                         ModuleBenchName(setting, Depth::k8, size, 1),
@@ -88,6 +104,9 @@ int main(int argc, char** argv) {
       RegisterOpenCvPeers(frames, size, threads);
 #if PRISMDRIFTER_WITH_FREI0R
       RegisterFrei0rUpdates(frames, size, threads);
+#endif
+#if PRISMDRIFTER_WITH_OFX
+      if (size.width == 1920) RegisterOfxRenders(frames, size, threads);
 #endif
     }
   }
