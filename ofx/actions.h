@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host_suites.h"
@@ -12,6 +13,13 @@
 
 namespace prismdrifter_ofx {
 
+// The module's layer and output of one render, kept for the next: fresh
+// memory for every frame costs more than the conversions into it.
+struct RenderWorlds {
+  std::unique_ptr<host_runtime::World> layer;
+  std::unique_ptr<host_runtime::World> output;
+};
+
 // What an instance keeps from its creation to its destruction, behind the
 // instance's data pointer.
 struct Instance {
@@ -19,6 +27,8 @@ struct Instance {
   OfxImageClipHandle source = nullptr;
   OfxImageClipHandle output = nullptr;
   std::vector<OfxParamHandle> params;  // one per control; null for groups
+  std::mutex worldsMutex;              // guards idleWorlds
+  std::vector<RenderWorlds> idleWorlds;  // one per render that ran at once, for reuse
 };
 
 OfxStatus Describe(const HostSuites& s, const LoadedEffect& effect, OfxImageEffectHandle handle);
@@ -34,6 +44,8 @@ OfxStatus RegionsOfInterest(const HostSuites& s, OfxImageEffectHandle handle,
 OfxStatus ClipPreferences(const HostSuites& s, OfxImageEffectHandle handle,
                           OfxPropertySetHandle out);
 OfxStatus Render(const HostSuites& s, OfxImageEffectHandle handle, OfxPropertySetHandle in);
+// Gives back the worlds kept for reuse.
+OfxStatus PurgeCaches(const HostSuites& s, OfxImageEffectHandle handle);
 
 // The instance behind a handle, or null.
 Instance* InstanceOf(const HostSuites& s, OfxImageEffectHandle handle);

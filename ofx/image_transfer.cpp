@@ -1,6 +1,7 @@
 #include "image_transfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -22,19 +23,41 @@ template <>
 struct DepthTraits<std::uint8_t, PF_Pixel> {
   static constexpr Depth kDepth = Depth::k8;
   static constexpr double kFull = 255.0;
-  static A_u_char In(std::uint8_t v) { return v; }
-  static std::uint8_t Out(A_u_char v) { return v; }
+  A_u_char In(std::uint8_t v) const { return v; }
+  std::uint8_t Out(A_u_char v) const { return v; }
   static std::uint8_t Sample(double normalised) {
     return static_cast<std::uint8_t>(prismdrifter::Quantise(normalised, kFull));
   }
 };
 
+// The 16-bit conversions for every value, once: a lookup costs less than
+// the division per component.
+using Table16 = std::array<std::uint16_t, 65536>;
+const Table16& HostOfEveryValue() {
+  static const Table16 table = [] {
+    Table16 t{};
+    for (size_t v = 0; v < t.size(); ++v) t[v] = prismdrifter::FileToHost16(static_cast<std::uint16_t>(v));
+    return t;
+  }();
+  return table;
+}
+const Table16& FileOfEveryValue() {
+  static const Table16 table = [] {
+    Table16 t{};
+    for (size_t v = 0; v < t.size(); ++v) t[v] = prismdrifter::HostToFile16(static_cast<double>(v));
+    return t;
+  }();
+  return table;
+}
+
 template <>
 struct DepthTraits<std::uint16_t, PF_Pixel16> {
   static constexpr Depth kDepth = Depth::k16;
   static constexpr double kFull = 65535.0;
-  static A_u_short In(std::uint16_t v) { return prismdrifter::FileToHost16(v); }
-  static std::uint16_t Out(A_u_short v) { return prismdrifter::HostToFile16(v); }
+  const Table16& host = HostOfEveryValue();  // looked up once per call, not per value
+  const Table16& file = FileOfEveryValue();
+  A_u_short In(std::uint16_t v) const { return host[v]; }
+  std::uint16_t Out(A_u_short v) const { return file[v]; }
   static std::uint16_t Sample(double normalised) {
     return static_cast<std::uint16_t>(prismdrifter::Quantise(normalised, kFull));
   }
@@ -44,8 +67,8 @@ template <>
 struct DepthTraits<float, PF_PixelFloat> {
   static constexpr Depth kDepth = Depth::k32;
   static constexpr double kFull = 1.0;
-  static float In(float v) { return v; }
-  static float Out(float v) { return v; }
+  float In(float v) const { return v; }
+  float Out(float v) const { return v; }
   static float Sample(double normalised) { return prismdrifter::ToFloatComponent(normalised); }
 };
 
@@ -77,7 +100,7 @@ void Unpremultiply(const Component* from, Pixel& to) {
 
 template <class Component, class Pixel>
 void ReadRows(const ImageView& source, const LayerPlacement& placement, World& layer) {
-  using Traits = DepthTraits<Component, Pixel>;
+  const DepthTraits<Component, Pixel> traits;
   const OfxRectI bounds = LayerBounds(placement);
   const int x1 = std::max(bounds.x1, source.bounds.x1);
   const int x2 = std::min(bounds.x2, source.bounds.x2);
@@ -92,10 +115,10 @@ void ReadRows(const ImageView& source, const LayerPlacement& placement, World& l
       continue;
     }
     for (int x = x1; x < x2; ++x, from += 4, ++to) {
-      to->alpha = Traits::In(from[3]);
-      to->red = Traits::In(from[0]);
-      to->green = Traits::In(from[1]);
-      to->blue = Traits::In(from[2]);
+      to->alpha = traits.In(from[3]);
+      to->red = traits.In(from[0]);
+      to->green = traits.In(from[1]);
+      to->blue = traits.In(from[2]);
     }
   }
 }
@@ -104,6 +127,7 @@ template <class Component, class Pixel>
 void WriteRows(const World* result, const PF_LRect& resultRect, const LayerPlacement& placement,
                const OfxRectI& window, const ImageView& output) {
   using Traits = DepthTraits<Component, Pixel>;
+  const Traits traits;
   // The window within the image the host handed out.
   const int x1 = std::max(window.x1, output.bounds.x1);
   const int x2 = std::min(window.x2, output.bounds.x2);
@@ -133,19 +157,19 @@ void WriteRows(const World* result, const PF_LRect& resultRect, const LayerPlace
     const Pixel* from = &result->At<Pixel>(cx1 - rx1, ry2 - 1 - y);
     if (output.alpha == Alpha::kPremultiplied) {
       for (int x = cx1; x < cx2; ++x, ++from, to += 4) {
-        const double alpha = Traits::Out(from->alpha) / Traits::kFull;
-        to[0] = Traits::Sample(Traits::Out(from->red) / Traits::kFull * alpha);
-        to[1] = Traits::Sample(Traits::Out(from->green) / Traits::kFull * alpha);
-        to[2] = Traits::Sample(Traits::Out(from->blue) / Traits::kFull * alpha);
-        to[3] = Traits::Out(from->alpha);
+        const double alpha = traits.Out(from->alpha) / Traits::kFull;
+        to[0] = Traits::Sample(traits.Out(from->red) / Traits::kFull * alpha);
+        to[1] = Traits::Sample(traits.Out(from->green) / Traits::kFull * alpha);
+        to[2] = Traits::Sample(traits.Out(from->blue) / Traits::kFull * alpha);
+        to[3] = traits.Out(from->alpha);
       }
       continue;
     }
     for (int x = cx1; x < cx2; ++x, ++from, to += 4) {
-      to[0] = Traits::Out(from->red);
-      to[1] = Traits::Out(from->green);
-      to[2] = Traits::Out(from->blue);
-      to[3] = Traits::Out(from->alpha);
+      to[0] = traits.Out(from->red);
+      to[1] = traits.Out(from->green);
+      to[2] = traits.Out(from->blue);
+      to[3] = traits.Out(from->alpha);
     }
   }
 }

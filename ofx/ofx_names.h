@@ -23,6 +23,7 @@ inline constexpr char kActionUnload[] = "OfxActionUnload";
 inline constexpr char kActionDescribe[] = "OfxActionDescribe";
 inline constexpr char kActionCreateInstance[] = "OfxActionCreateInstance";
 inline constexpr char kActionDestroyInstance[] = "OfxActionDestroyInstance";
+inline constexpr char kActionPurgeCaches[] = "OfxActionPurgeCaches";
 inline constexpr char kActionDescribeInContext[] = "OfxImageEffectActionDescribeInContext";
 inline constexpr char kActionGetRegionOfDefinition[] = "OfxImageEffectActionGetRegionOfDefinition";
 inline constexpr char kActionGetRegionsOfInterest[] = "OfxImageEffectActionGetRegionsOfInterest";

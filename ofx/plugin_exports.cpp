@@ -92,6 +92,7 @@ OfxStatus Dispatch(const char* action, OfxImageEffectHandle handle, OfxPropertyS
   if (std::strcmp(action, ofx_name::kActionCreateInstance) == 0) {
     return CreateInstance(s, effect, handle);
   }
+  if (std::strcmp(action, ofx_name::kActionPurgeCaches) == 0) return PurgeCaches(s, handle);
   if (std::strcmp(action, ofx_name::kActionDestroyInstance) == 0) {
     return DestroyInstance(s, handle);
   }

@@ -89,6 +89,34 @@ std::string ReadControls(const HostSuites& s, const Instance& instance, double t
   return {};
 }
 
+// Worlds of this size and depth from the instance's idle ones, or new ones.
+RenderWorlds TakeWorlds(Instance& instance, A_long width, A_long height, Depth depth) {
+  RenderWorlds worlds;
+  {
+    std::lock_guard<std::mutex> lock(instance.worldsMutex);
+    if (!instance.idleWorlds.empty()) {
+      worlds = std::move(instance.idleWorlds.back());
+      instance.idleWorlds.pop_back();
+    }
+  }
+  const host_runtime::World* layer = worlds.layer.get();
+  if (!layer || layer->width() != width || layer->height() != height || layer->depth() != depth) {
+    worlds.layer = std::make_unique<host_runtime::World>(width, height, depth);
+    worlds.output = std::make_unique<host_runtime::World>(width, height, depth);
+  }
+  return worlds;
+}
+
+void GiveBackWorlds(Instance& instance, RenderWorlds worlds) {
+  std::lock_guard<std::mutex> lock(instance.worldsMutex);
+  instance.idleWorlds.push_back(std::move(worlds));
+}
+
+bool Covers(const OfxRectI& outer, const OfxRectI& inner) {
+  return outer.x1 <= inner.x1 && outer.y1 <= inner.y1 && outer.x2 >= inner.x2 &&
+         outer.y2 >= inner.y2;
+}
+
 std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySetHandle in) {
   const double time = GetDouble(s, in, ofx_name::kPropTime);
   double scale[2] = {1.0, 1.0};
@@ -128,22 +156,52 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
   problem = ReadControls(s, instance, time, placement.points, values);
   if (!problem.empty()) return problem;
 
-  // No source image (a host may have none to give): a transparent layer.
-  host_runtime::World layer(placement.width, placement.height, outputView.depth);
+  RenderWorlds worlds = TakeWorlds(instance, placement.width, placement.height, outputView.depth);
+  host_runtime::World& layer = *worlds.layer;
+  // What the source does not cover is transparent (all of it when the host
+  // has no source image to give).
+  const OfxRectI layerBounds = LayerBounds(placement);
+  if (!source.handle() || !Covers(sourceView.bounds, layerBounds)) layer.Fill({0, 0, 0, 0});
   if (source.handle()) ReadLayer(sourceView, placement, layer);
-  const PF_LRect request = RequestOf(placement, renderWindow);
-  host_runtime::SmartResult result =
-      host.RenderSmart(placement.frame, values, layer, request, outputView.depth);
-  if (result.preRenderErr != PF_Err_NONE || result.renderErr != PF_Err_NONE) {
-    const PF_Err code = result.preRenderErr != PF_Err_NONE ? result.preRenderErr : result.renderErr;
-    return "the effect could not render this frame (module code " + std::to_string(code) + ")";
+
+  // A window over the whole layer takes the plain render into the kept
+  // output; a part of it, the smart render of that part.
+  PF_Err err = PF_Err_NONE;
+  if (Covers(renderWindow, layerBounds)) {
+    err = host.RenderPlain(placement.frame, values, layer, *worlds.output);
+    if (err == PF_Err_NONE) {
+      WriteWindow(worlds.output.get(), PF_LRect{0, 0, placement.width, placement.height},
+                  placement, renderWindow, outputView);
+    }
+  } else {
+    const PF_LRect request = RequestOf(placement, renderWindow);
+    host_runtime::SmartResult result =
+        host.RenderSmart(placement.frame, values, layer, request, outputView.depth);
+    err = result.preRenderErr != PF_Err_NONE ? result.preRenderErr : result.renderErr;
+    if (err == PF_Err_NONE) {
+      WriteWindow(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect,
+                  placement, renderWindow, outputView);
+    }
   }
-  WriteWindow(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect,
-              placement, renderWindow, outputView);
+  GiveBackWorlds(instance, std::move(worlds));
+  if (err != PF_Err_NONE) {
+    return "the effect could not render this frame (module code " + std::to_string(err) + ")";
+  }
   return {};
 }
 
 }  // namespace
+
+OfxStatus PurgeCaches(const HostSuites& s, OfxImageEffectHandle handle) {
+  Instance* instance = InstanceOf(s, handle);
+  if (!instance) return ofx_status::kErrBadHandle;
+  std::vector<RenderWorlds> idle;
+  {
+    std::lock_guard<std::mutex> lock(instance->worldsMutex);
+    idle.swap(instance->idleWorlds);
+  }
+  return ofx_status::kOk;
+}
 
 OfxStatus Render(const HostSuites& s, OfxImageEffectHandle handle, OfxPropertySetHandle in) {
   Instance* instance = InstanceOf(s, handle);
