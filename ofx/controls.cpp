@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "shell/param_table.h"
+
 namespace prismdrifter_ofx {
 namespace {
 
@@ -39,6 +41,27 @@ std::string Number(double value) {
   out.precision(17);
   out << value;
   return out.str();
+}
+
+// The unit as a host's hint says it.
+std::string UnitText(const std::string& unit) {
+  if (unit == "px") return "pixels of the full-resolution frame";
+  if (unit == "%") return "percent";
+  if (unit == "\u00b0") return "degrees";
+  return unit;
+}
+
+// The module's help line and unit for a parameter it declares in its table.
+void TakeDeclaredFacts(const PF_ParamDef& def, Control& control) {
+  const ParamDecl* decl = DeclarationOf(def);
+  if (!decl || !*decl->help) return;
+  control.hint = decl->help;
+  if (*decl->unit) control.hint += std::string(" (") + UnitText(decl->unit) + ")";
+  if (control.kind == ControlKind::kAngle) {
+    control.displayMin = decl->sliderMin;
+    control.displayMax = decl->sliderMax;
+    control.digits = decl->precision;
+  }
 }
 
 std::string Refusal(const Control& control, const std::string& value, const std::string& allowed) {
@@ -127,6 +150,7 @@ std::vector<Control> ControlsOf(const std::vector<host_runtime::AddedParam>& par
       default:
         continue;  // nothing a host could show
     }
+    TakeDeclaredFacts(def, control);
     controls.push_back(std::move(control));
   }
   return controls;

@@ -97,6 +97,14 @@ TEST(OfxDescribeTest, ControlsCarryTheModulesUnitsDefaultsAndGroups) {
       EXPECT_EQ(p.props.Int(ofx_name::kParamPropAnimates), 1);
     }
   }
+  // The units a host shows beside the numbers.
+  EXPECT_NE(described->params.Find("distance")->props.String(ofx_name::kParamPropHint).find(
+                "(pixels of the full-resolution frame)"),
+            std::string::npos);
+  EXPECT_NE(described->params.Find("weightRed")->props.String(ofx_name::kParamPropHint).find("(percent)"),
+            std::string::npos);
+  EXPECT_NE(described->params.Find("hueShift")->props.String(ofx_name::kParamPropHint).find("(degrees)"),
+            std::string::npos);
   EXPECT_EQ(described->params.Find("tiling")->props.Strings(ofx_name::kParamPropChoiceOption),
             (std::vector<std::string>{"Off", "Repeat", "Mirror", "Slide"}));
 }
