@@ -5,7 +5,8 @@
 # libraries it needs computed from the binaries by dpkg-shlibdeps (dpkg-dev).
 # /usr/lib/frei0r-1 is the one folder that Debian's ffmpeg, melt and GStreamer
 # all search without FREI0R_PATH, and the filter there finds the module in
-# ../prismdrifter/, where the command finds it too.
+# ../prismdrifter/, where the command finds it too. The OpenFX bundle goes to
+# /usr/OFX/Plugins, where Linux OpenFX hosts look, with its own module inside.
 
 # Debian wants these two files beside the README; a plain install gets them too.
 find_program(GZIP_PROGRAM gzip REQUIRED)
@@ -59,8 +60,9 @@ them by Add or Negative Add.
 This package holds the effect module for a compositing host's C effect API,
 the prismdrifter command that renders image files and frame sequences
 through it, a frei0r filter that ffmpeg, melt and GStreamer find without
-FREI0R_PATH, the effect's descriptions for Kdenlive and Shotcut, and a Slurm
-job-array script for rendering a shot on a cluster.")
+FREI0R_PATH, an OpenFX plug-in in /usr/OFX/Plugins for Natron, DaVinci
+Resolve and other OpenFX hosts, the effect's descriptions for Kdenlive and
+Shotcut, and a Slurm job-array script for rendering a shot on a cluster.")
 
 if(TARGET prismdrifter_python)
   # The Python module loads the effect module of the main package, of the same

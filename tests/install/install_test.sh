@@ -17,6 +17,13 @@ for file in bin/prismdrifter lib/prismdrifter/QZ_Prismdrifter.so \
   [[ -f $prefix/$file ]] || { echo "not installed: $file"; exit 1; }
 done
 
+# The OpenFX bundle under the prefix (for a /usr prefix /usr/OFX/Plugins, where
+# hosts look; elsewhere they find it through OFX_PLUGIN_PATH), its module inside.
+bundle=$prefix/OFX/Plugins/Prismdrifter.ofx.bundle/Contents
+for file in Info.plist Linux-x86-64/Prismdrifter.ofx Linux-x86-64/QZ_Prismdrifter.so; do
+  [[ -f $bundle/$file ]] || { echo "not installed: OFX/Plugins/Prismdrifter.ofx.bundle/Contents/$file"; exit 1; }
+done
+
 # Run from elsewhere, by a copy of the prefix at another path: the command
 # finds its module relative to itself, not by the path it was installed to.
 moved=$prefix/moved
