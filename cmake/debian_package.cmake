@@ -23,6 +23,10 @@ if(TARGET prismdrifter_python)
           DESTINATION share/doc/python3-prismdrifter COMPONENT python)
 endif()
 
+# The OpenFX bundle's folder, which lintian does not know.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME prismdrifter)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME prismdrifter)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
