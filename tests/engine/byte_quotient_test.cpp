@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/fast/rows/word_taps.h"
+#include "engine/fast/rows/x86_roads.h"
 #include "same_bits.h"
+
+#if PRISMDRIFTER_X86_ROADS
 
 namespace {
 
@@ -46,3 +49,5 @@ TEST(ByteQuotientTest, EveryByteIsTheDivisionsQuotientOnEachWidth) {
 }
 
 }  // namespace
+
+#endif  // PRISMDRIFTER_X86_ROADS

@@ -25,6 +25,7 @@
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/row_filler.h"
 #include "engine/fast/rows/row_server.h"
+#include "engine/fast/rows/x86_roads.h"
 #include "engine/hue_mix.h"
 #include "engine/pixel_iteration.h"
 #include "plain_reference.h"
@@ -394,6 +395,7 @@ bool NarrowLanesInside(const AffineRow& row, int64_t first) {
   return LocateInsideTaps<2>(row, sx, sy, noTap, taps);
 }
 
+#if PRISMDRIFTER_X86_ROADS
 __attribute__((target("avx2"))) bool WideLanesInside(const AffineRow& row, int64_t first) {
   LaneTaps<4, PF_Pixel> taps;
   LaneVectors<4>::Doubles sx, sy;
@@ -407,13 +409,16 @@ __attribute__((target("avx512f"))) bool WidestLanesInside(const AffineRow& row, 
   LaneCoordinates<8>(row, first, sx, sy);
   return LocateInsideTapsInVectors<PF_Pixel>(row, sx, sy, DirectSource{nullptr, 0, 0, 0}, taps);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // A group of lanes reads its taps directly exactly when each of its columns
 // passes the column test, at every width the processor has: a lane let in
 // at the area's last column or row would read a neighbour outside it.
 TEST(FastPathRandom, LanesInsideTestIsTheColumnTest) {
   Random random(5);
+#if PRISMDRIFTER_X86_ROADS
   const bool wide = __builtin_cpu_supports("avx2"), widest = __builtin_cpu_supports("avx512f");
+#endif
   for (int n = 0; n < 20000; ++n) {
     const AffineRow row = RandomAffineRow(random);
     const int64_t first = Whole(random, -100, 100);
@@ -424,12 +429,14 @@ TEST(FastPathRandom, LanesInsideTestIsTheColumnTest) {
       return true;
     };
     ASSERT_EQ(NarrowLanesInside(row, first), allPass(2)) << "case " << n << ", 2 lanes";
+#if PRISMDRIFTER_X86_ROADS
     if (wide) {
       ASSERT_EQ(WideLanesInside(row, first), allPass(4)) << "case " << n << ", 4 lanes";
     }
     if (widest) {
       ASSERT_EQ(WidestLanesInside(row, first), allPass(8)) << "case " << n << ", 8 lanes";
     }
+#endif
   }
 }
 
@@ -466,7 +473,11 @@ double RandomSum(Random& random) {
 template <class Pixel>
 void CompareLaneCompositor() {
   Random random(41 + sizeof(Pixel));
+#if PRISMDRIFTER_X86_ROADS
   const int widest = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+#else
+  const int widest = 2;
+#endif
   for (int n = 0; n < 400; ++n) {
     SplitInfo info;
     std::memset(&info, 0, sizeof info);
@@ -490,8 +501,10 @@ void CompareLaneCompositor() {
     for (int lanes : {2, 4, 8}) {
       if (lanes > widest) continue;
       Pixel out[kPlannedRun];
+#if PRISMDRIFTER_X86_ROADS
       if (lanes == 8) CompositeRunSumsWidest<Pixel>(info, sums, count, out);
       if (lanes == 4) CompositeRunSumsWide<Pixel>(info, sums, count, out);
+#endif
       if (lanes == 2) CompositeRunSumsNarrow<Pixel>(info, sums, count, out);
       for (int64_t i = 0; i < count; ++i) {
         Pixel expected;

@@ -11,7 +11,10 @@
 #include <limits>
 #include <vector>
 
+#include "engine/fast/rows/x86_roads.h"
 #include "test_world.h"
+
+#if PRISMDRIFTER_X86_ROADS
 
 namespace {
 
@@ -147,3 +150,5 @@ TEST_F(TiledTapsTest, PeriodsAndCoordinatesBeyondTheVectorsGoLaneByLane) {
 }
 
 }  // namespace
+
+#endif  // PRISMDRIFTER_X86_ROADS

@@ -12,6 +12,7 @@
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/shifted_lanes.h"
+#include "engine/fast/rows/x86_roads.h"
 #include "same_bits.h"
 
 namespace {
@@ -23,6 +24,7 @@ void CompositeTwo(bool negative, const Pixel* r, const Pixel* g, const Pixel* b,
   CompositeShiftedLanes<2>(negative, r, g, b, out);
 }
 
+#if PRISMDRIFTER_X86_ROADS
 template <class Pixel>
 __attribute__((target("avx2,fma"))) void CompositeFour(bool negative, const Pixel* r,
                                                        const Pixel* g, const Pixel* b, Pixel* out) {
@@ -34,6 +36,7 @@ __attribute__((target("avx512f"))) void CompositeEight(bool negative, const Pixe
                                                        const Pixel* g, const Pixel* b, Pixel* out) {
   CompositeShiftedLanes<8>(negative, r, g, b, out);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // A tap: mostly small or full alphas, any colours; at float also the
 // values a float world may hold beyond them.
@@ -110,11 +113,13 @@ void ExpectLanesMatch(const Composite& composite, const char* width) {
 template <class Pixel>
 void ExpectEveryWidthMatches() {
   ExpectLanesMatch<Pixel, 2>(CompositeTwo<Pixel>, "two");
+#if PRISMDRIFTER_X86_ROADS
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     ExpectLanesMatch<Pixel, 4>(CompositeFour<Pixel>, "four");
   }
   if (__builtin_cpu_supports("avx512f")) ExpectLanesMatch<Pixel, 8>(CompositeEight<Pixel>, "eight");
+#endif
 }
 
 TEST(ShiftedLanesTest, LanesCompositeAsThePixelCompositorAtEveryDepth) {

@@ -5,12 +5,13 @@
 
 #include "engine/channel_sampler.h"
 #include "engine/fast/own_colour_compositor.h"
+#include "engine/fast/rows/x86_roads.h"
 #include "engine/tap_location.h"
 
 namespace {
 
 int VectorLanes() {
-#if defined(__x86_64__) || defined(__i386__)
+#if PRISMDRIFTER_X86_ROADS
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return 8;
   // The four-lane road reads 8-bit quotients with fused multiply-adds.
@@ -24,7 +25,7 @@ int VectorLanes() {
 // 1.7 times as long with gathers as with the taps read one by one, at both
 // AVX2 and AVX-512 width. Intel processors keep the gathers.
 bool GathersPayOff() {
-#if defined(__x86_64__) || defined(__i386__)
+#if PRISMDRIFTER_X86_ROADS
   __builtin_cpu_init();
   return __builtin_cpu_is("intel");
 #else

@@ -4,6 +4,9 @@
 // The same values reach the same operations, so each sample keeps its bits.
 #pragma once
 
+#include "engine/fast/rows/x86_roads.h"
+#if PRISMDRIFTER_X86_ROADS
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -167,3 +170,5 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
 }
+
+#endif  // PRISMDRIFTER_X86_ROADS

@@ -3,6 +3,9 @@
 // each sample keeps its bits. Only called where the processor has AVX-512F.
 #pragma once
 
+#include "engine/fast/rows/x86_roads.h"
+#if PRISMDRIFTER_X86_ROADS
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -164,3 +167,5 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
 }
 
 #undef PRISMDRIFTER_AVX512
+
+#endif  // PRISMDRIFTER_X86_ROADS

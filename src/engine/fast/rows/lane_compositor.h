@@ -13,6 +13,7 @@
 
 #include "engine/channel_compositor.h"
 #include "engine/channel_sample.h"
+#include "engine/fast/rows/x86_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/own_colour_lanes.h"
@@ -150,6 +151,7 @@ void CompositeRunSumsNarrow(const SplitInfo& info, const RunSums& sums, int64_t 
   CompositeRunSums<2>(info, sums, count, pixels);
 }
 
+#if PRISMDRIFTER_X86_ROADS
 // Four lanes in AVX registers; only called where the processor has AVX2
 // and FMA (IterationPlan::vectorLanes of 4 or more).
 template <class Pixel>
@@ -167,3 +169,4 @@ __attribute__((target("avx512f"))) void CompositeRunSumsWidest(const SplitInfo& 
                                                                Pixel* pixels) {
   CompositeRunSums<8>(info, sums, count, pixels);
 }
+#endif  // PRISMDRIFTER_X86_ROADS

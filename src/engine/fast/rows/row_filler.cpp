@@ -17,6 +17,7 @@
 #include "engine/fast/rows/shifted_lanes.h"
 #include "engine/fast/rows/tiled_taps.h"
 #include "engine/fast/rows/word_taps.h"
+#include "engine/fast/rows/x86_roads.h"
 
 namespace {
 
@@ -85,13 +86,13 @@ template <int kLanes, class Pixel>
 __attribute__((always_inline)) inline bool LocateLanesTiledTaps(
     const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
     const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
-  if constexpr (kLanes == 4) {
-    return LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
-  } else {
-    return LocateTiledTaps<kLanes>(info, sx, sy, taps);
-  }
+#if PRISMDRIFTER_X86_ROADS
+  if constexpr (kLanes == 4) return LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
+#endif
+  return LocateTiledTaps<kLanes>(info, sx, sy, taps);
 }
 
+#if PRISMDRIFTER_X86_ROADS
 // Asks memory for the upper and lower taps of the first and last of
 // kLanes (4 or 8) lanes whose taps all lie in the readable area, located
 // as LocateTapsInVectors locates them.
@@ -106,6 +107,7 @@ __attribute__((always_inline)) inline void PrefetchTapsInVectors(
     __builtin_prefetch(taps.tap[2][lane]);
   }
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // Pixels [0, count) of a run, kLanes at a time from the first on, into
 // sums: groups with all taps in the readable area read them
@@ -150,13 +152,17 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
     LaneTaps<kLanes, Pixel> taps;
     const bool knownInside = i >= insideFirst && i + kLanes <= insideEnd;
     bool located;
+#if PRISMDRIFTER_X86_ROADS
     if constexpr (kLanes >= 4) {
       located = knownInside ? (LocateTapsInVectors<Pixel>(sx, sy, direct, taps), true)
                             : LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
-    } else {
+    } else
+#endif
+    {
       located = knownInside ? (LocateTaps<kLanes>(sx, sy, tapAt, taps), true)
                             : LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
     }
+#if PRISMDRIFTER_X86_ROADS
     if constexpr (kLanes >= 4 && !kGathered) {
       // The taps of the group kPrefetchAhead pixels on, asked of memory now:
       // along a turned row the taps cross source rows faster than the
@@ -172,10 +178,17 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
         PrefetchTapsInVectors<kLanes, Pixel>(sx + aheadX, sy + aheadY, direct);
       }
     }
+#else
+    (void)direct;
+    (void)aheadX;
+    (void)aheadY;
+#endif
     Doubles colour[kSums], alpha;
     if (located) {
       if constexpr (kGathered) {
+#if PRISMDRIFTER_X86_ROADS
         WeighGatheredTaps<Pixel, kComponent, true>(taps, colour[0], alpha);
+#endif
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
@@ -185,7 +198,9 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       }
     } else if (LocateLanesTiledTaps<kLanes>(info, sx, sy, taps)) {
       if constexpr (kGathered) {
+#if PRISMDRIFTER_X86_ROADS
         WeighGatheredTaps<Pixel, kComponent>(taps, colour[0], alpha);
+#endif
       } else if constexpr (kWords) {
         WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, colour, alpha);
       } else if constexpr (kFloatPixels) {
@@ -206,6 +221,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
   return i;
 }
 
+#if PRISMDRIFTER_X86_ROADS
 // The same, four pixels at a time in AVX registers, the taps read by
 // gathers or one by one (IterationPlan::gatherTaps); only called where the
 // processor has AVX2 and FMA (IterationPlan::vectorLanes).
@@ -228,6 +244,7 @@ __attribute__((target("avx512f"))) int64_t SampleLanesWidest(
   return SampleLanes<8, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
                                                       direct, samplePixel, sums, k);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // Whole-shift sums of `count` output pixels whose taps are the consecutive
 // source pixels from `first` on, kLanes at a time, into sums.colour[k][c]
@@ -262,6 +279,7 @@ __attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel*
   return i;
 }
 
+#if PRISMDRIFTER_X86_ROADS
 // The same on four lanes; only called where the processor has AVX2 and FMA.
 template <class Pixel, int kComponent>
 __attribute__((target("avx2,fma"))) int64_t SampleShiftedLaneSumsWide(const Pixel* first,
@@ -279,6 +297,7 @@ __attribute__((target("avx512f"))) int64_t SampleShiftedLaneSumsWidest(const Pix
                                                                        int64_t at) {
   return SampleShiftedLaneSums<8, Pixel, kComponent>(first, count, sums, k, at);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // Channel k's sums of a run, samples[i][k] for i in [first, end), into
 // sums.
@@ -334,11 +353,14 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       for (; i < directFirst; ++i) samplePixel(i);
       const Pixel* directTaps = &sourceRow[firstX + directFirst + channel.shiftX - originX];
       const int64_t n = directEnd - directFirst;
+#if PRISMDRIFTER_X86_ROADS
       if (plan.vectorLanes == 8) {
         i += SampleShiftedLaneSumsWidest<Pixel, kComponent>(directTaps, n, sums, k, i);
       } else if (plan.vectorLanes == 4) {
         i += SampleShiftedLaneSumsWide<Pixel, kComponent>(directTaps, n, sums, k, i);
-      } else {
+      } else
+#endif
+      {
         i += SampleShiftedLaneSums<2, Pixel, kComponent>(directTaps, n, sums, k, i);
       }
     }
@@ -375,8 +397,9 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     };
     // Several pixels at a time. Gathers read one colour sum: the lanes that
     // sum all three read their taps one by one on every processor.
-    constexpr bool kGathers = kComponent != kAllComponents;
     int64_t i = 0;
+#if PRISMDRIFTER_X86_ROADS
+    constexpr bool kGathers = kComponent != kAllComponents;
     if (kGathers && plan.vectorLanes == 8 && plan.gatherTaps) {
       i = SampleLanesWidest<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside,
                                                          tapAt, direct, samplePixel, sums, k);
@@ -389,7 +412,9 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
     } else if (plan.vectorLanes == 4) {
       i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
                                                     direct, samplePixel, sums, k);
-    } else {
+    } else
+#endif
+    {
       i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
                                                    direct, samplePixel, sums, k);
     }
@@ -441,11 +466,14 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         break;
     }
   }
+#if PRISMDRIFTER_X86_ROADS
   if (plan.vectorLanes == 8) {
     CompositeRunSumsWidest(info, sums, count, pixels);
   } else if (plan.vectorLanes == 4) {
     CompositeRunSumsWide(info, sums, count, pixels);
-  } else {
+  } else
+#endif
+  {
     CompositeRunSumsNarrow(info, sums, count, pixels);
   }
 }
@@ -584,6 +612,7 @@ void FillShiftedRowNarrow(const IterationPlan& plan, int64_t firstX, int64_t y, 
   FillShiftedRow<2>(plan, firstX, y, count, pixels);
 }
 
+#if PRISMDRIFTER_X86_ROADS
 // The same on four lanes in AVX registers, everything it calls inlined so
 // that the pixels composited in vectors (lane_compositor.h) take one
 // register each; only called where the processor has AVX2 and FMA
@@ -604,6 +633,7 @@ __attribute__((target("avx512f"), flatten)) void FillShiftedRowWidest(const Iter
                                                                       Pixel* pixels) {
   FillShiftedRow<8>(plan, firstX, y, count, pixels);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 }  // namespace
 
@@ -611,6 +641,7 @@ template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
   if (plan.onlyShifts) {
+#if PRISMDRIFTER_X86_ROADS
     if (plan.vectorLanes == 8) {
       FillShiftedRowWidest(plan, firstX, y, count, pixels);
     } else if (plan.vectorLanes == 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
@@ -618,7 +649,9 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
       // but no less time (timed on an AVX2-only processor, where float
       // rows are bound by the bytes they move).
       FillShiftedRowWide(plan, firstX, y, count, pixels);
-    } else {
+    } else
+#endif
+    {
       FillShiftedRowNarrow(plan, firstX, y, count, pixels);
     }
     return;

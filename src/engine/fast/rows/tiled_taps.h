@@ -7,6 +7,9 @@
 // the same taps, so each sample keeps its bits.
 #pragma once
 
+#include "engine/fast/rows/x86_roads.h"
+#if PRISMDRIFTER_X86_ROADS
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -121,3 +124,5 @@ __attribute__((target("avx2"))) inline bool LocateTiledTapsInVectors(
   taps.fy = sy - (Doubles)floorY;
   return true;
 }
+
+#endif  // PRISMDRIFTER_X86_ROADS

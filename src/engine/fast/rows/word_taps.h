@@ -9,7 +9,10 @@
 // sample keeps its bits.
 #pragma once
 
+#include "engine/fast/rows/x86_roads.h"
+#if PRISMDRIFTER_X86_ROADS
 #include <immintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 
 #include "engine/fast/rows/lane_sampler.h"
 
+#if PRISMDRIFTER_X86_ROADS
 // c / 255 for each whole c in [0, 255], the correctly rounded quotient the
 // division (and kEightBitQuotients) gives: the product by the rounded
 // reciprocal is off by one unit in the last place for 24 of the 256 values,
@@ -45,6 +49,7 @@ __attribute__((target("avx512f"))) inline void QuotientsBy255(const LaneVectors<
   const __m512d remainder = _mm512_fnmadd_pd(estimate, divisor, (__m512d)c);
   quotient = (LaneVectors<8>::Doubles)_mm512_fmadd_pd(remainder, reciprocal, estimate);
 }
+#endif  // PRISMDRIFTER_X86_ROADS
 
 // The whole numbers in [0, 2^52) held in `words`, as doubles: each placed
 // in the mantissa of 2^52 and 2^52 taken off again, both steps exact.
