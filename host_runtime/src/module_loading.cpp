@@ -1,10 +1,9 @@
 // Opening the module, its registration, and sending it commands.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <mutex>
 
 #include "host_state.h"
+#include "platform_module.h"
 
 namespace host_runtime {
 namespace {
@@ -48,18 +47,14 @@ constexpr char kHostVersion[] = "1.0";
 Host::Host() : state_(std::make_unique<State>(*this)) {}
 
 Host::Host(const std::string& modulePath) : Host() {
-  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* why = dlerror();
-    throw LoadError(
-        OneLine("cannot load module " + modulePath + ": " + (why ? why : "unknown reason")));
-  }
-  dlerror();
-  auto entry =
-      reinterpret_cast<PF_PluginDataEntryFunction2Ptr>(dlsym(module, "PluginDataEntryFunction2"));
-  auto effectMain = reinterpret_cast<PF_EffectMainPtr>(dlsym(module, "EffectMain"));
+  std::string why;
+  void* module = OpenModule(modulePath, why);
+  if (!module) throw LoadError(OneLine("cannot load module " + modulePath + ": " + why));
+  auto entry = reinterpret_cast<PF_PluginDataEntryFunction2Ptr>(
+      ModuleExport(module, "PluginDataEntryFunction2"));
+  auto effectMain = reinterpret_cast<PF_EffectMainPtr>(ModuleExport(module, "EffectMain"));
   if (!entry || !effectMain) {
-    dlclose(module);
+    CloseModule(module);
     throw LoadError("module " + modulePath + " lacks the export " +
                     (entry ? "EffectMain" : "PluginDataEntryFunction2"));
   }
@@ -72,7 +67,7 @@ Host::Host(const std::string& modulePath) : Host() {
 Host::~Host() {
   // The threads first: none may outlive the code they could still call.
   state_->pool.Stop();
-  if (state_->module) dlclose(state_->module);
+  if (state_->module) CloseModule(state_->module);
 }
 
 const Registration& Host::registration() const { return state_->registration; }

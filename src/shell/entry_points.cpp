@@ -6,7 +6,12 @@
 #include "shell/commands.h"
 #include "shell/effect_identity.h"
 
+#ifdef _WIN32
+// A DLL exports what module_exports.def lists.
+#define QZ_EXPORT extern "C"
+#else
 #define QZ_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

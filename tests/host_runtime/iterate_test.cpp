@@ -221,7 +221,7 @@ TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
 // the calling thread alone.
 TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
   StartRuntimeHelperThreads();
-  const int before = ThreadsOfThisProcess();
+  const int before = SteadyThreadsOfThisProcess();
   ASSERT_GT(before, 0);
   {
     Host host;
@@ -229,7 +229,7 @@ TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
     BandLog smallLog(64, 64);
     smallLog.width = 64;
     ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &smallLog, RecordBand, small), PF_Err_NONE);
-    EXPECT_EQ(ThreadsOfThisProcess(), before) << "threads started for 4096 pixels";
+    EXPECT_EQ(ThreadsOfThisProcessOnceAt(before), before) << "threads started for 4096 pixels";
 
     host.settings.threads = 4;
     const A_long width = 300, height = 997;
@@ -239,10 +239,10 @@ TEST(Iterate, KeepsItsThreadsUntilTheHostGoes) {
       log.width = width;
       ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world), PF_Err_NONE);
       for (const std::atomic<int>& v : log.visits) ASSERT_EQ(v, 1);
-      EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "round " << round;
+      EXPECT_EQ(ThreadsOfThisProcessOnceAt(before + 3), before + 3) << "round " << round;
     }
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(ThreadsOfThisProcessOnceAt(before), before);
 }
 
 struct StopLog {

@@ -26,8 +26,14 @@ TEST(Loading, FailuresNameThePathAndWhatIsMissing) {
   EXPECT_NE(message.find(missing), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 
-  const std::string noExports = LoadMessage("libm.so.6");  // loads, but is no effect module
-  EXPECT_NE(noExports.find("libm.so.6"), std::string::npos) << noExports;
+  // A library that loads but is no effect module.
+#ifdef _WIN32
+  const std::string library = "kernel32.dll";
+#else
+  const std::string library = "libm.so.6";
+#endif
+  const std::string noExports = LoadMessage(library);
+  EXPECT_NE(noExports.find(library), std::string::npos) << noExports;
   EXPECT_NE(noExports.find("PluginDataEntryFunction2"), std::string::npos) << noExports;
 
   Host none;
