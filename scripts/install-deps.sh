@@ -36,6 +36,12 @@ packages=(
   man-db bash-completion bsdutils lintian
   # The README's Shotcut picture (frei0r/editors_screenshots.sh) clicks with it.
   xdotool
+  # The cross builds: arm64 with its tests under qemu-user, Windows x64 with
+  # MinGW-w64 and its tests under Wine; GoogleTest built for each from
+  # Debian's sources.
+  g++-aarch64-linux-gnu qemu-user-static
+  g++-mingw-w64-x86-64-posix wine64
+  googletest
 )
 
 missing=()

@@ -27,6 +27,10 @@ cmake --build --preset minimal -j"$jobs"
 build-minimal/bin/prismdrifter render -o build-minimal/defaults.png
 run_suite asan
 run_suite tsan
+# The cross builds: the module, the host runtime and their tests for arm64
+# (run under qemu-user) and for Windows x64 (MinGW-w64, run under Wine).
+run_suite arm64
+run_suite windows
 
 # Fuzz smoke runs: the libFuzzer targets built with clang (address+undefined),
 # each mutating its seed corpus for a short fixed time. Whatever they find
