@@ -4,7 +4,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
+
+#include <vector>
 
 namespace host_runtime {
 
@@ -26,19 +29,49 @@ std::string SystemMessage(DWORD code) {
   return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-}  // namespace
-
-void* OpenModule(const std::string& path, std::string& why) {
-  // The path is UTF-8, as everywhere else in the host; Windows wants UTF-16.
+// `path` (UTF-8, as everywhere else in the host) as Windows wants it, in
+// UTF-16; empty when it is empty or no UTF-8.
+std::wstring WidePath(const std::string& path) {
   const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
                                         static_cast<int>(path.size()), nullptr, 0);
-  if (path.empty() || units <= 0) {
+  if (path.empty() || units <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                      wide.data(), units);
+  return wide;
+}
+
+// A path Windows handed over in UTF-16, as UTF-8; "" when there is none.
+std::string NarrowPath(const wchar_t* path, DWORD units) {
+  if (units == 0) return "";
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return "";
+  std::string narrow(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(units), narrow.data(), bytes, nullptr,
+                      nullptr);
+  return narrow;
+}
+
+// The file of `module`, or "".
+std::string ModuleFile(HMODULE module) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD units = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (units >= buffer.size()) return "";  // cut short
+  return NarrowPath(buffer.data(), units);
+}
+
+}  // namespace
+
+const char kEffectModuleFileName[] = "QZ_Prismdrifter.dll";
+const char kPathSeparators[] = "/\\";
+
+void* OpenModule(const std::string& path, std::string& why) {
+  const std::wstring widePath = WidePath(path);
+  if (widePath.empty()) {
     why = path.empty() ? "empty path" : "the path is not UTF-8";
     return nullptr;
   }
-  std::wstring widePath(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                      widePath.data(), units);
   // The module's own folder first for whatever it loads in turn, as dlopen's
   // RTLD_LOCAL keeps one module's names from another's.
   HMODULE module = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -52,7 +85,29 @@ ModuleFunction ModuleExport(void* module, const char* name) {
 
 void CloseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
+bool IsReadableFile(const std::string& path) {
+  const std::wstring widePath = WidePath(path);
+  if (widePath.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ExecutableFile() { return ModuleFile(nullptr); }
+
+std::string FileOfAddress(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module)) {
+    return "";
+  }
+  return ModuleFile(module);
+}
+
 #else
+
+const char kEffectModuleFileName[] = "QZ_Prismdrifter.so";
+const char kPathSeparators[] = "/";
 
 void* OpenModule(const std::string& path, std::string& why) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -69,6 +124,21 @@ ModuleFunction ModuleExport(void* module, const char* name) {
 }
 
 void CloseModule(void* module) { dlclose(module); }
+
+bool IsReadableFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string ExecutableFile() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return "";
+  return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+std::string FileOfAddress(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || !info.dli_fname) return "";
+  return info.dli_fname;
+}
 
 #endif
 

@@ -1,5 +1,5 @@
 // Where a front end of the host runtime finds the effect module it drives:
-// QZ_Prismdrifter.so in one of a few folders relative to the front end's own
+// QZ_Prismdrifter.so (.dll on Windows) in one of a few folders relative to the front end's own
 // file (a build folder holds both; installing puts them apart).
 #pragma once
 
