@@ -80,6 +80,8 @@ std::string ManualPage(const CLI::App& app, const std::string& version) {
       app.get_subcommands([](const CLI::App*) { return true; });
   std::string page;
   page += ".TH PRISMDRIFTER 1 \"\" \"prismdrifter " + Escaped(version) + "\" \"User Commands\"\n";
+  // Option names and command lines are not to be broken at hyphens.
+  page += ".nh\n";
   page += ".SH NAME\nprismdrifter \\- render and tune the QZ Prismdrifter video effect\n";
   page += ".SH SYNOPSIS\n";
   for (const CLI::App* command : commands) page += Usage(*command) + "\n.br\n";

@@ -3,9 +3,10 @@
 # a user who followed the README's quick start would: in a fresh folder that
 # holds the files the examples name (photo.jpg, plate.exr, in.mkv, ...) and
 # `build` (the build folder), with only the build's bin folder added to a
-# plain Debian PATH. A block marked `<!-- doc-test: skip (REASON) -->` is
-# listed, not run. Each block runs under `bash -e -o pipefail`, so its first
-# failing line fails it; the report names the file and line of the block.
+# plain Debian PATH; the examples `render --help` shows run the same way. A
+# block marked `<!-- doc-test: skip (REASON) -->` is listed, not run. Each
+# block runs under `bash -e -o pipefail`, so its first failing line fails it;
+# the report names the file and line of the block.
 #   doc_examples_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -33,6 +34,12 @@ command=$build_dir/bin/prismdrifter
   ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x180:rate=25 -frames:v 10 -c:v mjpeg \
     -q:v 3 in.mkv
 ) || { echo "could not make the examples' input files"; exit 1; }
+
+# The examples `render --help` shows (and the manual page with it) run too.
+"$command" render --help | sed -n '/^Examples:/,/^$/s/^  \(prismdrifter .*\)/\1/p' \
+  >"$scratch/blocks/help.sh"
+[[ -s $scratch/blocks/help.sh ]] || { echo "render --help shows no examples"; exit 1; }
+echo "prismdrifter render --help, Examples" >"$scratch/blocks/help.where"
 
 failed=0
 ran=0
