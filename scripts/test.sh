@@ -19,8 +19,8 @@ run_suite() {
 
 run_suite release
 
-# The optional parts stay optional: built as if frei0r.h, pybind11 and
-# cpp-httplib were missing, everything else builds and runs.
+# The optional parts stay optional: built as if frei0r.h and pybind11 were
+# missing, everything else builds and runs.
 echo "==== minimal"
 cmake --preset minimal
 cmake --build --preset minimal -j"$jobs"

@@ -1,10 +1,10 @@
 #include "preview/preview_command.h"
 
-#include <httplib.h>
 #include <limits.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -12,7 +12,9 @@
 #include "common/errors.h"
 #include "controls.h"  // the frei0r filter's controls (no frei0r header), for the filter strings
 #include "module/describe_output.h"
+#include "preview/listening_socket.h"
 #include "preview/preview_routes.h"
+#include "preview/preview_server.h"
 #include "preview/preview_state.h"
 
 extern char** environ;
@@ -91,23 +93,18 @@ int RunPreview(const PreviewOptions& options, const std::string& modulePath) {
   state.facts = PageFacts(options, state.setup, state.source);
   // The preview renders for as long as it runs: the host keeps no call log.
   state.setup.host->settings.keepCallLog = false;
-  httplib::Server server;
-  AddRoutes(state, server);
   // The loopback address only: nobody else on the network reaches the page.
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-    if (port < 0) throw UsageError("cannot listen on 127.0.0.1: no free port");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    throw UsageError("cannot listen on 127.0.0.1:" + std::to_string(port) +
-                     " (in use? choose another with --port, or 0 for any free one)");
-  }
-  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + state.token;
+  const ListeningSocket listener = ListenOnLoopback(options.port);
+  state.port = listener.port;
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(state.port) + "/?token=" + state.token;
   std::cout << address << std::endl;
   std::cerr << "prismdrifter: preview running; Ctrl-C ends it\n";
   if (options.open) OpenInBrowser(address);
-  if (!server.listen_after_bind()) throw UsageError("the preview server stopped");
-  return kExitSuccess;
+  ServeConnections(listener, ServerLimits{},
+                   [&state](const RequestHead& head) { return Respond(state, head); });
+  close(listener.fd);
+  throw UsageError("the preview server stopped: it cannot accept connections");
 }
 
 }  // namespace prismdrifter

@@ -47,8 +47,14 @@ RenderOptions PreviewSource::BaseOptions(A_long frame, std::optional<int> depth,
   return render;
 }
 
+A_long PreviewSource::ShownFrame(A_long frame) const {
+  // A still is the same picture at every frame: read once, not per frame asked.
+  if (!options_.frames) return 0;
+  return std::clamp(frame, options_.frames->first, options_.frames->last);
+}
+
 const SourceImage& PreviewSource::Full(A_long frame, std::optional<int> depth) {
-  if (options_.frames) frame = std::clamp(frame, options_.frames->first, options_.frames->last);
+  frame = ShownFrame(frame);
   const Key key{frame, depth.value_or(0), 1};
   auto found = full_.find(key);
   if (found != full_.end()) return found->second;
@@ -64,7 +70,7 @@ const SourceImage& PreviewSource::Full(A_long frame, std::optional<int> depth) {
 }
 
 LayerToRender& PreviewSource::Layer(A_long frame, std::optional<int> depth, A_u_long den) {
-  if (options_.frames) frame = std::clamp(frame, options_.frames->first, options_.frames->last);
+  frame = ShownFrame(frame);
   const Key key{frame, depth.value_or(0), den};
   auto found = layers_.find(key);
   if (found != layers_.end()) return found->second;

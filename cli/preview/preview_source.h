@@ -21,8 +21,11 @@ class PreviewSource {
   // for an input it cannot read, and for a %04d input without --frames.
   explicit PreviewSource(const PreviewOptions& options);
 
+  // The frame whose picture is shown for `frame`: clamped into the range of a
+  // sequence; 0 for a still.
+  A_long ShownFrame(A_long frame) const;
   // The source picture (with its description) at `frame` and `depth` (none:
-  // the file's own); the frame is clamped into the range.
+  // the file's own), for the frame shown.
   const SourceImage& Full(A_long frame, std::optional<int> depth);
   // The same at 1/den of its size on both axes, as the host hands it over.
   LayerToRender& Layer(A_long frame, std::optional<int> depth, A_u_long den);

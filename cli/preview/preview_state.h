@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "command_line/command_line.h"
 #include "module/module_setup.h"
@@ -12,6 +14,14 @@
 #include "preview/preview_source.h"
 
 namespace prismdrifter {
+
+using SourceKey = std::tuple<A_long, int, A_u_long>;  // frame shown, depth (0: own), den
+
+// The input's bytes last sent, while some client still takes them.
+struct SourceShown {
+  SourceKey key{-1, 0, 0};
+  std::weak_ptr<const std::string> bytes;
+};
 
 struct PreviewState {
   PreviewState(const PreviewOptions& options, const std::string& modulePath)
@@ -21,9 +31,11 @@ struct PreviewState {
   PreviewSource source;
   std::string token;
   std::string facts;                 // what the page is built from, made once
-  std::mutex renderMutex;            // one render at a time on the host
+  int port = 0;                      // the one listened on, which requests must name
+  std::mutex renderMutex;            // one render at a time on the host and source
+  SourceShown sourceShown;           // under renderMutex
   std::atomic<long long> newest{0};  // the newest sequence number a page sent
-  std::atomic<int> waiting{0};
+  std::atomic<int> picturesOnTheirWay{0};
 };
 
 }  // namespace prismdrifter

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "preview/preview_render.h"
+#include "preview/query_text.h"
 
 namespace prismdrifter {
-
-// One query parameter, repeated ones in order.
-struct QueryValue {
-  std::string name;
-  std::string value;
-};
 
 // Throws UsageError with the command's message for a malformed value:
 //   set=NAME=VALUE (repeated), depth=8|16|32 (absent or empty: the input's),
