@@ -22,8 +22,6 @@ packages=(
   # The preview's browser test: Debian's chromium, driven by playwright-core
   # from npm (installed below into tests/browser/node_modules).
   chromium nodejs npm
-  # The preview's HTTP server.
-  libcpp-httplib-dev
   # The editors' tests: GStreamer's frei0r element and raw-video parser,
   # kdenlive_render on a Kdenlive project, Shotcut and Kdenlive under Xvfb.
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad

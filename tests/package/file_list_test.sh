@@ -55,7 +55,7 @@ $(tail -n +3 "$scratch/$name.diff")"
 # dpkg-shlibdeps names the libraries of the command and the module; without
 # them apt-get would install a command that cannot start. The Python module
 # needs the interpreter it was built for, numpy and the main package's module.
-check_package prismdrifter expected_files.txt libc6 libstdc++6 libopenimageio libcpp-httplib
+check_package prismdrifter expected_files.txt libc6 libstdc++6 libopenimageio
 check_package python3-prismdrifter expected_files_python3.txt libc6 "prismdrifter (= $version)" \
   "python3 (>= 3." "python3 (<< 3." python3-numpy
 
