@@ -141,23 +141,26 @@ TEST_F(HostileClientsTest, ReadersThatStopTakePlacesAmongThePictures) {
   cli_test::WriteImage(Path("big.png"), cli_test::MakeInput(2048, 2048, 4, OIIO::TypeDesc::UINT8));
   RunningPreview preview({Path("big.png")});
   ASSERT_TRUE(preview.started());
+  // Readers that take the start of the input's picture and then stop, one
+  // after the other, until six hold their answers (at most 12 tried).
   std::vector<int> stalled;
-  for (int i = 0; i < 8; ++i) {
-    const int small = Connect(preview.port(), milliseconds(5000), 64 * 1024);
-    ASSERT_GE(small, 0);
+  int holding = 0;
+  for (int i = 0; i < 12 && holding < 6; ++i) {
+    const int fd = Connect(preview.port(), milliseconds(10000), 64 * 1024);
+    ASSERT_GE(fd, 0);
     const std::string request = preview.Request("/source");
-    send(small, request.data(), request.size(), MSG_NOSIGNAL);
-    stalled.push_back(small);
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char start[13] = "";
+    recv(fd, start, 12, MSG_PEEK | MSG_WAITALL);
+    holding += std::string(start) == "HTTP/1.1 200";
+    stalled.push_back(fd);
   }
-  // Once the stalled answers hold every place, a render is turned away.
-  int status = 0;
-  for (int i = 0; i < 100 && status != 503; ++i) {
-    status = Exchange(preview.port(), preview.Request("/render?proxy=16"), milliseconds(10000)).status;
-    if (status != 503) std::this_thread::sleep_for(milliseconds(100));
-  }
-  EXPECT_EQ(status, 503);
+  EXPECT_EQ(holding, 6);
+  // They hold every place: a render is turned away.
+  EXPECT_EQ(Exchange(preview.port(), preview.Request("/render?proxy=16")).status, 503);
   // Readers that go away give their places back.
   for (int fd : stalled) close(fd);
+  int status = 0;
   for (int i = 0; i < 100 && status != 200; ++i) {
     status = Exchange(preview.port(), preview.Request("/render?proxy=16"), milliseconds(10000)).status;
     if (status != 200) std::this_thread::sleep_for(milliseconds(100));

@@ -1,6 +1,7 @@
 #include "preview_client.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,7 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 
 namespace preview_test {
 namespace {
@@ -37,19 +38,25 @@ RunningPreview::RunningPreview(const std::vector<std::string>& args) {
   const int in = open("/dev/null", O_RDONLY);
   command_ = cli_test::Spawn(words, in, {});
   close(in);
-  const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})\n)");
-  std::smatch match;
+  // The first line of its output: http://127.0.0.1:PORT/?token=TOKEN
+  const std::string start = "http://127.0.0.1:", tokenStart = "/?token=";
   cli_test::WaitFor([&] {
     const std::string out = cli_test::FileBytes(command_.outPath);
-    if (!std::regex_search(out, match, address)) return false;
-    port_ = std::atoi(match[1].str().c_str());
-    token_ = match[2].str();
+    const size_t end = out.find('\n'), middle = out.find(tokenStart);
+    if (out.rfind(start, 0) != 0 || end == std::string::npos || middle == std::string::npos) return false;
+    port_ = std::atoi(out.substr(start.size(), middle - start.size()).c_str());
+    token_ = out.substr(middle + tokenStart.size(), end - middle - tokenStart.size());
     return true;
   });
 }
 
 RunningPreview::~RunningPreview() {
-  if (command_.pid > 0) Stop();
+  if (command_.pid <= 0) return;
+  // Whatever the clients did, the server said nothing more (no sanitizer's
+  // report either) and ends as Ctrl-C ends it.
+  const cli_test::RunResult result = Stop();
+  EXPECT_EQ(result.err, "prismdrifter: preview running; Ctrl-C ends it\n");
+  EXPECT_EQ(result.exitCode, 128 + SIGINT);
 }
 
 cli_test::RunResult RunningPreview::Stop() {
@@ -91,13 +98,14 @@ Reply ReadReply(int fd, milliseconds patience, bool checkClosed) {
     if (!ReadMore(fd, bytes, end)) return reply;
   }
   reply.head = bytes.substr(0, headEnd + 4);
-  std::smatch match;
-  if (!std::regex_search(reply.head, match, std::regex(R"(^HTTP/1\.1 (\d{3}) )"))) return reply;
-  const int status = std::atoi(match[1].str().c_str());
-  size_t length = 0;
-  if (std::regex_search(reply.head, match, std::regex(R"(\r\nContent-Length: (\d+)\r\n)", std::regex::icase))) {
-    length = std::strtoull(match[1].str().c_str(), nullptr, 10);
-  }
+  if (reply.head.rfind("HTTP/1.1 ", 0) != 0) return reply;
+  const int status = std::atoi(reply.head.substr(9, 3).c_str());
+  std::string lower = reply.head;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lengthField = "\r\ncontent-length:";
+  const size_t lengthAt = lower.find(lengthField);
+  const size_t length =
+      lengthAt == std::string::npos ? 0 : std::strtoull(lower.c_str() + lengthAt + lengthField.size(), nullptr, 10);
   reply.body = bytes.substr(headEnd + 4);
   while (reply.body.size() < length) {
     if (!ReadMore(fd, reply.body, end)) return reply;
