@@ -1,13 +1,12 @@
 #include "array_in.h"
 
-#include <OpenImageIO/imageio.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
 #include "images/depth_conversion.h"
+#include "images/sample_conversion.h"
 
 namespace py = pybind11;
 
@@ -17,18 +16,18 @@ namespace {
 using host_runtime::Depth;
 using host_runtime::World;
 
-OIIO::TypeDesc TypeOf(SampleType type) {
+prismdrifter::SampleKind KindOf(SampleType type) {
   switch (type) {
     case SampleType::kUint8:
-      return OIIO::TypeDesc::UINT8;
+      return prismdrifter::SampleKind::kUint8;
     case SampleType::kUint16:
-      return OIIO::TypeDesc::UINT16;
+      return prismdrifter::SampleKind::kUint16;
     case SampleType::kHalf:
-      return OIIO::TypeDesc::HALF;
+      return prismdrifter::SampleKind::kHalf;
     case SampleType::kFloat:
       break;
   }
-  return OIIO::TypeDesc::FLOAT;
+  return prismdrifter::SampleKind::kFloat;
 }
 
 int SampleBytes(SampleType type) {
@@ -144,11 +143,11 @@ std::unique_ptr<World> ToWorld(const ArrayView& view, Depth depth) {
   for (long y = 0; y < view.height; ++y) {
     GatherRow(view, y, row);
     const void* samples = row.data();
-    OIIO::TypeDesc type = TypeOf(view.type);
+    prismdrifter::SampleKind type = KindOf(view.type);
     if (floating) {
       if (view.type == SampleType::kHalf) {
-        OIIO::convert_pixel_values(type, samples, OIIO::TypeDesc::FLOAT, floats.data(),
-                                   static_cast<int>(samplesPerRow));
+        prismdrifter::ConvertSamples(type, samples, prismdrifter::SampleKind::kFloat, floats.data(),
+                                     samplesPerRow);
       } else {
         std::copy(row.begin(), row.end(), reinterpret_cast<unsigned char*>(floats.data()));
       }
@@ -158,18 +157,18 @@ std::unique_ptr<World> ToWorld(const ArrayView& view, Depth depth) {
         }
       }
       samples = floats.data();
-      type = OIIO::TypeDesc::FLOAT;
+      type = prismdrifter::SampleKind::kFloat;
     }
     switch (depth) {
       case Depth::k8:
-        OIIO::convert_pixel_values(type, samples, OIIO::TypeDesc::UINT8, bytes8.data(),
-                                   static_cast<int>(samplesPerRow));
+        prismdrifter::ConvertSamples(type, samples, prismdrifter::SampleKind::kUint8, bytes8.data(),
+                                     samplesPerRow);
         FillRow<PF_Pixel8>(*world, y, bytes8.data(), view.channels, uint8_t{255},
                            [](uint8_t v) { return v; });
         break;
       case Depth::k16:
-        OIIO::convert_pixel_values(type, samples, OIIO::TypeDesc::UINT16, words16.data(),
-                                   static_cast<int>(samplesPerRow));
+        prismdrifter::ConvertSamples(type, samples, prismdrifter::SampleKind::kUint16,
+                                     words16.data(), samplesPerRow);
         FillRow<PF_Pixel16>(*world, y, words16.data(), view.channels, uint16_t{65535},
                             [](uint16_t v) { return prismdrifter::FileToHost16(v); });
         break;
@@ -178,8 +177,8 @@ std::unique_ptr<World> ToWorld(const ArrayView& view, Depth depth) {
         const float* values = static_cast<const float*>(samples);
         if (!floating) {
           converted.resize(samplesPerRow);
-          OIIO::convert_pixel_values(type, samples, OIIO::TypeDesc::FLOAT, converted.data(),
-                                     static_cast<int>(samplesPerRow));
+          prismdrifter::ConvertSamples(type, samples, prismdrifter::SampleKind::kFloat,
+                                       converted.data(), samplesPerRow);
           values = converted.data();
         }
         FillRow<PF_PixelFloat>(*world, y, values, view.channels, 1.0f, [](float v) { return v; });

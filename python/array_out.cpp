@@ -1,11 +1,10 @@
 #include "array_out.h"
 
-#include <OpenImageIO/imageio.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "images/depth_conversion.h"
+#include "images/sample_conversion.h"
 
 namespace py = pybind11;
 
@@ -88,8 +87,8 @@ py::array ToArray(const World& image, SampleType type, int channels) {
           const size_t count = static_cast<size_t>(image.width()) * image.height() * channels;
           std::vector<float> floats(count);
           FillArray<PF_PixelFloat>(image, channels, floats.data(), [](float v) { return v; });
-          OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, floats.data(), OIIO::TypeDesc::HALF,
-                                     data, static_cast<int>(count));
+          prismdrifter::ConvertSamples(prismdrifter::SampleKind::kFloat, floats.data(),
+                                       prismdrifter::SampleKind::kHalf, data, count);
         } else {
           FillArray<PF_PixelFloat>(image, channels, static_cast<float*>(data),
                                    [](float v) { return v; });
