@@ -189,6 +189,69 @@ std::string DeclarationsTable() {
   return text;
 }
 
+std::string Frei0rTable() {
+  std::string text =
+      "| # | frei0r name | Type | Effect value from x | Default x (effect) | Clamped to |\n"
+      "|---|---|---|---|---|---|\n";
+  bool firstAngle = true;
+  for (size_t i = 0; i < Controls().size(); ++i) {
+    const Control& control = Controls()[i];
+    std::string type = control.kind == ControlKind::kPopup ? "string" : "double";
+    std::string value, dephault, clamp;
+    switch (control.kind) {
+      case ControlKind::kAnchorX:
+        value = "x × frame width, render pixels (0 left edge, 1 right edge)";
+        dephault = Number(control.dephault) + (control.dephault == 0.5 ? " (centre)" : "");
+        clamp = "the 16.16 range";
+        break;
+      case ControlKind::kAnchorY:
+        value = "x × frame height (0 top, 1 bottom)";
+        dephault = Number(control.dephault) + (control.dephault == 0.5 ? " (centre)" : "");
+        clamp = "the 16.16 range";
+        break;
+      case ControlKind::kSlider: {
+        const ParamDecl& decl = *control.declared;
+        const std::string unit = std::strcmp(decl.unit, "px") == 0 ? " pixels" : " %";
+        value = (control.offset != 0 ? Signed(control.offset) + " + " : "") + "x × " +
+                Number(control.span) + unit;
+        dephault = Number(control.dephault) + " (" + ShownDefault(decl) + ")";
+        const Limits x = FractionsOf(control, EditorLimits(decl));
+        clamp = Signed(decl.validMin) + " to " + Signed(decl.validMax) +
+                (unit == " %" ? " %" : "") + " (x " + Signed(x.low) + " to " + Signed(x.high) + ")";
+        break;
+      }
+      case ControlKind::kAngle:
+        value = "x × 360 degrees";
+        dephault = Number(control.dephault) + " (" + ShownDefault(*control.declared) + ")";
+        clamp = firstAngle ? "the 16.16 range (±32768°)" : "the 16.16 range";
+        firstAngle = false;
+        break;
+      case ControlKind::kPopup: {
+        std::vector<std::string> items;
+        for (const std::string& item : control.items) items.push_back("`" + item + "`");
+        const size_t count = control.items.size();
+        value = Join(items, ", ") + " (any case) or " +
+                (count == 2 ? "`1`, `2`" : "`1` to `" + std::to_string(count) + "`");
+        dephault = control.items[static_cast<size_t>(control.dephault) - 1];
+        break;
+      }
+      case ControlKind::kHost:
+        if (static_cast<int>(i) == prismdrifter_frei0r::kReferenceWidthControl) {
+          value = "the width in pixels that Distance is meant for (not a fraction)";
+          dephault = Signed(control.dephault) + " (the frame's own)";
+          clamp = "below 1 is 0; at most 65536";
+        } else {
+          value = "set by MLT when it slices (see below), by name only; not the effect's";
+          dephault = Signed(control.dephault) + " (not sliced)";
+        }
+        break;
+    }
+    text += "| " + std::to_string(i) + " | " + control.name + " | " + type + " | " + value + " | " +
+            dephault + " | " + clamp + (clamp.empty() ? "|" : " |") + "\n";
+  }
+  return text;
+}
+
 std::string KdenliveParameters() {
   std::string text;
   for (const Control& control : Controls()) {

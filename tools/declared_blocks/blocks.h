@@ -1,5 +1,6 @@
 // The blocks of committed files that are made from the parameter table: the
-// parameter tables of README.md and docs/parameters.md, Kdenlive's
+// parameter tables of README.md, docs/parameters.md and docs/video-hosts.md
+// (the frei0r filter's), Kdenlive's
 // description of the frei0r filter and Shotcut's numbers for it. Each block
 // stands between two marker lines, "parameters:begin" and "parameters:end",
 // inside a comment of the file's own language.
@@ -13,6 +14,7 @@ namespace declared_blocks {
 // The block each kind of file gets, without its marker lines.
 std::string ReadmeTable();        // README.md: name, default, unit, what it does
 std::string DeclarationsTable();  // docs/parameters.md: index, id, type, ranges, items
+std::string Frei0rTable();        // docs/video-hosts.md: the filter's values and mapping
 std::string KdenliveParameters();
 std::string ShotcutKeyframes();  // meta.qml
 std::string ShotcutControls();   // ui.qml

@@ -20,6 +20,7 @@ struct BlockFile {
 const BlockFile kFiles[] = {
     {"README.md", declared_blocks::ReadmeTable},
     {"docs/parameters.md", declared_blocks::DeclarationsTable},
+    {"docs/video-hosts.md", declared_blocks::Frei0rTable},
     {"frei0r/kdenlive/frei0r_prismdrifter.xml", declared_blocks::KdenliveParameters},
     {"frei0r/shotcut/prismdrifter/meta.qml", declared_blocks::ShotcutKeyframes},
     {"frei0r/shotcut/prismdrifter/ui.qml", declared_blocks::ShotcutControls},
