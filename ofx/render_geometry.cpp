@@ -27,6 +27,8 @@ std::optional<PF_RationalScale> ScaleAsRatio(double scale) {
   double rest = scale;
   for (int step = 0; step < 64; ++step) {
     const double whole = std::floor(rest);
+    // A term this large only follows a fraction the denominator cannot hold.
+    if (!(whole <= static_cast<double>(kLargestDenominator))) break;
     const long long a = static_cast<long long>(whole);
     const long long num2 = a * num1 + num0;
     const long long den2 = a * den1 + den0;
