@@ -15,6 +15,7 @@ struct HostSuites {
   const OfxImageEffectSuiteV1* effects = nullptr;
   const OfxParameterSuiteV1* params = nullptr;
   const OfxMessageSuiteV1* messages = nullptr;  // optional: a host may have none
+  const OfxMultiThreadSuiteV1* threads = nullptr;  // optional too
 };
 
 // Fetches the suites from `host`; false when one the plug-in needs is missing.

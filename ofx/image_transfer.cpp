@@ -1,11 +1,11 @@
 #include "image_transfer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "images/depth_conversion.h"
+#include "levels16.h"
 
 namespace prismdrifter_ofx {
 namespace {
@@ -30,34 +30,12 @@ struct DepthTraits<std::uint8_t, PF_Pixel> {
   }
 };
 
-// The 16-bit conversions for every value, once: a lookup costs less than
-// the division per component.
-using Table16 = std::array<std::uint16_t, 65536>;
-const Table16& HostOfEveryValue() {
-  static const Table16 table = [] {
-    Table16 t{};
-    for (size_t v = 0; v < t.size(); ++v) t[v] = prismdrifter::FileToHost16(static_cast<std::uint16_t>(v));
-    return t;
-  }();
-  return table;
-}
-const Table16& FileOfEveryValue() {
-  static const Table16 table = [] {
-    Table16 t{};
-    for (size_t v = 0; v < t.size(); ++v) t[v] = prismdrifter::HostToFile16(static_cast<double>(v));
-    return t;
-  }();
-  return table;
-}
-
 template <>
 struct DepthTraits<std::uint16_t, PF_Pixel16> {
   static constexpr Depth kDepth = Depth::k16;
   static constexpr double kFull = 65535.0;
-  const Table16& host = HostOfEveryValue();  // looked up once per call, not per value
-  const Table16& file = FileOfEveryValue();
-  A_u_short In(std::uint16_t v) const { return host[v]; }
-  std::uint16_t Out(A_u_short v) const { return file[v]; }
+  A_u_short In(std::uint16_t v) const { return ModuleLevel(v); }
+  std::uint16_t Out(A_u_short v) const { return HostLevel(v); }
   static std::uint16_t Sample(double normalised) {
     return static_cast<std::uint16_t>(prismdrifter::Quantise(normalised, kFull));
   }

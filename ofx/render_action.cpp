@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -112,6 +114,60 @@ void GiveBackWorlds(Instance& instance, RenderWorlds worlds) {
   instance.idleWorlds.push_back(std::move(worlds));
 }
 
+// The pixel conversions of one render, split into bands of rows that the
+// host's threads convert at once (the module's own render is threaded by
+// the runtime; this is the part around it).
+struct Bands {
+  std::function<void(int y1, int y2)> convert;  // OpenFX rows y1 to y2 (exclusive)
+  int y1 = 0, y2 = 0;
+  unsigned count = 1;
+};
+
+void ConvertBand(unsigned index, unsigned count, void* arg) {
+  const Bands& bands = *static_cast<const Bands*>(arg);
+  const long rows = static_cast<long>(bands.y2) - bands.y1;
+  const int from = bands.y1 + static_cast<int>(rows * index / count);
+  const int to = bands.y1 + static_cast<int>(rows * (index + 1) / count);
+  try {
+    if (from < to) bands.convert(from, to);
+  } catch (...) {
+    // Nothing in a conversion throws; a thread of the host must not see it if it did.
+  }
+}
+
+// Bands of at least this many pixels: fewer pixels convert sooner on one
+// thread than another wakes.
+constexpr long kPixelsPerBand = 1 << 15;
+
+void ConvertInBands(const HostSuites& s, int threads, const OfxRectI& area,
+                    std::function<void(int, int)> convert) {
+  Bands bands{std::move(convert), area.y1, area.y2, 1};
+  const long pixels = static_cast<long>(area.x2 - area.x1) * (area.y2 - area.y1);
+  unsigned wanted = threads > 0 ? static_cast<unsigned>(threads) : 0;
+  if (wanted == 0 && s.threads && s.threads->multiThreadNumCPUs) {
+    if (s.threads->multiThreadNumCPUs(&wanted) != ofx_status::kOk) wanted = 1;
+  }
+  const long most = std::max(1L, pixels / kPixelsPerBand);
+  bands.count = static_cast<unsigned>(std::clamp<long>(wanted, 1, std::min(most, 256L)));
+  if (bands.count > 1 && s.threads && s.threads->multiThread &&
+      s.threads->multiThread(ConvertBand, bands.count, &bands) == ofx_status::kOk) {
+    return;
+  }
+  bands.count = 1;
+  ConvertBand(0, 1, &bands);
+}
+
+// The part of `view` in rows y1 to y2.
+ImageView RowsOf(const ImageView& view, int y1, int y2) {
+  ImageView part = view;
+  const int from = std::max(y1, view.bounds.y1);
+  part.data = static_cast<unsigned char*>(view.data) +
+              static_cast<long>(from - view.bounds.y1) * view.rowBytes;
+  part.bounds.y1 = from;
+  part.bounds.y2 = std::max(from, std::min(y2, view.bounds.y2));
+  return part;
+}
+
 bool Covers(const OfxRectI& outer, const OfxRectI& inner) {
   return outer.x1 <= inner.x1 && outer.y1 <= inner.y1 && outer.x2 >= inner.x2 &&
          outer.y2 >= inner.y2;
@@ -162,7 +218,18 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
   // has no source image to give).
   const OfxRectI layerBounds = LayerBounds(placement);
   if (!source.handle() || !Covers(sourceView.bounds, layerBounds)) layer.Fill({0, 0, 0, 0});
-  if (source.handle()) ReadLayer(sourceView, placement, layer);
+  const int threads = host.settings.threads;
+  if (source.handle()) {
+    ConvertInBands(s, threads, layerBounds, [&](int y1, int y2) {
+      ReadLayer(RowsOf(sourceView, y1, y2), placement, layer);
+    });
+  }
+  auto write = [&](const host_runtime::World* result, const PF_LRect& resultRect) {
+    ConvertInBands(s, threads, renderWindow, [&](int y1, int y2) {
+      WriteWindow(result, resultRect, placement,
+                  OfxRectI{renderWindow.x1, y1, renderWindow.x2, y2}, outputView);
+    });
+  };
 
   // A window over the whole layer takes the plain render into the kept
   // output; a part of it, the smart render of that part.
@@ -170,8 +237,7 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
   if (Covers(renderWindow, layerBounds)) {
     err = host.RenderPlain(placement.frame, values, layer, *worlds.output);
     if (err == PF_Err_NONE) {
-      WriteWindow(worlds.output.get(), PF_LRect{0, 0, placement.width, placement.height},
-                  placement, renderWindow, outputView);
+      write(worlds.output.get(), PF_LRect{0, 0, placement.width, placement.height});
     }
   } else {
     const PF_LRect request = RequestOf(placement, renderWindow);
@@ -179,8 +245,7 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
         host.RenderSmart(placement.frame, values, layer, request, outputView.depth);
     err = result.preRenderErr != PF_Err_NONE ? result.preRenderErr : result.renderErr;
     if (err == PF_Err_NONE) {
-      WriteWindow(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect,
-                  placement, renderWindow, outputView);
+      write(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect);
     }
   }
   GiveBackWorlds(instance, std::move(worlds));
