@@ -213,6 +213,7 @@ TEST(OfxThreadsTest, RendersAtOnceMakeTheSameFrame) {
   ASSERT_EQ(host.Render(instance, Whole(), whole), ofx_status::kOk);
 
   HostImage parts = MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthFloat, false, 0, 0);
+  parts.premultiplication = whole.premultiplication;
   constexpr int kThreads = 5;
   std::vector<std::thread> threads;
   std::vector<OfxStatus> results(kThreads, ofx_status::kErrUnknown);

@@ -585,7 +585,8 @@ OfxStatus TestHost::Call(const char* action, Effect* instance, PropertySet* in, 
 OfxStatus TestHost::Render(Effect* instance, const RenderRequest& request, HostImage& output) {
   const std::string alpha =
       instance->clips.at(ofx_name::kOutputClip)->props.String(ofx_name::kPreMultiplication);
-  if (!alpha.empty()) output.premultiplication = alpha;
+  // Renders of one output at once find it already marked.
+  if (!alpha.empty() && output.premultiplication != alpha) output.premultiplication = alpha;
   renderOutput = &output;
   PropertySet in;
   in.values[ofx_name::kPropTime].doubles = {request.time};
