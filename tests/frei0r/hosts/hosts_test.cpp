@@ -114,10 +114,17 @@ class HostsTest : public HostScratchTest {
     args.insert(args.end(), {"-consumer", "avformat:" + Path("melted.rgba"), "f=rawvideo",
                              "vcodec=rawvideo", "pix_fmt=rgba", "an=1"});
     args.insert(args.end(), consumer.begin(), consumer.end());
-    unlink(Path("melted.rgba").c_str());
-    EXPECT_EQ(RunProgram(args, log), 0) << FileText(log);
+    // Now and then melt exits 0 having written nothing, with or without the
+    // filter; when every frame is due, such a run is tried again (at most
+    // three times), as it says nothing of the filter.
     std::string error;
-    std::vector<Rgba> melted = ReadRaw(Path("melted.rgba"), clip.width, clip.height, error);
+    std::vector<Rgba> melted;
+    for (int attempt = 0; attempt < (everyFrame ? 3 : 1) && melted.empty(); ++attempt) {
+      unlink(Path("melted.rgba").c_str());
+      EXPECT_EQ(RunProgram(args, log), 0) << FileText(log);
+      error.clear();
+      melted = ReadRaw(Path("melted.rgba"), clip.width, clip.height, error);
+    }
     EXPECT_EQ(error, "");
     if (everyFrame) {
       EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
@@ -352,9 +359,17 @@ TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
     args.insert(args.end(), filter.begin(), filter.end());
     args.insert(args.end(), {"-consumer", "avformat:" + output, "f=rawvideo", "vcodec=rawvideo",
                              "pix_fmt=rgba", "an=1", "real_time=0"});
-    EXPECT_EQ(RunProgram(args, Path("melt.log")), 0) << FileText(Path("melt.log"));
+    // On a loaded machine melt now and then exits 0 having written nothing,
+    // with or without the filter (about one run in forty): such a run says
+    // nothing of the filter, so it is tried again, at most three times.
     std::string error;
-    std::vector<Rgba> frames = ReadRaw(output, first.width, first.height, error);
+    std::vector<Rgba> frames;
+    for (int attempt = 0; attempt < 3 && frames.empty(); ++attempt) {
+      unlink(output.c_str());
+      EXPECT_EQ(RunProgram(args, Path("melt.log")), 0) << FileText(Path("melt.log"));
+      error.clear();
+      frames = ReadRaw(output, first.width, first.height, error);
+    }
     EXPECT_EQ(error, "");
     EXPECT_EQ(frames.size(), 6u) << FileText(Path("melt.log"));
     return frames;
