@@ -646,9 +646,10 @@ TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}};
   PF_Pixel first{}, last{};
   RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
-  ASSERT_TRUE(server.slots[0].pixels);
+  RowSlot<PF_Pixel>& slot = server.slots[HomeSlot(ThisThreadKey())];
+  ASSERT_TRUE(slot.pixels);
   const PF_Pixel planted{7, 8, 9, 10};
-  server.slots[0].pixels[3] = planted;
+  slot.pixels[3] = planted;
   RowServedFillFunc<PF_Pixel>(&server, 3, 2, nullptr, &last);
   EXPECT_TRUE(SameBits(last, planted));
   // Another row, not started at its first pixel, is computed directly.
@@ -714,10 +715,11 @@ void CompareFallbacks() {
     }
     {
       RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
-      server.slots[0].owner.store(ThisThreadKey());  // claimed, and its buffer is null
+      RowSlot<Pixel>& home = server.slots[HomeSlot(ThisThreadKey())];
+      home.owner.store(ThisThreadKey());  // claimed, and its buffer is null
       ExpectServedFrameIsPlain(server, c.info, height);
-      EXPECT_FALSE(server.slots[0].pixels);
-      EXPECT_EQ(server.slots[0].row.load(), RowSlot<Pixel>::kNoRow) << "case " << n;
+      EXPECT_FALSE(home.pixels);
+      EXPECT_EQ(home.row.load(), RowSlot<Pixel>::kNoRow) << "case " << n;
       if (testing::Test::HasFailure()) return;
     }
   }

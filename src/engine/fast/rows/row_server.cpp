@@ -13,12 +13,20 @@ int64_t StretchOf(const RowServer<Pixel>& server) {
   return std::max<int64_t>(1, std::min<int64_t>(server.stretch, server.width));
 }
 
-// Claims a free slot for thread `self`; null when every slot belongs to
-// another thread.
+// The calling thread's slot, claimed on its first call; null when every
+// slot belongs to another thread. The search starts at the thread's home
+// slot and goes on slot by slot; slots are never given back while the
+// server lives, so it ends at the first free one, which the thread claims
+// (or, taken meanwhile by another thread, passes).
 template <class Pixel>
-__attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server, ThreadKey self) {
-  for (RowSlot<Pixel>& slot : server.slots) {
-    ThreadKey owner{};
+__attribute__((noinline)) RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& server) {
+  const ThreadKey self = ThisThreadKey();
+  const size_t home = HomeSlot(self);
+  for (size_t n = 0; n < kRowSlots; ++n) {
+    RowSlot<Pixel>& slot = server.slots[(home + n) % kRowSlots];
+    ThreadKey owner = slot.owner.load(std::memory_order_acquire);
+    if (owner == self) return &slot;
+    if (owner != ThreadKey{}) continue;
     if (slot.owner.compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
       slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(StretchOf(server))]);
       // Publishes the buffer also to a later thread that is given this
@@ -26,23 +34,8 @@ __attribute__((noinline)) RowSlot<Pixel>* ClaimSlot(RowServer<Pixel>& server, Th
       slot.row.store(RowSlot<Pixel>::kNoRow, std::memory_order_release);
       return &slot;
     }
-    if (owner == self) return &slot;
   }
   return nullptr;
-}
-
-// The calling thread's slot, claimed on its first call; null when every
-// slot belongs to another thread. Slots are claimed from the first on, so
-// the search ends at the first free one.
-template <class Pixel>
-inline RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& server) {
-  const ThreadKey self = ThisThreadKey();
-  for (RowSlot<Pixel>& slot : server.slots) {
-    const ThreadKey owner = slot.owner.load(std::memory_order_acquire);
-    if (owner == self) return &slot;
-    if (owner == ThreadKey{}) break;
-  }
-  return ClaimSlot(server, self);
 }
 
 // Everything but serving a kept pixel, out of the way of that short road:
@@ -110,14 +103,12 @@ template <class Pixel>
 PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
-  // The short road: the calling thread holds the first slot or the second
-  // (one or two threads) and keeps the pixel. Each slot's test written out
-  // on its own, so that its fields sit at fixed offsets.
+  // The short road: the calling thread holds its home slot (as it does
+  // unless two threads' homes met) and keeps the pixel.
   const ThreadKey self = ThisThreadKey();
-  if (server.slots[0].owner.load(std::memory_order_relaxed) == self) {
-    if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
-  } else if (server.slots[1].owner.load(std::memory_order_relaxed) == self) {
-    if (ServeKept(server.slots[1], x, y, *out)) return PF_Err_NONE;
+  const RowSlot<Pixel>& home = server.slots[HomeSlot(self)];
+  if (home.owner.load(std::memory_order_relaxed) == self && ServeKept(home, x, y, *out)) {
+    return PF_Err_NONE;
   }
   return ServeSlowly(server, x, y, *out);
 }

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "engine/fast/iteration_plan.h"
 
@@ -53,6 +55,23 @@ constexpr A_long kRowStretch = static_cast<A_long>(16384 / sizeof(Pixel));
 
 // More threads than this compute their pixels one by one.
 constexpr int kRowSlots = 64;
+
+// The slot a thread's search for its own starts at: its key hashed, so
+// that each of many threads meets its slot at once rather than after those
+// of the threads that came before it (with every core of a 15-core machine
+// the search took a third of a render at the defaults). The product's top
+// bits depend on every bit of the key: thread pointers lie a stack apart
+// and share their low bits.
+inline size_t HomeSlot(ThreadKey key) {
+  static_assert(kRowSlots == 64, "the hash keeps 6 bits");
+  uint64_t bits;
+  if constexpr (std::is_pointer_v<ThreadKey>) {
+    bits = reinterpret_cast<uintptr_t>(key);
+  } else {
+    bits = std::hash<ThreadKey>{}(key);
+  }
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 58);
+}
 
 // refcon of RowServedFillFunc. Lives while the host iterates; `plan` must
 // stay unchanged meanwhile.
