@@ -69,7 +69,10 @@ host_runtime::Frame FrameAt(const FilterInstance& instance, double time, double 
 // was rendered.
 bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
             std::size_t rowPixels) {
-  ReadRgba(input, rowPixels, *instance.layer);
+  // On the threads and in the bands of the render's own iteration.
+  instance.host->RunInBands(instance.height, instance.width, [&](A_long first, A_long end) {
+    ReadRgba(input, rowPixels, *instance.layer, first, end);
+  });
   host_runtime::ParamValues values = instance.defaults;
   ApplyControls(instance.controls, instance.targets, instance.width, instance.height, values);
   const double referenceWidth = ReferenceWidth(instance.controls);
@@ -212,7 +215,9 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
   const bool whole = StillWhole(instance.sliceWatch) && !hostSlices;
   LeaveUpdate(instance.sliceWatch);
   if (rendered && whole) {
-    WriteRgba(*instance.rendered, output, layout.rowPixels);
+    instance.host->RunInBands(instance.height, instance.width, [&](A_long first, A_long end) {
+      WriteRgba(*instance.rendered, output, layout.rowPixels, first, end);
+    });
     return;
   }
   PassThrough(instance, input, output, layout.rowPixels);

@@ -25,19 +25,21 @@ void ArgbToRgba(const unsigned char* in, unsigned char* out, std::size_t pixels)
 
 }  // namespace
 
-void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer) {
+void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer,
+              A_long firstRow, A_long endRow) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(frame);
   const std::size_t width = static_cast<std::size_t>(layer.width());
-  for (A_long y = 0; y < layer.height(); ++y) {
+  for (A_long y = firstRow; y < endRow; ++y) {
     RgbaToArgb(bytes + static_cast<std::size_t>(y) * rowPixels * 4,
                static_cast<unsigned char*>(layer.Row(y)), width);
   }
 }
 
-void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels) {
+void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels,
+               A_long firstRow, A_long endRow) {
   auto* bytes = reinterpret_cast<unsigned char*>(frame);
   const std::size_t width = static_cast<std::size_t>(image.width());
-  for (A_long y = 0; y < image.height(); ++y) {
+  for (A_long y = firstRow; y < endRow; ++y) {
     ArgbToRgba(static_cast<const unsigned char*>(image.Row(y)),
                bytes + static_cast<std::size_t>(y) * rowPixels * 4, width);
   }

@@ -9,8 +9,11 @@
 
 namespace prismdrifter_frei0r {
 
-// `layer` must be an 8-bit world; its width and height are the frame's.
-void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer);
-void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels);
+// Rows [firstRow, endRow) of the frame. `layer` must be an 8-bit world; its
+// width and height are the frame's.
+void ReadRgba(const std::uint32_t* frame, std::size_t rowPixels, host_runtime::World& layer,
+              A_long firstRow, A_long endRow);
+void WriteRgba(const host_runtime::World& image, std::uint32_t* frame, std::size_t rowPixels,
+               A_long firstRow, A_long endRow);
 
 }  // namespace prismdrifter_frei0r

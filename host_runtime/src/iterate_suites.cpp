@@ -202,4 +202,15 @@ const PF_Iterate8Suite2 kIterate8Suite = {Iterate<PF_Pixel>};
 const PF_iterate16Suite2 kIterate16Suite = {Iterate<PF_Pixel16>};
 const PF_iterateFloatSuite1 kIterateFloatSuite = {Iterate<PF_PixelFloat>};
 
+void Host::RunInBands(A_long rows, A_long width,
+                      const std::function<void(A_long, A_long)>& band) {
+  if (rows <= 0) return;
+  const int threads = ThreadCount(&settings, rows, width);
+  if (threads == 1) {
+    band(0, rows);
+    return;
+  }
+  RunBands(state_->pool, 0, rows, BandRows(rows, width, threads), threads, band);
+}
+
 }  // namespace host_runtime

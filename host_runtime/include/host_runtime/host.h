@@ -167,6 +167,12 @@ class Host {
   SmartResult RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
                           const PF_LRect& request, Depth depth, const ParamKeys& keys = {});
 
+  // Calls band(first, end) over rows [0, rows) of a frame `width` pixels
+  // wide in the bands an iteration of it takes, on as many of the host's
+  // iteration threads as it would use: for a host program's own work on
+  // every row of a frame around its render. `band` must not throw.
+  void RunInBands(A_long rows, A_long width, const std::function<void(A_long, A_long)>& band);
+
   // Bookkeeping for tests.
   int SuitesHeld() const;  // acquired and not yet released
   std::map<std::string, int> SuitesHeldByName() const;
