@@ -215,6 +215,51 @@ TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
   }
 }
 
+// A host program's own row work around a render takes the iteration's
+// bands and threads: every row once, the threads for a frame an iteration
+// would share out, the iteration's own kept threads (none more),
+// and the calling thread alone where an iteration would use it alone.
+TEST(Iterate, RunsAHostProgramsRowsInTheIterationsBands) {
+  StartRuntimeHelperThreads();
+  const int before = ThreadsOfThisProcess();
+  Host host;
+  host.settings.threads = 4;
+  const A_long width = 300, height = 997;
+  std::vector<std::atomic<int>> visits(height);
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+  host.RunInBands(height, width, [&](A_long first, A_long end) {
+    for (A_long y = first; y < end; ++y) ++visits[y];
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end()) {
+      threads.push_back(std::this_thread::get_id());
+    }
+  });
+  for (const std::atomic<int>& v : visits) ASSERT_EQ(v, 1);
+  // (How many of them took a band depends on how soon they woke.)
+  EXPECT_LE(threads.size(), 4u);
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "the iteration's threads, started";
+  World world(width, height, Depth::k8);
+  BandLog log(width, height);
+  log.width = width;
+  ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world), PF_Err_NONE);
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "the iteration started threads of its own";
+
+  host.settings.threads = 0;  // left to the host: 4096 pixels are not worth a thread
+  std::vector<std::thread::id> smallThreads;
+  int calls = 0;
+  host.RunInBands(64, 64, [&](A_long first, A_long end) {
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, 64);
+    ++calls;
+    smallThreads.push_back(std::this_thread::get_id());
+  });
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(smallThreads.size(), 1u);
+  EXPECT_EQ(smallThreads[0], std::this_thread::get_id());
+  host.RunInBands(0, 64, [&](A_long, A_long) { ADD_FAILURE() << "a band of no rows"; });
+}
+
 // A host's iteration threads are started once, kept for later iterations,
 // and joined when the host goes, so a host inside a library that is then
 // unloaded leaves nothing running. Left to the host, a small area is done on
