@@ -259,19 +259,13 @@ __attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel*
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     const Doubles zero = {};
-    Doubles wa;
-    auto keep = [&](auto c) {
-      Doubles component;
-      ShiftedTapValues<kLanes, Pixel, decltype(c)::value>(first + i, wa, component);
-      const Doubles colour = zero + wa * component;
-      std::memcpy(&sums.colour[k][decltype(c)::value][at + i], &colour, sizeof colour);
-    };
-    if constexpr (kComponent == kAllComponents) {
-      keep(std::integral_constant<int, 0>{});
-      keep(std::integral_constant<int, 1>{});
-      keep(std::integral_constant<int, 2>{});
-    } else {
-      keep(std::integral_constant<int, kComponent>{});
+    constexpr int kSums = kLaneSums<kComponent>;
+    Doubles wa, component[kSums];
+    ShiftedTapValues<kLanes, Pixel, kComponent>(first + i, wa, component);
+    for (int s = 0; s < kSums; ++s) {
+      const Doubles colour = zero + wa * component[s];
+      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][at + i], &colour,
+                  sizeof colour);
     }
     const Doubles alpha = zero + wa;
     std::memcpy(&sums.alpha[k][at + i], &alpha, sizeof alpha);

@@ -15,16 +15,18 @@
 #include "engine/fast/rows/word_taps.h"
 #include "engine/pixel_traits.h"
 
-// A channel's unit weighted alphas and its own components, lane by lane,
-// as PixelTraits<Pixel> reads them from taps[0] .. taps[kLanes - 1]. With 4
-// or 8 lanes, integer taps are read as one vector and parted in it (a
-// caller with the target for kLanes: AVX2 and FMA for 4, AVX-512F for 8).
+// A channel's unit weighted alphas and the components kComponent names
+// (all three for kAllComponents), lane by lane, as PixelTraits<Pixel> reads
+// them from taps[0] .. taps[kLanes - 1]. With 4 or 8 lanes, integer taps
+// are read as one vector and parted in it (a caller with the target for
+// kLanes: AVX2 and FMA for 4, AVX-512F for 8).
 template <int kLanes, class Pixel, int kComponent>
 __attribute__((always_inline)) inline void ShiftedTapValues(
     const Pixel* taps, typename LaneVectors<kLanes>::Doubles& weightedAlpha,
-    typename LaneVectors<kLanes>::Doubles& component) {
+    typename LaneVectors<kLanes>::Doubles (&component)[kLaneSums<kComponent>]) {
   using Traits = PixelTraits<Pixel>;
   using Words = typename LaneVectors<kLanes>::Words;
+  constexpr int kSums = kLaneSums<kComponent>;
   constexpr bool kIntegers = !std::is_same_v<Pixel, PF_PixelFloat>;
   if constexpr (kLanes >= 4 && kIntegers) {
     using Component = decltype(Pixel::alpha);
@@ -39,22 +41,32 @@ __attribute__((always_inline)) inline void ShiftedTapValues(
     Packed packed;
     std::memcpy(&packed, taps, sizeof packed);
     const Words words = __builtin_convertvector(packed, Words);
-    typename LaneVectors<kLanes>::Doubles alphaValue, componentValue;
+    typename LaneVectors<kLanes>::Doubles alphaValue, componentValue[kSums];
     WholeDoubles<kLanes>(words & kMask, alphaValue);
-    WholeDoubles<kLanes>((words >> (kBits * (1 + kComponent))) & kMask, componentValue);
+    for (int s = 0; s < kSums; ++s) {
+      WholeDoubles<kLanes>((words >> (kBits * (1 + LaneSumComponent<kComponent>(s)))) & kMask,
+                           componentValue[s]);
+    }
     if constexpr (sizeof(Pixel) == 4) {
       // The table's quotients, which UnitWeightedAlpha and Component read.
       QuotientsBy255(alphaValue, weightedAlpha);
-      QuotientsBy255(componentValue, component);
+      for (int s = 0; s < kSums; ++s) QuotientsBy255(componentValue[s], component[s]);
     } else {
       weightedAlpha = alphaValue * 0x1p-15;
-      component = componentValue * 0x1p-15;
+      for (int s = 0; s < kSums; ++s) component[s] = componentValue[s] * 0x1p-15;
     }
   } else {
     LaneValues<kLanes>([&](int lane) { return Traits::UnitWeightedAlpha(taps[lane].alpha); },
                        weightedAlpha);
-    LaneValues<kLanes>(
-        [&](int lane) { return Traits::Component(ColourOf<kComponent>(taps[lane])); }, component);
+    for (int s = 0; s < kSums; ++s) {
+      const int c = LaneSumComponent<kComponent>(s);
+      LaneValues<kLanes>(
+          [&](int lane) {
+            const Pixel& tap = taps[lane];
+            return Traits::Component(c == 0 ? tap.red : c == 1 ? tap.green : tap.blue);
+          },
+          component[s]);
+    }
   }
 }
 
@@ -66,7 +78,7 @@ __attribute__((always_inline)) inline void CompositeShiftedLanes(bool negative, 
                                                                  const Pixel* green,
                                                                  const Pixel* blue, Pixel* out) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  Doubles wa[3], component[3];
+  Doubles wa[3], component[3][1];
   ShiftedTapValues<kLanes, Pixel, 0>(red, wa[0], component[0]);
   ShiftedTapValues<kLanes, Pixel, 1>(green, wa[1], component[1]);
   ShiftedTapValues<kLanes, Pixel, 2>(blue, wa[2], component[2]);
@@ -74,7 +86,7 @@ __attribute__((always_inline)) inline void CompositeShiftedLanes(bool negative, 
   const Doubles zero = {};
   Doubles colour[3], alpha[3];
   for (int k = 0; k < 3; ++k) {
-    colour[k] = zero + wa[k] * component[k];
+    colour[k] = zero + wa[k] * component[k][0];
     alpha[k] = zero + wa[k];
   }
   CompositeOwnLanes<kLanes>(negative, colour, alpha, out);
