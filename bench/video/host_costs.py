@@ -12,7 +12,13 @@ time of each, then the ratios the filter is judged by:
     blue 100 pixels apart vertically, as the effect's defaults do.
   melt and GStreamer at 1920x1080: no filter, and the filter at defaults.
 
+With --threads N (0, the default: as many as the host and the filter
+choose) the filter renders on N threads (PRISMDRIFTER_THREADS) and ffmpeg
+runs its filters and codecs on N threads too (-filter_threads, -threads),
+so that rgbashift is measured on as many.
+
 Usage: bench/video/host_costs.py BUILD_DIR [--frames N] [--repeats N] [--sizes 720,1080,2160]
+         [--threads N]
 """
 import argparse
 import os
@@ -43,8 +49,12 @@ def measure(command, env):
     return cpu, wall
 
 
+THREADS = 0  # --threads
+
+
 def ffmpeg(width, height, frames, vf):
-    return ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
+    threads = ["-filter_threads", str(THREADS), "-threads", str(THREADS)] if THREADS else []
+    return ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", *threads, "-f", "lavfi",
             "-i", f"color=c=0x806040:s={width}x{height}:r=25", "-frames:v", str(frames),
             "-vf", vf, "-f", "null", "-"]
 
@@ -90,9 +100,14 @@ def main():
     parser.add_argument("--frames", type=int, default=100)
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--sizes", default="720,1080,2160")
+    parser.add_argument("--threads", type=int, default=0)
     args = parser.parse_args()
-    env = dict(os.environ, FREI0R_PATH=os.path.join(os.path.abspath(args.build), "bin", "frei0r"))
-    print(f"{args.repeats} runs each, medians; {args.frames} frames; load average "
+    global THREADS
+    THREADS = args.threads
+    env = dict(os.environ, FREI0R_PATH=os.path.join(os.path.abspath(args.build), "bin", "frei0r"),
+               PRISMDRIFTER_THREADS=str(args.threads))
+    threads = f"{args.threads} threads" if args.threads else "threads as the hosts choose"
+    print(f"{args.repeats} runs each, medians; {args.frames} frames; {threads}; load average "
           f"{os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
 
     for key in args.sizes.split(","):
