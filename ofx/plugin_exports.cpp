@@ -73,8 +73,12 @@ OfxStatus Dispatch(const char* action, OfxImageEffectHandle handle, OfxPropertyS
     suites = Record().suites;
     effect = Record().effect;
   }
-  if (!effect) return ofx_status::kFailed;  // not loaded, or it failed to
   const HostSuites& s = suites;
+  // An instance goes whatever became of the module.
+  if (std::strcmp(action, ofx_name::kActionDestroyInstance) == 0) {
+    return suites.properties ? DestroyInstance(s, handle) : ofx_status::kFailed;
+  }
+  if (!effect) return ofx_status::kFailed;  // not loaded, or it failed to
   if (std::strcmp(action, ofx_name::kActionRender) == 0) return Render(s, handle, in);
   if (std::strcmp(action, ofx_name::kActionGetRegionsOfInterest) == 0) {
     return RegionsOfInterest(s, handle, in, out);
@@ -93,9 +97,6 @@ OfxStatus Dispatch(const char* action, OfxImageEffectHandle handle, OfxPropertyS
     return CreateInstance(s, effect, handle);
   }
   if (std::strcmp(action, ofx_name::kActionPurgeCaches) == 0) return PurgeCaches(s, handle);
-  if (std::strcmp(action, ofx_name::kActionDestroyInstance) == 0) {
-    return DestroyInstance(s, handle);
-  }
   // Identity is never declared: no setting returns every input exactly (the
   // 16-bit levels and colour without coverage change on the way through).
   return ofx_status::kReplyDefault;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -227,6 +228,37 @@ TEST(OfxThreadsTest, RendersAtOnceMakeTheSameFrame) {
   for (std::thread& t : threads) t.join();
   for (OfxStatus status : results) EXPECT_EQ(status, ofx_status::kOk);
   EXPECT_TRUE(parts.bytes == whole.bytes);
+}
+
+// An unload that comes while a render runs (a host that breaks the rule
+// that instances go first) waits for nothing and breaks nothing: the render
+// in progress keeps the module loaded and ends, later renders are refused,
+// and the instance can still be destroyed.
+TEST(OfxLoadTest, AnUnloadDuringARenderLeavesTheRenderWhole) {
+  TestHost host(PRISMDRIFTER_OFX_PATH);
+  constexpr int kSide = 300;
+  HostImage source = Source(ofx_name::kBitDepthFloat, kSide, kSide);
+  ofx_test::Effect* instance =
+      host.CreateInstance(ofx_name::kContextFilter, OfxRectD{0, 0, kSide, kSide}, &source);
+  ASSERT_NE(instance, nullptr);
+  std::vector<OfxStatus> results;
+  std::thread renders([&] {
+    for (int i = 0; i < 20; ++i) {
+      HostImage out = MakeHostImage(OfxRectI{0, 0, kSide, kSide}, ofx_name::kBitDepthFloat, false, 0, 0);
+      ofx_test::RenderRequest request;
+      request.window = {0, 0, kSide, kSide};
+      results.push_back(host.Render(instance, request, out));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(host.Call(ofx_name::kActionUnload, nullptr, nullptr, nullptr), ofx_status::kOk);
+  renders.join();
+  for (OfxStatus status : results) {
+    EXPECT_TRUE(status == ofx_status::kOk || status == ofx_status::kFailed) << status;
+  }
+  EXPECT_EQ(results.back(), ofx_status::kFailed);
+  EXPECT_EQ(host.DestroyInstance(instance), ofx_status::kOk);
+  EXPECT_EQ(host.ImagesHeld(), 0);
 }
 
 bool Mapped(const char* path) {
