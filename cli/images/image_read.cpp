@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "common/errors.h"
+#include "files/regular_file.h"
 #include "images/depth_conversion.h"
 #include "images/image_file.h"
 #include "images/image_limits.h"
@@ -362,14 +363,12 @@ void CheckSubimageSize(const OIIO::ImageSpec& spec, int subimage, int64_t& pixel
 // regular files (and what links to one) are read by name.
 void RefuseNonFile(const std::string& path) {
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return;
-  const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
-                     : S_ISFIFO(status.st_mode) ? "a FIFO (named pipe)"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                                                : "a device";
-  CannotRead(path, std::string("it is ") + kind +
-                       ", not a file; name an image file, or - to read the image from standard "
-                       "input");
+  if (stat(path.c_str(), &status) != 0) return;
+  if (const char* kind = NonFileKind(status.st_mode)) {
+    CannotRead(path, std::string("it is ") + kind +
+                         ", not a file; name an image file, or - to read the image from standard "
+                         "input");
+  }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "files/regular_file.h"
 #include "module/param_values.h"
 
 namespace prismdrifter {
@@ -26,6 +29,14 @@ void OrderKeys(ParamSetting& setting) {
 
 using Json = nlohmann::json;
 
+// A value's JSON text for a message, cut to a line's worth.
+std::string ShortJson(const Json& value) {
+  constexpr size_t kShown = 60;
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+  return text;
+}
+
 // A JSON value as the text --set would take for it.
 std::string ValueText(const Json& value, const std::string& origin) {
   if (value.is_number()) return ShortestText(value.get<double>());
@@ -36,7 +47,78 @@ std::string ValueText(const Json& value, const std::string& origin) {
   throw UsageError(origin +
                    ": a value is a number, a text, [X, Y] or an object of frame "
                    "numbers to values, not " +
-                   value.dump());
+                   ShortJson(value));
+}
+
+// The deepest a parameter file nests: the file's object, a parameter's
+// object of keys, a key's [X, Y].
+constexpr size_t kDeepestNesting = 3;
+
+// Generous for keys at every frame of a long sequence, small beside memory.
+constexpr size_t kLargestFile = size_t{64} << 20;
+
+// No parameter name or value holds a control character; one (a NUL above
+// all) would cut or garble the message that names it.
+void RefuseControlCharacters(const std::string& text, const std::string& path) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", byte);
+      throw UsageError("parameter file " + path + ": a text holds the control character " + code +
+                       ", which no parameter name or value takes");
+    }
+  }
+}
+
+// Parses a parameter file's text, refusing nesting past kDeepestNesting
+// (before it is built: the library's dump and destruction recurse) and a
+// name given twice in one object (the library keeps one silently).
+Json ParseParams(const std::string& text, const std::string& path) {
+  std::vector<std::vector<std::string>> names;  // of each open object or array
+  auto check = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (names.size() == kDeepestNesting) {
+          throw UsageError(
+              "parameter file " + path + ": values nest " + std::to_string(kDeepestNesting) +
+              " deep at most ({\"NAME\": {\"FRAME\": [X, Y]}}); this one nests deeper");
+        }
+        names.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!names.empty()) names.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        std::vector<std::string>& seen = names.back();
+        const std::string& name = parsed.get_ref<const std::string&>();
+        RefuseControlCharacters(name, path);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+          throw UsageError("parameter file " + path + ": \"" + name +
+                           "\" is given twice in one object; give each parameter and each "
+                           "frame once");
+        }
+        seen.push_back(name);
+        break;
+      }
+      case Json::parse_event_t::value:
+        if (parsed.is_string()) RefuseControlCharacters(parsed.get_ref<const std::string&>(), path);
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text, check);
+  } catch (const Json::exception& e) {
+    // The library quotes the offending token whole, of any length.
+    constexpr size_t kShown = 160;
+    std::string reason = e.what();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    if (reason.size() > kShown) reason = reason.substr(0, kShown) + "...";
+    throw UsageError("cannot read parameter file " + path + ": " + reason);
+  }
 }
 
 }  // namespace
@@ -73,16 +155,8 @@ ParamSetting SettingOf(const ParamAssignment& assignment) {
 }
 
 std::vector<ParamSetting> ReadParamsFile(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw UsageError("cannot read parameter file " + path + ": no such readable file");
-  Json document;
-  try {
-    document = Json::parse(file);
-  } catch (const Json::exception& e) {
-    std::string reason = e.what();
-    std::replace(reason.begin(), reason.end(), '\n', ' ');
-    throw UsageError("cannot read parameter file " + path + ": " + reason);
-  }
+  const Json document =
+      ParseParams(ReadRegularFile(path, "cannot read parameter file " + path, kLargestFile), path);
   if (!document.is_object()) {
     throw UsageError("parameter file " + path +
                      ": the file holds one object of parameter names to values");
@@ -131,7 +205,7 @@ FrameParams ResolveParams(host_runtime::Host& host, const std::vector<ParamSetti
                          " lies past the host's 32-bit time at this --fps");
       }
       host_runtime::ParamKey parameterKey{{static_cast<A_long>(time), rate.timeScale},
-                                     result.values[index]};
+                                          result.values[index]};
       StoreValue(params, index, text, frame, parameterKey.def,
                  setting.origin + " (frame " + std::to_string(number) + ")");
       keys.push_back(parameterKey);

@@ -327,15 +327,13 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
 
 bool UsesSequence(const RenderOptions& options) {
   const SequenceOptions& sequence = options.sequence;
-  return sequence.frames || sequence.paramsFile || sequence.skipExisting || AnyKeys(options);
+  return sequence.frames || sequence.skipExisting || AnyKeys(options);
 }
 
 int RunSequence(const RenderOptions& options, const std::string& modulePath) {
   const SequenceOptions& sequence = options.sequence;
   if (!sequence.frames) {
-    const char* what = sequence.paramsFile ? "--params"
-                       : AnyKeys(options)  ? "keys (VALUE@FRAME)"
-                                           : "--skip-existing";
+    const char* what = AnyKeys(options) ? "keys (VALUE@FRAME)" : "--skip-existing";
     throw UsageError(std::string(what) +
                      " needs --frames to say which frames to render (one still: --frames N)");
   }

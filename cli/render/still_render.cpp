@@ -11,6 +11,7 @@
 #include "images/colour_spaces.h"
 #include "images/image_file.h"
 #include "module/module_setup.h"
+#include "module/param_keys.h"
 #include "module/param_values.h"
 #include "progress/phase_times.h"
 #include "progress/progress_display.h"
@@ -54,6 +55,18 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   ProgressDisplay progress(StderrIsTerminal() && !options.quiet);
   const bool fromStdin = options.input && *options.input == kStandardStream;
   const bool toStdout = options.output == kStandardStream;
+  // A parameter file's constants; its keys need frames to be keyed over.
+  std::vector<ParamSetting> fileSettings;
+  if (options.sequence.paramsFile) {
+    fileSettings = ReadParamsFile(*options.sequence.paramsFile);
+    for (const ParamSetting& setting : fileSettings) {
+      if (!setting.constant) {
+        throw UsageError(setting.origin +
+                         ": keys need --frames to say which frames to render (one still: "
+                         "--frames N)");
+      }
+    }
+  }
   // What the user can get wrong about the output is said before any work.
   std::optional<OutputFile> output;
   std::unique_ptr<SpooledFile> stdoutSpool;
@@ -100,7 +113,10 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
     LayerToRender prepared = PrepareLayer(std::move(source.world), options);
     const host_runtime::Frame& frame = prepared.frame;
 
-    host_runtime::ParamValues values = host.DefaultValues(frame);
+    host_runtime::ParamValues values =
+        fileSettings.empty()
+            ? host.DefaultValues(frame)
+            : ResolveParams(host, fileSettings, frame, options.sequence.rate).values;
     ApplyAssignments(host.AddedParams(), options.assignments, frame, values);
 
     timer.emplace(times.render);

@@ -1,6 +1,8 @@
 // `render --frames`: a keyed sequence against single-frame renders at the
 // interpolated values, resuming after a failed frame, and the refusals of
 // frame ranges, keys and parameter files.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -151,6 +153,24 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
   WriteText(Path("list.json"), "[1, 2]");
   WriteText(Path("bool.json"), "{\"Distance\": true}");
   WriteText(Path("frames.json"), "{\"Distance\": {\"one\": 3}}");
+  // 100000 objects or arrays in one another: the message's dump of such a
+  // value recursed off the stack.
+  const int kDeep = 100000;
+  std::string deepObjects = "{\"Distance\":", deepArrays = deepObjects;
+  for (int i = 0; i < kDeep; ++i) deepObjects += "{\"1\":", deepArrays += "[";
+  deepObjects += "1" + std::string(kDeep + 1, '}');
+  deepArrays += "1" + std::string(kDeep, ']') + "}";
+  WriteText(Path("deep-objects.json"), deepObjects);
+  WriteText(Path("deep-arrays.json"), deepArrays);
+  std::string longList = "{\"Distance\": [1";
+  for (int i = 0; i < 20000; ++i) longList += ", 1";
+  WriteText(Path("long.json"), longList + "]}");
+  WriteText(Path("huge-number.json"), "{\"Distance\": " + std::string(20000, '1') + "}");
+  WriteText(Path("twice.json"), "{\"Distance\": 3, \"Scale\": 50, \"Distance\": 5}");
+  WriteText(Path("twice-key.json"), "{\"Distance\": {\"1\": 3, \"2\": 4, \"1\": 5}}");
+  WriteText(Path("nul.json"), "{\"Tiling\": \"Rep\\u0000eat\"}");
+  ASSERT_EQ(mkdir(Path("folder.json").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(Path("fifo.json").c_str(), 0600), 0);  // no writer: would block
   const std::string out = Path("out.%04d.png");
   const struct {
     const char* what;
@@ -182,6 +202,18 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
        {"--frames", "1", "--params", Path("bool.json")},
        {"Distance", "true"}},
       {"keys not named by frames", {"--frames", "1", "--params", Path("frames.json")}, {"'one'"}},
+      {"missing file", {"--params", Path("none.json")}, {"none.json", "no such file"}},
+      {"objects nested 100000 deep", {"--params", Path("deep-objects.json")}, {"nest", "3 deep"}},
+      {"arrays nested 100000 deep", {"--params", Path("deep-arrays.json")}, {"nest", "3 deep"}},
+      {"a long value is cut in the message", {"--params", Path("long.json")}, {"[1,1,1", "..."}},
+      {"a long token is cut in the message",
+       {"--params", Path("huge-number.json")},
+       {"huge-number.json", "1111", "..."}},
+      {"a parameter given twice", {"--params", Path("twice.json")}, {"\"Distance\"", "twice"}},
+      {"a frame given twice", {"--params", Path("twice-key.json")}, {"\"1\"", "twice"}},
+      {"a NUL in a text", {"--params", Path("nul.json")}, {"nul.json", "\\u0000"}},
+      {"a directory", {"--params", Path("folder.json")}, {"folder.json", "directory"}},
+      {"a FIFO", {"--params", Path("fifo.json")}, {"fifo.json", "FIFO"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,12 +221,13 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult run = Run(args);
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 400);
+    EXPECT_LT(run.err.size(), 300u) << run.err.substr(0, 400);
     for (const std::string& word : c.said)
-      EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(word), std::string::npos) << run.err.substr(0, 400);
   }
   // Only the parameter files are there: no output, nothing half-written.
-  EXPECT_EQ(Files().size(), 4u);
+  EXPECT_EQ(Files().size(), 13u);
 
   RunResult run = Run({"render", "-o", Path("one.png"), "--frames", "1-2"});
   EXPECT_EQ(run.exitCode, 2);
@@ -270,6 +303,23 @@ TEST_F(SequenceTest, OneFrameOfAFileEqualsTheStill) {
     EXPECT_TRUE(FileBytes(Path("frame.png")) == FileBytes(Path("still.png")))
         << "frame 0 differs from the still";
   }
+}
+
+// A parameter file of constants sets a still as --set does, a later --set
+// winning, with standard input and output too; keys in it need frames.
+TEST_F(SequenceTest, AParameterFileSetsAStill) {
+  WriteText(Path("constants.json"), "{\"Distance\": 9, \"Tiling\": \"Mirror\", \"Scale\": 50}");
+  WriteText(Path("keys.json"), "{\"Distance\": {\"1\": 0, \"9\": 30}}");
+  RunResult run = Run({"render", "-o", Path("set.png"), "--set", "Distance=9", "--set",
+                       "Tiling=Mirror", "--set", "Scale=70"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = Run(
+      {"render", "-o", Path("file.png"), "--params", Path("constants.json"), "--set", "Scale=70"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(FileBytes(Path("file.png")) == FileBytes(Path("set.png")));
+  run = Run({"render", "-o", Path("keyed.png"), "--params", Path("keys.json")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("keys.json: Distance: keys need --frames"), std::string::npos) << run.err;
 }
 
 }  // namespace
