@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "images/depth_conversion.h"
+#include "images/image_limits.h"
 #include "images/sample_conversion.h"
 
 namespace py = pybind11;
@@ -121,6 +122,18 @@ ArrayView ViewOf(const py::array& image) {
   view.pixelStride = image.strides(1);
   view.channelStride = image.strides(2);
   return view;
+}
+
+void CheckArraySize(const ArrayView& view, int64_t maxPixels) {
+  // Both sides are below 2^31 (ViewOf), so the product cannot overflow.
+  const int64_t pixels = int64_t{view.height} * view.width;
+  if (pixels > maxPixels) {
+    throw py::value_error("image has shape " + std::to_string(view.height) + " x " +
+                          std::to_string(view.width) + " x " + std::to_string(view.channels) +
+                          ", " + std::to_string(pixels) +
+                          " pixels, more than max_pixels=" + std::to_string(maxPixels) +
+                          " (at most " + std::to_string(prismdrifter::kLargestMaxPixels) + ")");
+  }
 }
 
 Depth OwnDepth(SampleType type) {

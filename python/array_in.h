@@ -27,6 +27,10 @@ struct ArrayView {
 // above, ValueError for a shape other than H x W x 3 or 4 (H, W at least 1).
 ArrayView ViewOf(const pybind11::array& image);
 
+// Throws ValueError when the image has more than `maxPixels` pixels: before
+// anything is allocated for it (a broadcast array may claim any size).
+void CheckArraySize(const ArrayView& view, int64_t maxPixels);
+
 // The depth the command renders a file of these samples at by default.
 host_runtime::Depth OwnDepth(SampleType type);
 

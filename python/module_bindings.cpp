@@ -33,7 +33,7 @@ SampleType TypeOfDepth(Depth depth) {
 std::vector<prismdrifter::ParamSetting> ConstantSettings(const py::kwargs& params) {
   std::vector<prismdrifter::ParamSetting> settings;
   for (auto [keyword, value] : params) {
-    settings.push_back(ConstantSetting(py::str(keyword), value));
+    settings.push_back(ConstantSetting(TextOf(keyword, "a parameter's name"), value));
   }
   return settings;
 }
@@ -44,6 +44,7 @@ std::vector<prismdrifter::ParamSetting> ConstantSettings(const py::kwargs& param
 py::array RenderArray(EffectState& state, const std::vector<prismdrifter::ParamSetting>& settings,
                       bool anyKeys, const py::array& image, const RenderChoices& choices) {
   const ArrayView view = ViewOf(image);
+  CheckArraySize(view, choices.options.maxPixels);
   if (anyKeys && !choices.frame) {
     throw py::value_error(
         "keys (set_keys) need frame= to say which frame to render (one still: frame=N)");
@@ -89,13 +90,14 @@ struct Effect {
 const char kModuleDoc[] = R"(QZ Prismdrifter on numpy arrays.
 
 render(image, *, depth=None, path="smart", downsample=None, region=None,
-       threads=None, **params) -> a new array
+       threads=None, max_pixels=None, **params) -> a new array
 Effect(**params): settings and a loaded module for many renders; keys with
     effect.set_keys(NAME, {FRAME: VALUE, ...}); effect.render(image, frame=N).
 describe() -> the module's description, as `prismdrifter describe --json`.
 
 Images are H x W x 3 or H x W x 4 arrays of uint8, uint16, float16 or float32
-with straight alpha and any strides. Parameters are named as describe() names
+with straight alpha and any strides, of at most max_pixels pixels (default
+67108864, as the command's --max-pixels). Parameters are named as describe() names
 them, with _ for spaces (Weight_Red=150), in the units of the command's
 --set. The output has the input's sample type (or the type of `depth`) and
 its channels; an RGB image gains alpha where the render leaves pixels less
@@ -151,17 +153,18 @@ PYBIND11_MODULE(prismdrifter, m) {
           "render",
           [](Effect& effect, const py::array& image, const py::object& frame, const py::object& fps,
              const py::object& depth, const py::object& path, const py::object& downsample,
-             const py::object& region, const py::object& threads) {
+             const py::object& region, const py::object& threads, const py::object& maxPixels) {
             const RenderChoices choices =
-                ReadChoices(depth, path, downsample, region, threads, frame, fps);
+                ReadChoices(depth, path, downsample, region, threads, frame, fps, maxPixels);
             return RenderArray(*effect.state, effect.state->Settings(), effect.state->HasKeys(),
                                image, choices);
           },
           py::arg("image"), py::kw_only(), py::arg("frame") = py::none(),
           py::arg("fps") = py::none(), py::arg("depth") = py::none(), py::arg("path") = "smart",
           py::arg("downsample") = py::none(), py::arg("region") = py::none(),
-          py::arg("threads") = py::none(),
-          "Renders `image` with the effect's settings at `frame` (at `fps`, default 24).");
+          py::arg("threads") = py::none(), py::arg("max_pixels") = py::none(),
+          "Renders `image` with the effect's settings at `frame` (at `fps`, default 24); "
+          "`max_pixels` (default 67108864) refuses larger images before anything is allocated.");
 
   // The loaded modules that render() and describe() share.
   m.attr("_shared") = py::cast(Effect{std::make_shared<EffectState>(EffectModulePath())});
@@ -170,16 +173,17 @@ PYBIND11_MODULE(prismdrifter, m) {
       "render",
       [](const py::array& image, const py::object& depth, const py::object& path,
          const py::object& downsample, const py::object& region, const py::object& threads,
-         const py::kwargs& params) {
-        const RenderChoices choices = ReadChoices(depth, path, downsample, region, threads);
+         const py::object& maxPixels, const py::kwargs& params) {
+        const RenderChoices choices = ReadChoices(depth, path, downsample, region, threads,
+                                                  py::none(), py::none(), maxPixels);
         Effect& shared = py::module_::import("prismdrifter").attr("_shared").cast<Effect&>();
         return RenderArray(*shared.state, ConstantSettings(params), false, image, choices);
       },
       py::arg("image"), py::kw_only(), py::arg("depth") = py::none(), py::arg("path") = "smart",
       py::arg("downsample") = py::none(), py::arg("region") = py::none(),
-      py::arg("threads") = py::none(),
+      py::arg("threads") = py::none(), py::arg("max_pixels") = py::none(),
       "render(image, *, depth=None, path='smart', downsample=None, region=None, threads=None, "
-      "**params) -> a new array");
+      "max_pixels=None, **params) -> a new array");
 
   m.def(
       "describe",

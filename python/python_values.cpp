@@ -7,6 +7,7 @@
 #include "command_line/sequence_options.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "images/image_limits.h"
 
 namespace py = pybind11;
 
@@ -33,7 +34,10 @@ auto AsKeyword(Read read) -> decltype(read()) {
     return read();
   } catch (const prismdrifter::UsageError& e) {
     std::string message = e.what();
-    if (message.rfind("--", 0) == 0) message.erase(0, 2);
+    if (message.rfind("--", 0) == 0) {
+      message.erase(0, 2);
+      std::replace(message.begin(), message.begin() + message.find(' '), '-', '_');
+    }
     throw py::value_error(message);
   }
 }
@@ -47,9 +51,25 @@ std::string RatioText(py::handle value) {
   return py::str(value).cast<std::string>();
 }
 
-std::string ReprOf(py::handle value) { return py::repr(value).cast<std::string>(); }
+std::string ReprOf(py::handle value) {
+  return py::repr(value).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
+}
 
 }  // namespace
+
+std::string TextOf(py::handle text, const std::string& origin) {
+  py::object bytes;
+  try {
+    bytes = text.attr("encode")("utf-8");
+  } catch (const py::error_already_set&) {
+    throw py::value_error(origin + ": a text must be encodable as UTF-8 (no lone surrogates)");
+  }
+  std::string utf8 = bytes.cast<std::string>();
+  if (utf8.find('\0') != std::string::npos) {
+    throw py::value_error(origin + ": a text holds a NUL character, which no name or value takes");
+  }
+  return utf8;
+}
 
 std::string ParamNameOf(const std::string& keyword) {
   std::string name = keyword;
@@ -58,13 +78,13 @@ std::string ParamNameOf(const std::string& keyword) {
 }
 
 std::string ValueText(py::handle value, const std::string& origin) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::str>(value)) return TextOf(value, origin);
   if (IsNumber(value)) return NumberText(value);
   if (py::isinstance<py::sequence>(value) && py::len(value) == 2) {
     // A point: each axis a number or a text ("50%").
     py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
-    auto axis = [](py::handle v) -> std::optional<std::string> {
-      if (py::isinstance<py::str>(v)) return v.cast<std::string>();
+    auto axis = [&](py::handle v) -> std::optional<std::string> {
+      if (py::isinstance<py::str>(v)) return TextOf(v, origin);
       if (IsNumber(v)) return NumberText(v);
       return std::nullopt;
     };
@@ -117,9 +137,14 @@ prismdrifter::ParamSetting KeysSetting(const std::string& keyword, py::handle ke
 }
 
 RenderChoices ReadChoices(py::handle depth, py::handle path, py::handle downsample,
-                          py::handle region, py::handle threads, py::handle frame, py::handle fps) {
+                          py::handle region, py::handle threads, py::handle frame, py::handle fps,
+                          py::handle maxPixels) {
   RenderChoices choices;
   prismdrifter::RenderOptions& options = choices.options;
+  if (!maxPixels.is_none()) {
+    const std::string text = IsNumber(maxPixels) ? NumberText(maxPixels) : ReprOf(maxPixels);
+    options.maxPixels = AsKeyword([&] { return prismdrifter::ParseMaxPixels(text); });
+  }
   if (!depth.is_none()) {
     const std::string text = py::str(depth);
     options.depth = AsKeyword([&] { return prismdrifter::ParseDepth(text); });

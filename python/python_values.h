@@ -38,6 +38,11 @@ struct RenderChoices {
 RenderChoices ReadChoices(pybind11::handle depth, pybind11::handle path,
                           pybind11::handle downsample, pybind11::handle region,
                           pybind11::handle threads, pybind11::handle frame = pybind11::none(),
-                          pybind11::handle fps = pybind11::none());
+                          pybind11::handle fps = pybind11::none(),
+                          pybind11::handle maxPixels = pybind11::none());
+
+// A str as UTF-8. Throws ValueError naming `origin` for a text that has no
+// UTF-8 form (a lone surrogate) or holds a NUL.
+std::string TextOf(pybind11::handle text, const std::string& origin);
 
 }  // namespace prismdrifter_python

@@ -115,3 +115,37 @@ def test_bad_value_types(pd):
         pd.render(np.zeros((4, 4, 3), np.uint8), Distance=[1, 2, 3])
     with pytest.raises(TypeError):
         pd.render("not an image")
+
+
+# The pixel limit holds before anything is allocated: a broadcast array of
+# zeros claims a size its few bytes do not hold.
+@pytest.mark.parametrize("shape,options,message", [
+    ((8193, 8192, 4), {}, "67117056 pixels, more than max_pixels=67108864"),
+    ((11, 10, 3), dict(max_pixels=109), "110 pixels, more than max_pixels=109"),
+])
+def test_images_over_max_pixels_are_refused(pd, shape, options, message):
+    image = np.broadcast_to(np.zeros((1, 1, shape[2]), np.uint8), shape)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        pd.render(image, **options)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        pd.Effect().render(image, **options)
+
+
+def test_max_pixels_takes_a_whole_number_in_range(pd):
+    image = np.zeros((10, 11, 3), np.uint8)
+    assert pd.render(image, max_pixels=110).shape == (10, 11, 3)
+    for bad in (0, -1, 2**40, 2.5, "many"):
+        with pytest.raises(ValueError, match="max_pixels takes a whole number from 1 to 536870911"):
+            pd.render(image, max_pixels=bad)
+
+
+# Texts without a UTF-8 form, or with a NUL, are refused as values are.
+@pytest.mark.parametrize("params,message", [
+    (dict(Tiling="\udcff"), "Tiling='\\udcff': a text must be encodable as UTF-8"),
+    (dict(Tiling="Rep\0eat"), "NUL"),
+    (dict(Anchor=("1\udcff", 2)), "UTF-8"),
+    ({"Dist\udcffance": 3}, "a parameter's name: a text must be encodable as UTF-8"),
+])
+def test_texts_without_utf8_or_with_nul_are_value_errors(pd, params, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        pd.render(np.zeros((4, 4, 3), np.uint8), **params)
