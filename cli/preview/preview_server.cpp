@@ -39,6 +39,7 @@ void Refuse(const Connection& connection, const Answer& answer) {
   if (WriteAll(connection.fd, head, end, true) && answer.body) {
     WriteAll(connection.fd, *answer.body, end);
   }
+  // Draining serves no request: a newcomer may close the connection for it.
   connection.registry.SetWaiting(connection.id, true);
   DrainBeforeClose(connection.fd, kDrainedAtMost, end);
 }
@@ -48,7 +49,9 @@ std::string KiB(size_t bytes) { return std::to_string(bytes / 1024) + " KiB"; }
 // Serves the requests of one connection in turn, until it ends or breaks a limit.
 void Serve(const Connection& connection) {
   const ServerLimits& limits = connection.limits;
-  std::string buffer;  // never more than a head: what follows one is read with it
+  // At most a head's bound: a head, and the start of a pipelined next
+  // request read along with it, kept for the next turn.
+  std::string buffer;
   for (;;) {
     connection.registry.SetWaiting(connection.id, true);
     const Clock::time_point headEnd = Clock::now() + limits.headTime;

@@ -104,36 +104,47 @@ TEST_F(HostileClientsTest, AHeadThatTricklesInIsCutOff) {
 TEST_F(HostileClientsTest, ThePageIsAnsweredWhileManyConnectionsLinger) {
   RunningPreview preview({});
   ASSERT_TRUE(preview.started());
-  // More than a client's share of connections, each sending a header line
-  // every 500 ms and never the end of its head, for 6 s.
-  std::vector<int> lingering;
-  for (int i = 0; i < 40; ++i) {
-    const int fd = Connect(preview.port(), milliseconds(1000));
-    if (fd >= 0) lingering.push_back(fd);
-  }
-  std::atomic<bool> done{false};
-  std::thread trickle([&] {
-    const std::string start = "GET /describe HTTP/1.1\r\n";
-    for (int fd : lingering) send(fd, start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    for (int round = 0; round < 12 && !done; ++round) {
-      std::this_thread::sleep_for(milliseconds(500));
-      const std::string field = "X-Linger-" + std::to_string(round) + ": 1\r\n";
-      for (int fd : lingering) send(fd, field.data(), field.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Connections that send a header line every 500 ms and never the end of
+  // their head, for 6 s: more than one client's share, and from many
+  // addresses more than all clients' together (the loopback network is
+  // 127.0.0.0/8).
+  const struct {
+    const char* what;
+    int addresses, each;
+  } cases[] = {{"one address", 1, 40}, {"eight addresses", 8, 10}};
+  for (const auto& c : cases) {
+    std::vector<int> lingering;
+    for (int address = 0; address < c.addresses; ++address) {
+      for (int i = 0; i < c.each; ++i) {
+        const std::string from = c.addresses == 1 ? "" : "127.0.0." + std::to_string(2 + address);
+        const int fd = Connect(preview.port(), milliseconds(1000), 0, from);
+        if (fd >= 0) lingering.push_back(fd);
+      }
     }
-  });
-  std::this_thread::sleep_for(milliseconds(300));
-  int answered = 0;
-  for (int i = 0; i < 10; ++i) {
-    // The page's requests, each on a connection of its own as a browser
-    // opens them; every one answered within 3 s.
-    const Reply reply = Exchange(preview.port(), preview.Request("/describe"), milliseconds(3000));
-    answered += reply.status == 200;
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+      const std::string start = "GET /describe HTTP/1.1\r\n";
+      for (int fd : lingering) send(fd, start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int round = 0; round < 12 && !done; ++round) {
+        std::this_thread::sleep_for(milliseconds(500));
+        const std::string field = "X-Linger-" + std::to_string(round) + ": 1\r\n";
+        for (int fd : lingering) send(fd, field.data(), field.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+    });
     std::this_thread::sleep_for(milliseconds(300));
+    int answered = 0;
+    for (int i = 0; i < 10; ++i) {
+      // The page's requests, each on a connection of its own as a browser
+      // opens them; every one answered within 3 s.
+      const Reply reply = Exchange(preview.port(), preview.Request("/describe"), milliseconds(3000));
+      answered += reply.status == 200;
+      std::this_thread::sleep_for(milliseconds(300));
+    }
+    done = true;
+    trickle.join();
+    for (int fd : lingering) close(fd);
+    EXPECT_EQ(answered, 10) << c.what;
   }
-  done = true;
-  trickle.join();
-  for (int fd : lingering) close(fd);
-  EXPECT_EQ(answered, 10);
 }
 
 TEST_F(HostileClientsTest, ReadersThatStopTakePlacesAmongThePictures) {

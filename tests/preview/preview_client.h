@@ -44,8 +44,10 @@ struct Reply {
 
 // A connected socket to 127.0.0.1:port (or -1) whose reads and writes wait at
 // most `patience` each; with `receiveBuffer`, the kernel holds at most about
-// that much of what the server sends before the client reads it.
-int Connect(int port, milliseconds patience = milliseconds(5000), int receiveBuffer = 0);
+// that much of what the server sends before the client reads it; with
+// `from`, the connection comes from that loopback address.
+int Connect(int port, milliseconds patience = milliseconds(5000), int receiveBuffer = 0,
+            const std::string& from = "");
 
 // Reads one answer from `fd` within `patience`; with `checkClosed`, then
 // waits a short while for the server to close the connection.
