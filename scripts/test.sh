@@ -31,6 +31,9 @@ run_suite tsan
 # (run under qemu-user) and for Windows x64 (MinGW-w64, run under Wine).
 run_suite arm64
 run_suite windows
+# The same renders on each platform, compared bit for bit (docs/platforms.md).
+echo "==== platforms: the same renders"
+bash scripts/platform-renders.sh
 
 # Fuzz smoke runs: the libFuzzer targets built with clang (address+undefined),
 # each mutating its seed corpus for a short fixed time. Whatever they find
