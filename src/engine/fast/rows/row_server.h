@@ -62,14 +62,15 @@ constexpr int kRowSlots = 64;
 // the search took a third of a render at the defaults). The product's top
 // bits depend on every bit of the key: thread pointers lie a stack apart
 // and share their low bits.
+// A key's bits, by overload: where the key is a thread's id (MinGW has no
+// thread pointer builtin) a branch on its type would still have to compile
+// the pointer's cast.
+inline uint64_t ThreadKeyBits(const void* key) { return reinterpret_cast<uintptr_t>(key); }
+inline uint64_t ThreadKeyBits(std::thread::id key) { return std::hash<std::thread::id>{}(key); }
+
 inline size_t HomeSlot(ThreadKey key) {
   static_assert(kRowSlots == 64, "the hash keeps 6 bits");
-  uint64_t bits;
-  if constexpr (std::is_pointer_v<ThreadKey>) {
-    bits = reinterpret_cast<uintptr_t>(key);
-  } else {
-    bits = std::hash<ThreadKey>{}(key);
-  }
+  const uint64_t bits = ThreadKeyBits(key);
   return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 58);
 }
 
