@@ -163,8 +163,12 @@ leftovers='
 cp "$out/files.txt" "$install_root/root/check/files.txt"
 check "apt-get remove leaves no file of the packages" "$install_root" \
   "cd /root && apt-get remove -y prismdrifter python3-prismdrifter && $leftovers"
+# Packages without conffiles or maintainer scripts leave dpkg's list on
+# removal already; purge whichever it still knows.
 check "apt-get purge leaves no trace of the packages" "$install_root" \
-  "cd /root && apt-get purge -y prismdrifter python3-prismdrifter && ! dpkg -s prismdrifter 2>/dev/null && ! dpkg -s python3-prismdrifter 2>/dev/null && $leftovers"
+  "cd /root && known=\$(dpkg-query -W -f '\${Package}\\n' prismdrifter python3-prismdrifter 2>/dev/null || true) &&
+   if [ -n \"\$known\" ]; then apt-get purge -y \$known; fi &&
+   ! dpkg -s prismdrifter 2>/dev/null && ! dpkg -s python3-prismdrifter 2>/dev/null && $leftovers"
 unmount_root "$install_root"
 rm -rf "$install_root"
 echo "packages: $out/$deb_name $out/$python_deb_name"
