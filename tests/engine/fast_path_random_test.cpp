@@ -646,7 +646,7 @@ TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}};
   PF_Pixel first{}, last{};
   RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
-  RowSlot<PF_Pixel>& slot = server.slots[HomeSlot(ThisThreadKey())];
+  RowSlot<PF_Pixel>& slot = server.slots[0];  // the first thread's
   ASSERT_TRUE(slot.pixels);
   const PF_Pixel planted{7, 8, 9, 10};
   slot.pixels[3] = planted;
@@ -715,7 +715,7 @@ void CompareFallbacks() {
     }
     {
       RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
-      RowSlot<Pixel>& home = server.slots[HomeSlot(ThisThreadKey())];
+      RowSlot<Pixel>& home = server.slots[0];
       home.owner.store(ThisThreadKey());  // claimed, and its buffer is null
       ExpectServedFrameIsPlain(server, c.info, height);
       EXPECT_FALSE(home.pixels);

@@ -14,16 +14,17 @@ int64_t StretchOf(const RowServer<Pixel>& server) {
 }
 
 // The calling thread's slot, claimed on its first call; null when every
-// slot belongs to another thread. The search starts at the thread's home
-// slot and goes on slot by slot; slots are never given back while the
-// server lives, so it ends at the first free one, which the thread claims
-// (or, taken meanwhile by another thread, passes).
+// slot belongs to another thread. The search tries the first slot (a
+// render on one thread keeps the short road's first test), then the
+// thread's home slot and on slot by slot; slots are never given back while
+// the server lives, so it ends at the first free one, which the thread
+// claims (or, taken meanwhile by another thread, passes).
 template <class Pixel>
 __attribute__((noinline)) RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& server) {
   const ThreadKey self = ThisThreadKey();
   const size_t home = HomeSlot(self);
-  for (size_t n = 0; n < kRowSlots; ++n) {
-    RowSlot<Pixel>& slot = server.slots[(home + n) % kRowSlots];
+  for (size_t n = 0; n <= kRowSlots; ++n) {
+    RowSlot<Pixel>& slot = server.slots[n == 0 ? 0 : (home + n - 1) % kRowSlots];
     ThreadKey owner = slot.owner.load(std::memory_order_acquire);
     if (owner == self) return &slot;
     if (owner != ThreadKey{}) continue;
@@ -103,12 +104,18 @@ template <class Pixel>
 PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* out) {
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
-  // The short road: the calling thread holds its home slot (as it does
-  // unless two threads' homes met) and keeps the pixel.
+  // The short road: the calling thread holds the first slot (one thread,
+  // or the first of several) or its home slot (the others, unless two
+  // threads' homes met) and keeps the pixel. Each slot's test written out
+  // on its own, so that the first slot's fields sit at fixed offsets.
   const ThreadKey self = ThisThreadKey();
-  const RowSlot<Pixel>& home = server.slots[HomeSlot(self)];
-  if (home.owner.load(std::memory_order_relaxed) == self && ServeKept(home, x, y, *out)) {
-    return PF_Err_NONE;
+  if (server.slots[0].owner.load(std::memory_order_relaxed) == self) {
+    if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
+  } else {
+    const RowSlot<Pixel>& home = server.slots[HomeSlot(self)];
+    if (home.owner.load(std::memory_order_relaxed) == self && ServeKept(home, x, y, *out)) {
+      return PF_Err_NONE;
+    }
   }
   return ServeSlowly(server, x, y, *out);
 }
