@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs every fenced `sh` block of README.md and docs/*.md against a build, as
+# Runs every fenced `sh` and `python` block of README.md and docs/*.md
+# against a build, as
 # a user who followed the README's quick start would: in a fresh folder that
 # holds the files the examples name (photo.jpg, plate.exr, in.mkv, ...) and
 # `build` (the build folder), with only the build's bin folder added to a
 # plain Debian PATH; the examples `render --help` shows run the same way. A
-# block marked `<!-- doc-test: skip (REASON) -->` is listed, not run. Each
-# block runs under `bash -e -o pipefail`, so its first failing line fails it;
-# the report names the file and line of the block.
+# block marked `<!-- doc-test: skip (REASON) -->` is listed, not run. Shell
+# blocks run under `bash -e -o pipefail`, so their first failing line fails
+# them; Python blocks under Debian's python3 with the build's module on
+# PYTHONPATH, as the quick start sets it. The report names the file and line.
 #   doc_examples_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -43,16 +45,20 @@ echo "prismdrifter render --help, Examples" >"$scratch/blocks/help.where"
 
 failed=0
 ran=0
-for block in "$scratch"/blocks/*.sh; do
-  [[ -e $block ]] || break
-  where=$(cat "${block%.sh}.where")
-  work=$scratch/run/$(basename "$block" .sh)
+for block in "$scratch"/blocks/*.sh "$scratch"/blocks/*.py; do
+  [[ -e $block ]] || continue
+  where=$(cat "${block%.*}.where")
+  work=$scratch/run/$(basename "$block")
+  case $block in
+    *.py) run=(env PYTHONPATH="$build_dir/bin" /usr/bin/python3 "$block") ;;
+    *) run=(bash -e -o pipefail "$block") ;;
+  esac
   mkdir -p "$work/home" "$work/tmp"
   cp -a "$fixtures/." "$work/"
   ran=$((ran + 1))
   if (cd "$work" && env -i HOME="$work/home" TMPDIR="$work/tmp" LANG=C.UTF-8 \
         PATH="$build_dir/bin:/usr/local/bin:/usr/bin:/bin" \
-        timeout 300 bash -e -o pipefail "$block" </dev/null >"$work/output.txt" 2>&1); then
+        timeout 300 "${run[@]}" </dev/null >"$work/output.txt" 2>&1); then
     echo "ok    $where"
   else
     status=$?

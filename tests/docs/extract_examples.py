@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes every fenced `sh` block of the given Markdown files to OUT_DIR as
-NNN.sh, with NNN.where holding `FILE:LINE`. A block preceded by the line
-`<!-- doc-test: skip (REASON) -->` is listed in OUT_DIR/skipped.txt instead.
-A skip marker without a reason, or one that no `sh` block follows, is an
-error: a marker left behind by an edit would otherwise hide nothing, or the
-wrong block.
+"""Writes every fenced `sh` and `python` block of the given Markdown files
+to OUT_DIR as NNN.sh or NNN.py, with NNN.where holding `FILE:LINE`. A block
+preceded by the line `<!-- doc-test: skip (REASON) -->` is listed in
+OUT_DIR/skipped.txt instead. A skip marker without a reason, or one that no
+such block follows, is an error: a marker left behind by an edit would
+otherwise hide nothing, or the wrong block.
 
   extract_examples.py OUT_DIR FILE.md...
 """
@@ -12,12 +12,13 @@ import os
 import re
 import sys
 
+RUN = {"sh": "sh", "python": "py"}  # a fence's language -> the block file's extension
 SKIP = re.compile(r"^\s*<!--\s*doc-test:\s*skip\s*(?:\((?P<reason>[^)]*)\))?\s*-->\s*$")
 FENCE = re.compile(r"^(?P<indent>\s*)```(?P<info>[^`]*)$")
 
 
 def blocks(path):
-    """Yields (line number, skip reason or None, text) of each sh block."""
+    """Yields (line number, language, skip reason or None, text) of each block to run."""
     lines = open(path, encoding="utf-8").read().split("\n")
     pending_skip = None
     i = 0
@@ -44,16 +45,16 @@ def blocks(path):
                 i += 1
             if i == len(lines):
                 sys.exit(f"{path}:{start}: the code block is never closed")
-            if info == "sh":
-                yield start, pending_skip[1] if pending_skip else None, "\n".join(body) + "\n"
+            if info in RUN:
+                yield start, info, pending_skip[1] if pending_skip else None, "\n".join(body) + "\n"
             elif pending_skip:
-                sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker before a block that is not sh")
+                sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker before a block that is not sh or python")
             pending_skip = None
         elif line.strip() and pending_skip:
-            sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker that no sh block follows")
+            sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker that no block follows")
         i += 1
     if pending_skip:
-        sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker that no sh block follows")
+        sys.exit(f"{path}:{pending_skip[0]}: a doc-test skip marker that no block follows")
 
 
 def main():
@@ -64,13 +65,14 @@ def main():
     count = 0
     with open(os.path.join(out, "skipped.txt"), "w", encoding="utf-8") as skipped:
         for path in sys.argv[2:]:
-            for line, reason, text in blocks(path):
+            for line, language, reason, text in blocks(path):
                 where = f"{path}:{line}"
                 if reason is not None:
                     skipped.write(f"{where}: {reason}\n")
                     continue
                 count += 1
-                with open(os.path.join(out, f"{count:03d}.sh"), "w", encoding="utf-8") as block:
+                with open(os.path.join(out, f"{count:03d}.{RUN[language]}"), "w",
+                          encoding="utf-8") as block:
                     block.write(text)
                 with open(os.path.join(out, f"{count:03d}.where"), "w", encoding="utf-8") as block:
                     block.write(where + "\n")
