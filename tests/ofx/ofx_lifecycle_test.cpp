@@ -281,6 +281,8 @@ TEST(OfxLoadTest, LoadedAndUnloadedAHundredTimesLeavesNothingBehind) {
   for (int round = 0; round < 100; ++round) {
     {
       TestHost host(PRISMDRIFTER_OFX_PATH);
+      // Every tenth round the host closes the binary without unloading it.
+      if (round % 10 == 9) host.SkipUnload();
       ASSERT_EQ(host.loadStatus(), ofx_status::kOk) << "round " << round;
       ofx_test::Effect* instance = host.CreateInstance(
           round % 2 ? ofx_name::kContextGeneral : ofx_name::kContextFilter, rod, &source);

@@ -487,7 +487,9 @@ TestHost::TestHost(const std::string& binaryPath, std::array<int, 2> apiVersion)
 
 TestHost::~TestHost() {
   while (!instances_.empty()) DestroyInstance(instances_.back().get());
-  if (loadStatus_ == kOk) plugin_->mainEntry(ofx_name::kActionUnload, nullptr, nullptr, nullptr);
+  if (loadStatus_ == kOk && !skipUnload_) {
+    plugin_->mainEntry(ofx_name::kActionUnload, nullptr, nullptr, nullptr);
+  }
   if (binary_) dlclose(binary_);
   currentHost = nullptr;
 }

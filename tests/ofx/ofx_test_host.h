@@ -128,6 +128,10 @@ class TestHost {
   OfxStatus Call(const char* action, Effect* instance, PropertySet* in, PropertySet* out);
   OfxStatus Render(Effect* instance, const RenderRequest& request, HostImage& output);
 
+  // Closes the binary at the end without the unload action, as a host that
+  // quits may.
+  void SkipUnload() { skipUnload_ = true; }
+
   // Images handed out and not yet released.
   int ImagesHeld() const { return imagesHeld_.load(); }
 
@@ -135,6 +139,7 @@ class TestHost {
   std::array<int, 2> apiVersion_;
 
  private:
+  bool skipUnload_ = false;
   void* binary_ = nullptr;
   OfxPlugin* plugin_ = nullptr;
   OfxHost host_{};
