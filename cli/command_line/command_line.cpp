@@ -289,6 +289,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.command = Command::kRender;
     RenderOptions& options = line.render;
     if (render->get_option("input")->count() == 0) options.input.reset();
+    if (options.input && options.input->empty()) {
+      throw UsageError("INPUT is an empty name; name an image file, or - to read standard input");
+    }
+    if (options.output.empty()) {
+      throw UsageError("-o names no file; name the output image, or - for standard output");
+    }
     for (const std::string& text : assignments)
       options.assignments.push_back(ParseAssignment(text));
     if (depthOption->count() > 0) options.depth = ParseDepth(depth);

@@ -94,7 +94,8 @@ std::string FormatOfSignature(std::string_view head) {
   return "";
 }
 
-std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>& format) {
+std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>& format,
+                                                uint64_t maxBytes) {
   // The first block tells the format, so it is read before the file is named.
   std::vector<char> block(kBlock);
   std::string head;
@@ -119,7 +120,8 @@ std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>
   auto spool = std::make_unique<SpooledFile>("stdin", extension);
   const int out = open(spool->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   bool written = out >= 0 && WriteAll(out, head.data(), head.size());
-  while (written) {
+  uint64_t spooled = head.size();
+  while (written && spooled <= maxBytes) {
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
@@ -127,6 +129,7 @@ std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>
       break;
     }
     written = WriteAll(out, block.data(), static_cast<size_t>(got));
+    spooled += static_cast<uint64_t>(got);
   }
   int error = errno;
   if (out >= 0 && close(out) != 0 && written) {
@@ -136,6 +139,12 @@ std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>
   if (!written) {
     throw UsageError(std::string("cannot copy ") + kStandardInputName + " to " + spool->path() +
                      ": " + std::strerror(error));
+  }
+  if (spooled > maxBytes) {
+    throw UsageError(std::string(kStandardInputName) + " holds more than " +
+                     std::to_string(maxBytes) +
+                     " bytes, more than an image within --max-pixels takes; raise --max-pixels "
+                     "or read the image from a file");
   }
   return spool;
 }

@@ -5,6 +5,7 @@
 // interruption.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,11 @@ class SpooledFile {
 std::string FormatOfSignature(std::string_view head);
 
 // Copies standard input into a spooled file named with `format`, or with the
-// format told from its first bytes. Throws UsageError for an empty input or
-// one whose format is unknown and not given.
-std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>& format);
+// format told from its first bytes. Throws UsageError for an empty input, one
+// whose format is unknown and not given, or one longer than `maxBytes` (the
+// spooled part removed).
+std::unique_ptr<SpooledFile> SpoolStandardInput(const std::optional<std::string>& format,
+                                                uint64_t maxBytes);
 
 // Copies the file to standard output. Throws UsageError when it cannot (a
 // closed pipe, a full disk); standard output that is a file is then cut back

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host_runtime/world.h"
 #include "images/colour_request.h"
 #include "images/image_limits.h"
 #include "images/image_metadata.h"
 #include "images/write_settings.h"
-#include "host_runtime/world.h"
 
 namespace prismdrifter {
 
@@ -42,14 +42,19 @@ struct SourceImage {
 // their colour where alpha is 0 goes to the light picture.
 // A header claiming more than `maxPixels` pixels, or subimages claiming more
 // together, is refused before any allocation (see image_limits.h).
-std::vector<SourceImage> ReadImages(const std::string& path, std::optional<host_runtime::Depth> depth,
+std::vector<SourceImage> ReadImages(const std::string& path,
+                                    std::optional<host_runtime::Depth> depth,
                                     int64_t maxPixels = kDefaultMaxPixels);
 
 // The picture of a file that holds one; a file of several subimages is
 // refused with their count.
 std::unique_ptr<host_runtime::World> ReadImage(const std::string& path,
-                                          std::optional<host_runtime::Depth> depth,
-                                          int64_t maxPixels = kDefaultMaxPixels);
+                                               std::optional<host_runtime::Depth> depth,
+                                               int64_t maxPixels = kDefaultMaxPixels);
+
+// Throws UsageError unless `format` (a file name extension without its dot)
+// names a format the image library reads; `option` names where it came from.
+void CheckReadableFormat(const std::string& option, const std::string& format);
 
 // Checks that the extension of `target` names a format that can be written.
 void CheckWritableFormat(const std::string& target);
@@ -86,8 +91,8 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
                                      const WriteSettings& settings = {},
                                      const ColourRequest* colour = nullptr);
 
-inline std::vector<std::string> WriteImage(const host_runtime::World& image, const std::string& file,
-                                           const std::string& target,
+inline std::vector<std::string> WriteImage(const host_runtime::World& image,
+                                           const std::string& file, const std::string& target,
                                            const FileDescription* source = nullptr,
                                            const WriteSettings& settings = {}) {
   return WriteImages({OutputImage{&image, source}}, file, target, settings);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <type_traits>
 
@@ -372,6 +373,29 @@ void RefuseNonFile(const std::string& path) {
 }
 
 }  // namespace
+
+void CheckReadableFormat(const std::string& option, const std::string& format) {
+  // "tiff:tif,tiff;jpeg:jpg,jpe,jpeg;...": each format with its extensions.
+  std::string lower = format;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string list = OIIO::get_string_attribute("extension_list");
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = std::min(list.find(';', at), list.size());
+    const size_t colon = list.find(':', at);
+    if (colon < end) {
+      for (size_t from = colon + 1; from < end;) {
+        const size_t comma = std::min(list.find(',', from), end);
+        if (list.compare(from, comma - from, lower) == 0 && comma > from) return;
+        from = comma + 1;
+      }
+    }
+    at = end + 1;
+  }
+  throw UsageError(option + " " + format +
+                   " names no image format this command reads (png, tif, exr, jpg, ...)");
+}
 
 std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth> depth,
                                     int64_t maxPixels) {

@@ -10,6 +10,7 @@
 #include "files/standard_streams.h"
 #include "images/colour_spaces.h"
 #include "images/image_file.h"
+#include "images/image_limits.h"
 #include "module/module_setup.h"
 #include "module/param_keys.h"
 #include "module/param_values.h"
@@ -37,6 +38,15 @@ std::vector<SourceImage> ReadNamed(const std::string& path, bool fromStdin,
     }
     throw UsageError(message);
   }
+}
+
+// The most of standard input spooled: an image file of --max-pixels pixels
+// of four float samples, twice over for further channels and metadata, and
+// a margin for a small limit's headers. A pipe that never ends stops there.
+uint64_t StandardInputBytes(const RenderOptions& options) {
+  constexpr uint64_t kBytesPerPixel = 2 * kBudgetedChannels * sizeof(float);
+  constexpr uint64_t kMargin = uint64_t{16} << 20;
+  return static_cast<uint64_t>(options.maxPixels) * kBytesPerPixel + kMargin;
 }
 
 void CheckStandardOutputFormat(const std::string& format) {
@@ -93,7 +103,8 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
   timer.emplace(times.read);
   progress.Phase("reading");
   std::unique_ptr<SpooledFile> stdinSpool;
-  if (fromStdin) stdinSpool = SpoolStandardInput(options.inputFormat);
+  if (fromStdin && options.inputFormat) CheckReadableFormat("--input-format", *options.inputFormat);
+  if (fromStdin) stdinSpool = SpoolStandardInput(options.inputFormat, StandardInputBytes(options));
   std::vector<SourceImage> sources;
   if (options.input) {
     const std::string inputPath = fromStdin ? stdinSpool->path() : *options.input;

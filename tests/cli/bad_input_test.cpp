@@ -56,6 +56,8 @@ TEST_F(BadInputTest, EachMistakeExitsTwoWithAMessageAndNoOutput) {
       {"zero downsample", {in, "-o", out, "--downsample", "0/2"}, {"--downsample"}},
       {"bad threads", {in, "-o", out, "--threads", "none"}, {"--threads"}},
       {"missing input", {Path("missing.png"), "-o", out}, {"missing.png"}},
+      {"empty input name", {"", "-o", out}, {"INPUT is an empty name"}},
+      {"empty output name", {in, "-o", ""}, {"-o names no file"}},
       {"corrupt input", {Path("corrupt.png"), "-o", out}, {"corrupt.png"}},
       {"unwritable output", {in, "-o", Path("no/such/dir/out.png")}, {"no/such/dir/out.png"}},
       {"output is a directory", {in, "-o", dir_}, {"directory"}},

@@ -72,6 +72,10 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
   write("empty", "");
   write("text", "not an image at all");
   write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8) + " but nothing after the signature");
+  // A small image and 20 MB more: past what a 1000-pixel image takes, the
+  // spool stops (from a pipe that never ends, too).
+  WriteImage(Path("small.png"), MakeInput(9, 7, 4, OIIO::TypeDesc::UINT8));
+  write("padded.png", FileBytes(Path("small.png")) + std::string(20 << 20, '\0'));
   const struct {
     const char* input;
     std::vector<std::string> extra;
@@ -84,6 +88,14 @@ TEST_F(StandardStreamsTest, StandardInputThatCannotBeReadIsNamedAndLeavesNothing
        "bytes; name it with --input-format (png, tif, exr, jpg, ...)\n"},
       {"text", {"--input-format", "png"}, nullptr},
       {"cut.png", {}, nullptr},
+      {"padded.png",
+       {"--max-pixels", "1000"},
+       "prismdrifter: standard input holds more than 16809216 bytes, more than an image within "
+       "--max-pixels takes; raise --max-pixels or read the image from a file\n"},
+      {"small.png",
+       {"--input-format", "zzz"},
+       "prismdrifter: --input-format zzz names no image format this command reads (png, tif, "
+       "exr, jpg, ...)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
