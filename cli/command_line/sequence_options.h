@@ -32,6 +32,7 @@ struct SequenceOptions {
   FrameRate rate;
   std::optional<std::string> paramsFile;  // JSON: constants and keys per parameter
   bool skipExisting = false;
+  std::optional<std::string> rateNote;  // a decimal --fps near video's N x 1000/1001
 };
 
 // The option texts as CLI11 collects them.

@@ -351,6 +351,9 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
                      " frames: put %04d (or %d) in the name for the frame number");
   }
   const std::vector<ParamSetting> settings = Settings(options);
+  if (sequence.rateNote && !options.quiet) {
+    std::cerr << "prismdrifter: note: " << *sequence.rateNote << "\n";
+  }
 
   const std::vector<PlannedFrame> plan = Plan(options, range);
   RemoveLeftoverPartials(RangeOutputs(options.output, range));

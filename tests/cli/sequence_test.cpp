@@ -181,6 +181,11 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
       {"negative frame", {"--frames", "-3"}, {"--frames", "'-3'"}},
       {"zero step", {"--frames", "1-9:0"}, {"STEP >= 1"}},
       {"rate", {"--frames", "1", "--fps", "24/0"}, {"--fps", "N/D"}},
+      {"decimal rate of ten places", {"--frames", "1", "--fps", "1.0000000001"}, {"N.F"}},
+      {"decimal rate, no whole part", {"--frames", "1", "--fps", ".5"}, {"N.F", "'.5'"}},
+      {"a decimal rate is its exact fraction",
+       {"--frames", "30000000", "--fps", "29.97"},
+       {"2997/100", "21474836"}},
       {"last time past 32 bits",
        {"--frames", "3000000", "--fps", "30000/1001"},
        {"32-bit", "2145338"}},
@@ -303,6 +308,16 @@ TEST_F(SequenceTest, OneFrameOfAFileEqualsTheStill) {
     EXPECT_TRUE(FileBytes(Path("frame.png")) == FileBytes(Path("still.png")))
         << "frame 0 differs from the still";
   }
+}
+
+// A decimal rate renders, and says that it is not video's 1000/1001 rate.
+TEST_F(SequenceTest, ADecimalRateNearVideosSaysItDiffers) {
+  const RunResult run =
+      Run({"render", "-o", Path("f.%d.png"), "--frames", "1-2", "--fps", "23.976"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "prismdrifter: note: --fps 23.976 is taken as exactly 2997/125 frames per second; "
+            "video's 23.976 is 24000/1001, which differs\n");
 }
 
 // A parameter file of constants sets a still as --set does, a later --set
