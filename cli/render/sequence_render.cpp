@@ -124,6 +124,37 @@ std::vector<ParamSetting> Settings(const RenderOptions& options) {
   return settings;
 }
 
+// Frames planned at a time: a range of any length starts at once, its plan
+// (and the outputs' checks) made a part at a time as the render reaches it.
+constexpr int64_t kFramesPerPlan = 1024;
+
+// The part of `range` of at most kFramesPerPlan frames from `first` on.
+FrameRange PlanPart(const FrameRange& range, int64_t first) {
+  const int64_t last = std::min<int64_t>(range.last, first + (kFramesPerPlan - 1) * range.step);
+  return {static_cast<A_long>(first), static_cast<A_long>(last), range.step};
+}
+
+// Every frame to render has its input file before any frame is rendered: a
+// range past the last input fails at once instead of after the frames
+// before it. Stops at the first one missing.
+void CheckInputsExist(const RenderOptions& options, const FrameRange& range) {
+  for (int64_t number = range.first; number <= range.last; number += range.step) {
+    const A_long frame = static_cast<A_long>(number);
+    if (options.sequence.skipExisting && FileExists(PathOfFrame(options.output, frame))) continue;
+    const std::string input = PathOfFrame(*options.input, frame);
+    struct stat status {};
+    if (stat(input.c_str(), &status) != 0) {
+      const bool first = number == range.first;
+      throw UsageError("frame " + std::to_string(frame) + ": cannot read input " + input +
+                       ": no such file" +
+                       (first ? std::string()
+                              : "; frames " + std::to_string(range.first) + " to " +
+                                    std::to_string(number - range.step) +
+                                    " have theirs, so nothing was rendered"));
+    }
+  }
+}
+
 std::vector<PlannedFrame> Plan(const RenderOptions& options, const FrameRange& range) {
   std::vector<PlannedFrame> plan;
   for (int64_t number = range.first; number <= range.last; number += range.step) {
@@ -255,7 +286,8 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
 // several threads each; throws the first frame's failure.
 void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
                   const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
-                  bool inputPerFrame, PhaseTimes& times, long long& outputPixels) {
+                  bool inputPerFrame, SequenceProgress& progress, PhaseTimes& times,
+                  long long& outputPixels) {
   FirstFailure failure;
   const size_t stageThreads = StageThreads();
   // A still read once needs one reader.
@@ -266,7 +298,6 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
   std::vector<Clock::duration> readTimes(readers), writeTimes(writers);
   WritingShare writing;
   {
-    SequenceProgress progress(StderrIsTerminal() && !options.quiet, static_cast<long>(plan.size()));
     ReadingShare reading;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers; ++i) {
@@ -355,31 +386,43 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     std::cerr << "prismdrifter: note: " << *sequence.rateNote << "\n";
   }
 
-  const std::vector<PlannedFrame> plan = Plan(options, range);
-  RemoveLeftoverPartials(RangeOutputs(options.output, range));
-  if (plan.size() < static_cast<size_t>(range.Count()) && !options.quiet) {
-    std::cerr << "prismdrifter: " << range.Count() - plan.size() << " of " << range.Count()
-              << " frames already written; leaving them\n";
+  if (inputPerFrame) CheckInputsExist(options, range);
+
+  // A part's plan, its leftovers removed and what the user can get wrong
+  // about its outputs said before its frames are rendered.
+  auto planPart = [&](const FrameRange& part) {
+    std::vector<PlannedFrame> plan = Plan(options, part);
+    RemoveLeftoverPartials(RangeOutputs(options.output, part));
+    if (plan.size() < static_cast<size_t>(part.Count()) && !options.quiet) {
+      std::cerr << "prismdrifter: " << part.Count() - plan.size() << " of " << part.Count()
+                << " frames" << (part.Count() < range.Count() ? " from " + RangeText(part) : "")
+                << " already written; leaving them\n";
+    }
+    if (options.input) {
+      for (const PlannedFrame& frame : plan) {
+        const std::string input =
+            inputPerFrame ? PathOfFrame(*options.input, frame.number) : *options.input;
+        RefuseOverwritingInput(input, frame.output, options.force);
+      }
+    }
+    if (options.noClobber) {
+      for (const PlannedFrame& frame : plan) {
+        if (FileExists(frame.output)) throw UsageError(KeptOutputMessage(frame.output));
+      }
+    }
+    return plan;
+  };
+  // The first part with frames to render, checked before the module loads.
+  int64_t first = range.first;
+  std::vector<PlannedFrame> plan;
+  for (; first <= range.last && plan.empty(); first += kFramesPerPlan * int64_t{range.step}) {
+    plan = planPart(PlanPart(range, first));
   }
   if (plan.empty()) return kExitSuccess;
-  // What the user can get wrong about the output is said before any work.
-  if (options.input) {
-    for (const PlannedFrame& frame : plan) {
-      const std::string input =
-          inputPerFrame ? PathOfFrame(*options.input, frame.number) : *options.input;
-      RefuseOverwritingInput(input, frame.output, options.force);
-    }
-  }
-  if (options.noClobber) {
-    for (const PlannedFrame& frame : plan) {
-      if (FileExists(frame.output)) throw UsageError(KeptOutputMessage(frame.output));
-    }
-  }
   CheckOutputFormat(plan.front().output, options.write);
   { OutputFile probe(plan.front().output); }
 
   PhaseTimes times;
-  times.frames = static_cast<long>(plan.size());
   std::optional<PhaseTimer> loadTimer(times.load);
   ModuleSetup setup = SetUpModule(modulePath);
   loadTimer.reset();
@@ -395,10 +438,25 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
   }
 
   long long outputPixels = 0;
-  RenderFrames(host, options, settings, plan, inputPerFrame, times, outputPixels);
+  {
+    // One part: its own frames to do; more: the range's frames.
+    const bool onePart = first > range.last;
+    SequenceProgress progress(StderrIsTerminal() && !options.quiet,
+                              onePart ? static_cast<long>(plan.size()) : range.Count());
+    times.frames = 0;
+    for (;;) {
+      times.frames += static_cast<long>(plan.size());
+      if (!plan.empty()) {
+        RenderFrames(host, options, settings, plan, inputPerFrame, progress, times, outputPixels);
+      }
+      if (first > range.last) break;
+      plan = planPart(PlanPart(range, first));
+      first += kFramesPerPlan * int64_t{range.step};
+    }
+  }
   if (options.stats) {
     PrintRenderStats({times.render, outputPixels, options.threads,
-                      std::to_string(plan.size()) + (plan.size() == 1 ? " frame" : " frames")},
+                      std::to_string(times.frames) + (times.frames == 1 ? " frame" : " frames")},
                      std::cerr);
   }
   if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";

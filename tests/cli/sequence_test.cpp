@@ -1,14 +1,18 @@
 // `render --frames`: a keyed sequence against single-frame renders at the
 // interpolated values, resuming after a failed frame, and the refusals of
 // frame ranges, keys and parameter files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
 
 #include "cli_harness.h"
 #include "host_runtime/host.h"
+#include "spawned_command.h"
 #include "test_images.h"
 
 namespace cli_test {
@@ -112,7 +116,18 @@ TEST_F(SequenceTest, AFailedFrameIsNamedAndAResumeWritesTheRest) {
   const std::vector<std::string> args{
       "render", Path("in.%04d.png"), "-o", Path("out.%04d.png"), "--frames", "1-6",
       "--set",  "Distance=2@1,12@6"};
+  // A missing input stops the run before any frame is rendered.
   RunResult run = Run(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("frame 4: cannot read input " + Path("in.0004.png") +
+                         ": no such file; frames 1 to 3 have theirs, so nothing was rendered"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Files().size(), 5u);
+
+  // A damaged one stops it at that frame.
+  WriteText(Path("in.0004.png"), "no image");
+  run = Run(args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("frame 4: cannot read input " + Path("in.0004.png")), std::string::npos)
       << run.err;
@@ -121,8 +136,8 @@ TEST_F(SequenceTest, AFailedFrameIsNamedAndAResumeWritesTheRest) {
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"in.0001.png", "in.0002.png", "in.0003.png",
-                                             "in.0005.png", "in.0006.png", "out.0001.png",
-                                             "out.0002.png", "out.0003.png"}));
+                                             "in.0004.png", "in.0005.png", "in.0006.png",
+                                             "out.0001.png", "out.0002.png", "out.0003.png"}));
 
   // Resumed: frames whose output exists are left alone, even one that is no
   // image, and the others are rendered as an uninterrupted run renders them.
@@ -308,6 +323,34 @@ TEST_F(SequenceTest, OneFrameOfAFileEqualsTheStill) {
     EXPECT_TRUE(FileBytes(Path("frame.png")) == FileBytes(Path("still.png")))
         << "frame 0 differs from the still";
   }
+}
+
+// The peak resident memory of a running process, in kB (VmHWM).
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A range of ten million frames is planned a part at a time: its first frame
+// is written while the command holds little memory (the whole plan of names
+// took 3 GB before the second frame, 7 s in).
+TEST_F(SequenceTest, AHugeRangeStartsAtOnceInLittleMemory) {
+  const int noInput = open("/dev/null", O_RDONLY);
+  SpawnedCommand command = Spawn({"render", "-o", Path("f.%d.png"), "--frames", "1-10000000",
+                                  "--downsample", "1/8", "--threads", "1", "-q"},
+                                 noInput, {});
+  close(noInput);
+  const bool started = WaitFor([&] { return access(Path("f.2.png").c_str(), F_OK) == 0; });
+  const long peak = PeakKilobytes(command.pid);
+  kill(command.pid, SIGTERM);
+  Finish(command);
+  ASSERT_TRUE(started) << "no frame written";
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 1536 * 1024) << "kB at the second frame (sanitizers included)";
 }
 
 // A decimal rate renders, and says that it is not video's 1000/1001 rate.
