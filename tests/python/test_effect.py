@@ -61,8 +61,8 @@ def test_effect_refusals(pd):
         effect.set_keys("Distance", [0, 1])
     with pytest.raises(ValueError, match="no parameter named 'Nothing'"):
         pd.Effect(Nothing=1)
-    with pytest.raises(ValueError, match="fps takes N or N/D"):
-        effect.render(np.zeros((4, 4, 3), np.uint8), frame=1, fps=29.97)
+    with pytest.raises(ValueError, match="fps takes N, N/D"):
+        effect.render(np.zeros((4, 4, 3), np.uint8), frame=1, fps="24/0")
     effect.set_keys("Distance", {1: 0, 5: 10})
     with pytest.raises(ValueError, match="keys \\(set_keys\\) need frame="):
         effect.render(np.zeros((4, 4, 3), np.uint8))
