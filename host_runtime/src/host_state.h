@@ -1,6 +1,7 @@
 // The host runtime's private state and the helpers its callbacks share.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,10 @@ struct Host::State {
   std::mutex progressMutex;                                     // serialises Settings::progress
 
   CommandContext defaultContext;  // effect_ref of MakeInData
+
+  // Seconds of work a pixel took in the last iteration (0: none yet), for
+  // the thread count of the next one.
+  std::atomic<double> secondsPerPixel{0.0};
 
   // Last, so that its threads are joined before anything else goes.
   WorkerPool pool;

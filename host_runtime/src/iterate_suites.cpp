@@ -2,6 +2,7 @@
 // the destination, bands of rows shared out over the host's kept threads.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -64,15 +65,10 @@ A_long BandRows(A_long rows, A_long width, int threads) {
   return static_cast<A_long>(std::clamp<long long>(std::max(even, fewestRows), 1, rows));
 }
 
-// The threads asked for; when left to the host (0), one per core but none
-// that would get less than a band's worth of pixels.
-int ThreadCount(const Settings* settings, A_long rows, A_long width) {
-  long long threads = settings ? settings->threads : 0;
-  if (threads <= 0) {
-    const long long worthwhile = static_cast<long long>(rows) * width / kFewestBandPixels;
-    threads = std::min<long long>(std::max(1u, std::thread::hardware_concurrency()), worthwhile);
-  }
-  return static_cast<int>(std::clamp<long long>(threads, 1, rows));
+// The threads of an iteration on this machine.
+int ThreadCount(const Settings* settings, A_long rows, A_long width, double secondsPerPixel) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return IterationThreads(settings ? *settings : Settings{}, rows, width, secondsPerPixel, cores);
 }
 
 // Runs band(first, end) over [top, bottom) in bands of bandRows rows on
@@ -124,7 +120,19 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
   std::mutex resultMutex;
   PF_Err firstErr = PF_Err_NONE;
   std::exception_ptr thrown;
+  // The bands' time summed over the threads: the iteration's work.
+  std::atomic<long long> workNanoseconds{0};
   auto band = [&](A_long firstRow, A_long endRow) {
+    const auto bandStart = std::chrono::steady_clock::now();
+    struct AddTime {
+      std::atomic<long long>& total;
+      std::chrono::steady_clock::time_point start;
+      ~AddTime() {
+        total += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+      }
+    } addTime{workNanoseconds, bandStart};
     try {
       for (A_long y = firstRow; y < endRow; ++y) {
         if (stop.load(std::memory_order_relaxed)) return;
@@ -157,7 +165,8 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
   }
   if (!empty) {
     const A_long width = rect.right - rect.left;
-    const int threads = ThreadCount(settings, rows, width);
+    const int threads =
+        ThreadCount(settings, rows, width, state ? state->secondsPerPixel.load() : 0.0);
     if (threads == 1) {
       band(rect.top, rect.bottom);
     } else if (state) {
@@ -165,6 +174,10 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     } else {
       WorkerPool pool;  // no host serves this thread: threads for this call alone
       RunBands(pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads, band);
+    }
+    if (state && !stop.load()) {
+      state->secondsPerPixel.store(1e-9 * static_cast<double>(workNanoseconds.load()) /
+                                   (static_cast<double>(rows) * width));
     }
   } else if (reportsProgress) {
     std::lock_guard<std::mutex> lock(progressMutex);
@@ -202,10 +215,32 @@ const PF_Iterate8Suite2 kIterate8Suite = {Iterate<PF_Pixel>};
 const PF_iterate16Suite2 kIterate16Suite = {Iterate<PF_Pixel16>};
 const PF_iterateFloatSuite1 kIterateFloatSuite = {Iterate<PF_PixelFloat>};
 
+// The least work worth another thread: less is done sooner by the threads
+// already at it than another wakes, warms its caches and joins them. At
+// the defaults a 1920x1080 frame is about 6 ms of work.
+constexpr double kFewestThreadSeconds = 1e-3;
+
+int IterationThreads(const Settings& settings, A_long rows, A_long width, double secondsPerPixel,
+                     int cores) {
+  long long threads = settings.threads;
+  if (threads <= 0) {
+    const long long pixels = static_cast<long long>(rows) * width;
+    long long worthwhile = pixels / kFewestBandPixels;
+    if (secondsPerPixel > 0.0) {
+      // Bounded while a double, so that the conversion is defined.
+      const double paying =
+          std::min(static_cast<double>(pixels) * secondsPerPixel / kFewestThreadSeconds, 1e6);
+      worthwhile = std::min(worthwhile, static_cast<long long>(paying));
+    }
+    threads = std::min<long long>(std::max(1, cores), worthwhile);
+  }
+  return static_cast<int>(std::clamp<long long>(threads, 1, std::max<A_long>(rows, 1)));
+}
+
 void Host::RunInBands(A_long rows, A_long width,
                       const std::function<void(A_long, A_long)>& band) {
   if (rows <= 0) return;
-  const int threads = ThreadCount(&settings, rows, width);
+  const int threads = ThreadCount(&settings, rows, width, state_->secondsPerPixel.load());
   if (threads == 1) {
     band(0, rows);
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -212,6 +213,38 @@ TEST(Iterate, SharesBandsOfWholeRowsAmongThreads) {
     ASSERT_EQ(progress.size(), size_t(height) + 1);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), height);
+  }
+}
+
+// The thread count follows the work: what the host is asked for, else one
+// per core but none for less than 32768 pixels or, once a pixel's cost is
+// known, less than a millisecond of work.
+TEST(Iterate, ThreadCountFollowsTheWork) {
+  struct Case {
+    int asked;
+    A_long rows, width;
+    double secondsPerPixel;
+    int expected;
+  };
+  const Case cases[] = {
+      {3, 1080, 1920, 0.0, 3},          // asked
+      {300, 10, 1920, 0.0, 10},         // no more threads than rows
+      {0, 64, 64, 0.0, 1},              // 4096 pixels
+      {0, 1080, 1920, 0.0, 15},         // cost unknown: every core
+      {0, 1080, 1920, 3e-9, 6},         // the defaults' whole shifts: 6 ms of work
+      {0, 1080, 1920, 2e-8, 15},        // a turned setting: 41 ms
+      {0, 2160, 3840, 3e-9, 15},        // the defaults at 4K: 25 ms
+      {0, 1080, 1920, 1e-12, 1},        // next to nothing
+      {0, 1080, 1920, -1.0, 15},        // no cost known
+      {0, 1080, 1920, std::numeric_limits<double>::quiet_NaN(), 15},
+      {0, 1080, 1920, std::numeric_limits<double>::infinity(), 15},
+  };
+  for (const Case& c : cases) {
+    host_runtime::Settings settings;
+    settings.threads = c.asked;
+    EXPECT_EQ(host_runtime::IterationThreads(settings, c.rows, c.width, c.secondsPerPixel, 15),
+              c.expected)
+        << c.asked << " asked, " << c.rows << "x" << c.width << ", " << c.secondsPerPixel;
   }
 }
 

@@ -77,6 +77,14 @@ struct Settings {
   bool keepCallLog = true;
 };
 
+// How many threads an iteration of rows x width pixels runs on, of `cores`:
+// settings.threads when set (never more than the rows); when left to the
+// host, one per core, but none with fewer than 32768 pixels to do, nor,
+// once an iteration on this host has shown what a pixel costs
+// (secondsPerPixel above 0), with less than a millisecond of work.
+int IterationThreads(const Settings& settings, A_long rows, A_long width, double secondsPerPixel,
+                     int cores);
+
 // What the host knows about the layer and the time of one render.
 struct Frame {
   A_long fullWidth = 0;  // the layer at full resolution: in_data->width / height
