@@ -254,7 +254,7 @@ TEST(Iterate, ThreadCountFollowsTheWork) {
 // and the calling thread alone where an iteration would use it alone.
 TEST(Iterate, RunsAHostProgramsRowsInTheIterationsBands) {
   StartRuntimeHelperThreads();
-  const int before = ThreadsOfThisProcess();
+  const int before = SteadyThreadsOfThisProcess();
   Host host;
   host.settings.threads = 4;
   const A_long width = 300, height = 997;
@@ -271,12 +271,14 @@ TEST(Iterate, RunsAHostProgramsRowsInTheIterationsBands) {
   for (const std::atomic<int>& v : visits) ASSERT_EQ(v, 1);
   // (How many of them took a band depends on how soon they woke.)
   EXPECT_LE(threads.size(), 4u);
-  EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "the iteration's threads, started";
+  EXPECT_EQ(ThreadsOfThisProcessOnceAt(before + 3), before + 3)
+      << "the iteration's threads, started";
   World world(width, height, Depth::k8);
   BandLog log(width, height);
   log.width = width;
   ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world), PF_Err_NONE);
-  EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "the iteration started threads of its own";
+  EXPECT_EQ(ThreadsOfThisProcessOnceAt(before + 3), before + 3)
+      << "the iteration started threads of its own";
 
   host.settings.threads = 0;  // left to the host: 4096 pixels are not worth a thread
   std::vector<std::thread::id> smallThreads;
