@@ -12,12 +12,14 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/channel_sampler.h"
 #include "engine/fast/iteration_plan.h"
+#include "engine/fast/lane_roads.h"
 #include "engine/fast/planned_sampler.h"
 #include "engine/fast/rows/gathered_taps.h"
 #include "engine/fast/rows/gathered_taps_512.h"
@@ -179,34 +181,18 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
-// A way for the lane sampler to go: its width, and whether its taps are
-// read by gathers.
-struct LaneRoad {
-  int lanes;
-  bool gathered;
-};
-
-std::ostream& operator<<(std::ostream& out, const LaneRoad& road) {
-  return out << road.lanes << " lanes" << (road.gathered ? ", gathered" : "");
+std::string RoadName(const LaneRoad& road) {
+  return std::to_string(road.lanes) + " lanes" + (road.gatherTaps ? ", gathered" : "");
 }
 
-// The lane sampler's roads to try on a plan: the wider ones only where the
-// processor has them (the plan says so), each with and without gathers, and
-// always the narrow one.
-std::vector<LaneRoad> LaneRoads(const IterationPlan& plan) {
-  std::vector<LaneRoad> roads;
-  for (int lanes : {8, 4}) {
-    if (lanes > plan.vectorLanes) continue;
-    roads.push_back({lanes, true});
-    roads.push_back({lanes, false});
-  }
-  roads.push_back({2, false});
-  return roads;
-}
+// The lane sampler's roads to try: every one the processor has
+// (lane_roads.h), each instruction set's with and without gathers, the
+// narrow one always among them.
+std::vector<LaneRoad> LaneRoads() { return LaneRoadsOfThisProcessor(); }
 
 void TakeRoad(IterationPlan& plan, const LaneRoad& road) {
   plan.vectorLanes = road.lanes;
-  plan.gatherTaps = road.gathered;
+  plan.gatherTaps = road.gatherTaps;
 }
 
 // Every planned road gathers the sums it keeps, alpha and its colour, to
@@ -255,7 +241,7 @@ void CompareRandomRunSamples() {
   for (int n = 0; n < 200; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    for (const LaneRoad& road : LaneRoads(plan)) {
+    for (const LaneRoad& road : LaneRoads()) {
       TakeRoad(plan, road);
       for (int k = 0; k < 3; ++k) {
         const ChannelPlan& channel = plan.channel[k];
@@ -270,7 +256,7 @@ void CompareRandomRunSamples() {
               SampleChannel<Pixel>(c.info, c.info.channel[k], firstX + i + 0.5, py + 0.5, expected);
               ASSERT_TRUE(SameKeptSums(run[i][k], expected, channel.component))
                   << "case " << n << ", channel " << k << ", at " << firstX + i << "," << py << ", "
-                  << road;
+                  << RoadName(road);
             }
           }
         }
@@ -609,7 +595,7 @@ void CompareCallOrders() {
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     const auto orders = CallOrders(width, height, random);
-    for (const LaneRoad& road : LaneRoads(plan)) {
+    for (const LaneRoad& road : LaneRoads()) {
       TakeRoad(plan, road);
       int order = 0;
       for (const auto& calls : orders) {
@@ -622,7 +608,7 @@ void CompareCallOrders() {
           for (A_long x = 0; x < width; ++x) {
             ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
                 << "case " << n << ", order " << order << ", pixel " << x << "," << y << ", "
-                << road;
+                << RoadName(road);
           }
         }
         ++order;

@@ -5,33 +5,10 @@
 
 #include "engine/channel_sampler.h"
 #include "engine/fast/own_colour_compositor.h"
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/lane_roads.h"
 #include "engine/tap_location.h"
 
 namespace {
-
-int VectorLanes() {
-#if PRISMDRIFTER_X86_ROADS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return 8;
-  // The four-lane road reads 8-bit quotients with fused multiply-adds.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return 4;
-#endif
-  return 2;
-}
-
-// Whether gathers read the lanes' taps faster than one read per tap. On
-// AMD processors they do not: on a Zen 4 EPYC the general path took 1.4 to
-// 1.7 times as long with gathers as with the taps read one by one, at both
-// AVX2 and AVX-512 width. Intel processors keep the gathers.
-bool GathersPayOff() {
-#if PRISMDRIFTER_X86_ROADS
-  __builtin_cpu_init();
-  return __builtin_cpu_is("intel");
-#else
-  return false;
-#endif
-}
 
 // Whole translations up to this size keep X + tx exact for every output
 // position a 32-bit origin allows.
@@ -83,8 +60,9 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   IterationPlan plan{};
   plan.info = &info;
   plan.readable = MakeReadableArea(info);
-  plan.vectorLanes = VectorLanes();
-  plan.gatherTaps = GathersPayOff();
+  const LaneRoad road = ChosenLaneRoad();
+  plan.vectorLanes = road.lanes;
+  plan.gatherTaps = road.gatherTaps;
 
   // Without the hue mix the compositor reads one colour of each sample: the
   // channel's own. A sample copied by later channels serves theirs too.

@@ -52,8 +52,8 @@ struct IterationPlan {
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
-  // Pixels the lanes sample at once: 2 (SSE2), 4 where the processor has
-  // AVX2 and FMA, 8 where it has AVX-512F.
+  // Pixels the lanes sample at once: 2 (SSE2, NEON), 4 where the processor
+  // has AVX2 and FMA, 8 where it has AVX-512F (lane_roads.cpp).
   int vectorLanes;
   // With 4 or 8 lanes: whether the lanes read their taps by gathers (where
   // the processor's gathers are quicker than reading the taps one by one)

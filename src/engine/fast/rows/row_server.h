@@ -15,7 +15,6 @@
 #include <limits>
 #include <memory>
 #include <thread>
-#include <type_traits>
 
 #include "engine/fast/iteration_plan.h"
 
