@@ -124,5 +124,15 @@ TEST_F(RequestValuesTest, AStillIsReadOnceWhateverFrameIsAsked) {
   }
 }
 
+TEST_F(RequestValuesTest, AnInputPathThatIsNotUtf8IsRefusedAtStart) {
+  const std::string path = Path("plate-\xff.png");
+  cli_test::WriteImage(path, cli_test::MakeInput(8, 8, 4, OIIO::TypeDesc::UINT8));
+  const cli_test::RunResult result = Run({"preview", path});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "prismdrifter: the preview shows its input's path on the page, which takes UTF-8 "
+                        "text only; '" + path + "' is not (link it under a UTF-8 name)\n");
+  EXPECT_EQ(result.out, "");
+}
+
 }  // namespace
 }  // namespace preview_test
