@@ -105,16 +105,21 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel*
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
   // The short road: the calling thread holds the first slot (one thread,
-  // or the first of several) or its home slot (the others, unless two
-  // threads' homes met) and keeps the pixel. Each slot's test written out
-  // on its own, so that the first slot's fields sit at fixed offsets.
+  // or the first of several), its home slot or the one after (where two
+  // threads' homes met: with 15 threads in 64 slots they most often do),
+  // and keeps the pixel. The first slot's test written out on its own, so
+  // that its fields sit at fixed offsets.
   const ThreadKey self = ThisThreadKey();
   if (server.slots[0].owner.load(std::memory_order_relaxed) == self) {
     if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
   } else {
-    const RowSlot<Pixel>& home = server.slots[HomeSlot(self)];
-    if (home.owner.load(std::memory_order_relaxed) == self && ServeKept(home, x, y, *out)) {
-      return PF_Err_NONE;
+    const size_t home = HomeSlot(self);
+    for (const size_t n : {home, (home + 1) % kRowSlots}) {
+      const RowSlot<Pixel>& slot = server.slots[n];
+      if (slot.owner.load(std::memory_order_relaxed) == self) {
+        if (ServeKept(slot, x, y, *out)) return PF_Err_NONE;
+        break;
+      }
     }
   }
   return ServeSlowly(server, x, y, *out);
