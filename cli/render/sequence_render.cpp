@@ -29,6 +29,7 @@
 #include "render/frame_making.h"
 #include "render/frame_pattern.h"
 #include "render/frame_queue.h"
+#include "render/frame_slots.h"
 #include "render/ordered_frames.h"
 #include "render/output_checks.h"
 #include "render/thread_count.h"
@@ -185,12 +186,16 @@ struct ReadingShare {
 // Reads planned frames' inputs (a still or the test pattern once, on one
 // thread) at the render's resolution, taking the next unread frame each time.
 void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
-                bool inputPerFrame, OrderedFrames<ReadFrame>& queue, FirstFailure& failure,
-                ReadingShare& share, Clock::duration& readTime) {
+                bool inputPerFrame, OrderedFrames<ReadFrame>& queue, FrameSlots& slots,
+                FirstFailure& failure, ReadingShare& share, Clock::duration& readTime) {
   ReadFrame still;
-  for (size_t position = share.next++; position < plan.size() && !share.failed;
-       position = share.next++) {
-    if (!queue.WaitForRoom(position)) break;
+  // The slot first, then the place in the plan (see FrameSlots).
+  while (slots.Acquire()) {
+    const size_t position = share.next++;
+    if (position >= plan.size() || share.failed || !queue.WaitForRoom(position)) {
+      slots.Release();
+      break;
+    }
     try {
       ReadFrame next;
       next.position = position;
@@ -215,6 +220,14 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
           next.light = std::move(PrepareLayer(std::move(sources.front().light), options).layer);
         }
         if (!inputPerFrame) still = next;
+        // The layer, the output and as much again for the light or the
+        // writer's own buffer; a still read once is shared, so its frames
+        // hold their outputs only.
+        const uint64_t layerBytes =
+            static_cast<uint64_t>(next.layer->height()) *
+            static_cast<uint64_t>(next.layer->width()) *
+            static_cast<uint64_t>(host_runtime::PixelBytes(next.layer->depth()));
+        slots.SetFrameBytes(layerBytes * (inputPerFrame ? 3 : 2));
       } else {
         next.frame = still.frame;
         next.layer = still.layer;
@@ -226,6 +239,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
       failure.Record(position, plan[position].number, std::current_exception());
       share.failed = true;
       queue.Fail(position);
+      slots.Release();
       break;
     }
   }
@@ -244,8 +258,8 @@ struct WritingShare {
 // Writes each rendered frame through a temporary file renamed into place.
 void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& plan,
                  FrameQueue<RenderedFrame>& queue, OrderedFrames<ReadFrame>& readQueue,
-                 SequenceProgress& progress, FirstFailure& failure, WritingShare& share,
-                 Clock::duration& writeTime) {
+                 FrameSlots& slots, SequenceProgress& progress, FirstFailure& failure,
+                 WritingShare& share, Clock::duration& writeTime) {
   while (std::optional<RenderedFrame> rendered = queue.Pop()) {
     const PlannedFrame& planned = plan[rendered->position];
     try {
@@ -272,11 +286,14 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
         }
       }
       progress.FrameDone();
+      rendered.reset();
+      slots.Release();
     } catch (...) {
       failure.Record(rendered->position, planned.number, std::current_exception());
       share.commits.Fail(rendered->position);
       queue.Stop();
       readQueue.Stop();
+      slots.Stop();
       return;
     }
   }
@@ -295,6 +312,7 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
   const size_t writers = std::min(stageThreads, plan.size());
   OrderedFrames<ReadFrame> readQueue(stageThreads, readers);
   FrameQueue<RenderedFrame> writeQueue(stageThreads);
+  FrameSlots slots;
   std::vector<Clock::duration> readTimes(readers), writeTimes(writers);
   WritingShare writing;
   {
@@ -302,13 +320,13 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers; ++i) {
       threads.emplace_back(ReadFrames, std::cref(options), std::cref(plan), inputPerFrame,
-                           std::ref(readQueue), std::ref(failure), std::ref(reading),
-                           std::ref(readTimes[i]));
+                           std::ref(readQueue), std::ref(slots), std::ref(failure),
+                           std::ref(reading), std::ref(readTimes[i]));
     }
     for (size_t i = 0; i < writers; ++i) {
       threads.emplace_back(WriteFrames, std::cref(options), std::cref(plan), std::ref(writeQueue),
-                           std::ref(readQueue), std::ref(progress), std::ref(failure),
-                           std::ref(writing), std::ref(writeTimes[i]));
+                           std::ref(readQueue), std::ref(slots), std::ref(progress),
+                           std::ref(failure), std::ref(writing), std::ref(writeTimes[i]));
     }
     while (std::optional<ReadFrame> read = readQueue.Take()) {
       const size_t position = read->position;
@@ -345,6 +363,9 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
     }
     readQueue.Stop();
     writeQueue.Close();
+    // Writers release their frames' slots as they go; readers waiting for
+    // one after the last frame, or after a failure dropped frames, end.
+    slots.Stop();
     for (std::thread& thread : threads) thread.join();
   }
   for (const Clock::duration& time : readTimes) times.read += time;
