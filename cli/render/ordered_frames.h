@@ -91,6 +91,21 @@ class CommitOrder {
     changed_.wait(lock, [&] { return next_ == position || position > failedAt_; });
     return next_ == position && position < failedAt_;
   }
+
+  enum class Turn { kMine, kFailed, kAlarm };
+  // As WaitTurn, but ends early once Alarm was called (and the turn is not
+  // already this position's).
+  Turn WaitTurnOrAlarm(size_t position) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return next_ == position || position > failedAt_ || alarm_; });
+    if (next_ == position && position < failedAt_) return Turn::kMine;
+    return position > failedAt_ ? Turn::kFailed : Turn::kAlarm;
+  }
+  void Alarm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    alarm_ = true;
+    changed_.notify_all();
+  }
   void Done() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++next_;
@@ -107,6 +122,7 @@ class CommitOrder {
   std::condition_variable changed_;
   size_t next_ = 0;
   size_t failedAt_ = SIZE_MAX;
+  bool alarm_ = false;
 };
 
 }  // namespace prismdrifter

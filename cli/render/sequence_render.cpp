@@ -33,6 +33,7 @@
 #include "render/ordered_frames.h"
 #include "render/output_checks.h"
 #include "render/thread_count.h"
+#include "render/write_room.h"
 
 namespace prismdrifter {
 namespace {
@@ -253,6 +254,7 @@ struct WritingShare {
   std::set<std::string> notesShown;
   std::set<std::string> colourReports;  // for -v and --stats, each said once
   CommitOrder commits;
+  WriteRoom room;
 };
 
 // Writes each rendered frame through a temporary file renamed into place.
@@ -262,20 +264,54 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
                  WritingShare& share, Clock::duration& writeTime) {
   while (std::optional<RenderedFrame> rendered = queue.Pop()) {
     const PlannedFrame& planned = plan[rendered->position];
+    const size_t position = rendered->position;
+    bool beside = share.room.StartBeside();
     try {
-      std::optional<PhaseTimer> timer(std::in_place, writeTime);
-      OutputFile output(planned.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
-      const std::vector<std::string> notes = WriteImages(
-          {OutputImage{rendered->image.get(), rendered->output.get(), rendered->light.get()}},
-          output.temporaryPath(), planned.output, options.write, &options.colour);
+      std::optional<PhaseTimer> timer;
+      std::optional<OutputFile> output;
+      std::vector<std::string> notes;
+      // Beside others until the disk is found full; then alone, at the turn.
+      for (;;) {
+        if (!beside) {
+          timer.reset();
+          if (!share.commits.WaitTurn(position)) return;  // an earlier frame failed
+          share.room.WaitNoneBeside();
+        }
+        timer.emplace(writeTime);
+        output.emplace(planned.output, options.noClobber ? Existing::kKeep : Existing::kReplace);
+        try {
+          notes = WriteImages(
+              {OutputImage{rendered->image.get(), rendered->output.get(), rendered->light.get()}},
+              output->temporaryPath(), planned.output, options.write, &options.colour);
+        } catch (const UsageError& e) {
+          if (!beside || !SaysDiskFull(e.what())) throw;
+          output.reset();  // its part-written file goes at once
+          share.room.SpaceShort();
+          share.commits.Alarm();
+          share.room.FinishedBeside();
+          beside = false;
+          continue;
+        }
+        timer.reset();  // waiting for the turn is not writing
+        if (!beside) break;
+        const CommitOrder::Turn turn = share.commits.WaitTurnOrAlarm(position);
+        if (turn == CommitOrder::Turn::kMine) {
+          share.room.FinishedBeside();  // written whole: it lands now
+          beside = false;
+          break;
+        }
+        output.reset();
+        share.room.FinishedBeside();
+        beside = false;
+        if (turn == CommitOrder::Turn::kFailed) return;
+        // The disk ran short: written again alone at its turn.
+      }
       const std::string colourReport =
           options.stats || options.verbose
               ? ColourReportFor(options.colour, rendered->output.get(), planned.output)
               : std::string();
-      timer.reset();  // waiting for the turn is not writing
-      if (!share.commits.WaitTurn(rendered->position)) return;  // an earlier frame failed
       timer.emplace(writeTime);
-      output.Commit();
+      output->Commit();
       share.commits.Done();
       timer.reset();
       std::lock_guard<std::mutex> lock(share.mutex);
@@ -289,8 +325,9 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
       rendered.reset();
       slots.Release();
     } catch (...) {
-      failure.Record(rendered->position, planned.number, std::current_exception());
-      share.commits.Fail(rendered->position);
+      if (beside) share.room.FinishedBeside();
+      failure.Record(position, planned.number, std::current_exception());
+      share.commits.Fail(position);
       queue.Stop();
       readQueue.Stop();
       slots.Stop();

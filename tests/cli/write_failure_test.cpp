@@ -161,17 +161,14 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   if (!Mount("disk", (used + pages(kFitting + 1) - 1) * kPage)) GTEST_SKIP() << CannotMount();
 
   const std::string pattern = Path("disk/out.%04d.png");
-  // Frames are written on several threads at once, one a core (the command
-  // counts the cores this process may use, as here), so the frame that
-  // meets the full disk may be an earlier one whose write overlapped the
-  // next frames' writes. Whichever it is, the frames before it are whole and
-  // nothing of it or after it stays.
-  const int overlapping = std::max(8, prismdrifter::CoresAvailable());
+  // Frames are written on several threads at once, one a core, until the
+  // disk is found full; then each alone at its turn. So every frame that
+  // fits lands, in order, and the one that does not is named: nothing of it
+  // or after it stays.
   const RunResult full = render(pattern, {});
   int failed = 0;
   std::sscanf(full.err.c_str(), "prismdrifter: frame %d:", &failed);
-  ASSERT_GE(failed, kFitting + 1 - overlapping) << full.err;
-  ASSERT_LE(failed, kFitting + 1) << full.err;
+  ASSERT_EQ(failed, kFitting + 1) << full.err;
   ExpectOneLine(full, "frame " + std::to_string(failed) + ": cannot write " +
                           Numbered(pattern, failed) + ": " + kNoSpace);
   auto expectFramesUpTo = [&](int last) {
@@ -191,6 +188,38 @@ TEST_F(WriteFailureTest, FullDiskAtALaterFrameKeepsEarlierFramesAndResumes) {
   RunResult resumed = render(pattern, {"--skip-existing"});
   EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
   expectFramesUpTo(kFrames);
+}
+
+// Large frames on a disk that holds four: written side by side, every
+// writer's temporary file took room at once and none landed (0 of 4); each
+// frame that fits alone must land, in order.
+TEST_F(WriteFailureTest, LargeFramesOnANearlyFullDiskLandAsManyAsFit) {
+  WriteImage(Path("in.png"), MakeInput(1280, 720, 4, OIIO::TypeDesc::UINT8));
+  auto render = [&](const std::string& pattern) {
+    return Run({"render", Path("in.png"), "-o", pattern, "--frames", "1-10", "--set",
+                "Distance=0@1,20@10", "-q"});
+  };
+  ASSERT_EQ(mkdir(Path("whole").c_str(), 0755), 0);
+  ASSERT_EQ(render(Path("whole/f.%04d.png")).exitCode, 0);
+  long pages[11] = {};
+  for (int frame = 1; frame <= 10; ++frame) {
+    struct stat status {};
+    stat(Path(Numbered("whole/f.%04d.png", frame)).c_str(), &status);
+    pages[frame] = (status.st_size + kPage - 1) / kPage;
+  }
+  if (!Mount("disk", (pages[1] + pages[2] + pages[3] + pages[4] + pages[5] - 1) * kPage)) {
+    GTEST_SKIP() << CannotMount();
+  }
+  const std::string pattern = Path("disk/f.%04d.png");
+  const RunResult full = render(pattern);
+  ExpectOneLine(full, "frame 5: cannot write " + Numbered(pattern, 5) + ": " + kNoSpace);
+  EXPECT_EQ(Sorted(Names(Path("disk"))),
+            (std::vector<std::string>{"f.0001.png", "f.0002.png", "f.0003.png", "f.0004.png"}));
+  for (int frame = 1; frame <= 4; ++frame) {
+    EXPECT_TRUE(FileBytes(Numbered(pattern, frame)) ==
+                FileBytes(Path(Numbered("whole/f.%04d.png", frame))))
+        << "frame " << frame;
+  }
 }
 
 // Standard output redirected to a file on a full disk: the command takes back
@@ -274,7 +303,12 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
   ASSERT_EQ(mkdir(Path("frames").c_str(), 0755), 0);
   const std::string inputs = Path("frames/in.%04d.png");
   const std::string inputBytes = FileBytes(in);
-  for (int frame = 1; frame <= 48; ++frame) std::ofstream(Numbered(inputs, frame)) << inputBytes;
+  // Enough frames that the one damaged during the run is still far ahead of
+  // the frames read (up to a few per core) once frame 3 is written.
+  constexpr int kInputs = 400;
+  for (int frame = 1; frame <= kInputs; ++frame) {
+    std::ofstream(Numbered(inputs, frame)) << inputBytes;
+  }
   auto replaceInput = [&](int frame, const std::string& bytes) {
     const std::string next = Path("frames/next");
     std::ofstream(next) << bytes;
@@ -324,11 +358,12 @@ TEST_F(WriteFailureTest, FaultsOnTheWayStopTheSequenceWithOneLine) {
        disk,
        {"cannot write " + Path("disk/out."), ": Read-only file system"}},
       {"input frame damaged",
-       {inputs, "-o", out, "--frames", "1-48"},
+       {inputs, "-o", out, "--frames", "1-" + std::to_string(kInputs)},
        nullptr,
-       [&] { return replaceInput(40, inputBytes.substr(0, inputBytes.size() / 2)); },
+       [&] { return replaceInput(kInputs, inputBytes.substr(0, inputBytes.size() / 2)); },
        out,
-       {"frame 40: cannot read input " + Numbered(inputs, 40) + ": "}},
+       {"frame " + std::to_string(kInputs) + ": cannot read input " + Numbered(inputs, kInputs) +
+        ": "}},
       {"output name taken by a directory",
        {in, "-o", out, "--frames", "1-48"},
        [&] { mkdir(Numbered(out, 5).c_str(), 0755); },
