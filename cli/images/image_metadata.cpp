@@ -87,6 +87,12 @@ void ApplyDescription(const FileDescription& description, int width, int height,
   for (const OIIO::ParamValue& attribute : description.attributes) {
     spec.attribute(attribute.name().string(), attribute.type(), attribute.data());
   }
+  // The PNG reader names the unit "inch", which the JPEG writer does not
+  // know (it writes no unit, and the density becomes a mere aspect ratio);
+  // every writer knows "in" and "cm".
+  const std::string unit = spec.get_string_attribute("ResolutionUnit");
+  if (unit == "inch") spec.attribute("ResolutionUnit", "in");
+  if (unit == "centimeter") spec.attribute("ResolutionUnit", "cm");
   spec.x = description.x;
   spec.y = description.y;
   const bool ownSize = description.fullWidth <= 0 || description.fullHeight <= 0;

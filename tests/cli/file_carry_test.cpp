@@ -75,6 +75,7 @@ enum class Fixture {
   kIccTiff,      // RGB 8-bit, ICC profile, 300 dpi
   kPlateExr,     // half RGBA, data 64x48 at 10,20 in a 100x80 display, attributes
   kRgbPng,       // RGB 8-bit, nothing else
+  kDensePng,     // RGB 8-bit, 100 pixels per centimetre
   kClearPng,     // RGBA 8-bit, half transparent
   kPagesTiff,    // three 16-bit RGB pages
   kAnimatedGif,  // two frames
@@ -119,6 +120,14 @@ std::string MakeFixture(Fixture fixture, const std::string& dir) {
       OIIO::ImageBuf picture = Picture(24, 16, 3, TypeDesc::UINT8);
       Save(picture, dir + "/rgb.png");
       return dir + "/rgb.png";
+    }
+    case Fixture::kDensePng: {
+      OIIO::ImageBuf picture = Picture(24, 16, 3, TypeDesc::UINT8);
+      picture.specmod().attribute("XResolution", 100.0f);
+      picture.specmod().attribute("YResolution", 100.0f);
+      picture.specmod().attribute("ResolutionUnit", "cm");
+      Save(picture, dir + "/dense.png");
+      return dir + "/dense.png";
     }
     case Fixture::kClearPng: {
       OIIO::ImageBuf picture = Picture(24, 16, 4, TypeDesc::UINT8, 0.5f);
@@ -210,6 +219,10 @@ TEST_F(FileCarryTest, OutputsKeepWhatTheInputCarries) {
        "Field Camera"},
       {Fixture::kIccTiff, {}, "out.tif", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "300"},
       {Fixture::kIccTiff, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "YResolution", "300"},
+      // A PNG's density (read back per inch) keeps its unit in a JPEG.
+      {Fixture::kDensePng, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "ResolutionUnit", "in"},
+      {Fixture::kDensePng, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "254"},
+      {Fixture::kDensePng, {}, "out.tif", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "254"},
       {Fixture::kPlateExr,
        {},
        "out.exr",
