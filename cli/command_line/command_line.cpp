@@ -236,8 +236,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   preview->add_flag("--open", line.preview.open, "Open the page in the desktop's browser");
   CLI::Option* previewFramesOption =
       preview->add_option("--frames", previewFrames, "N or A-B: the frames of a %04d input");
-  CLI::Option* previewFpsOption =
-      preview->add_option("--fps", previewFps, "Frames per second, N or N/D (default 24)");
+  CLI::Option* previewFpsOption = preview->add_option(
+      "--fps", previewFps, "Frames per second, N, N/D or a decimal taken exactly (default 24)");
   CLI::Option* previewThreadsOption = preview->add_option(
       "--threads", previewThreads, "Iteration threads, 1 to 1024 (default and 0: every core)");
   CLI::Option* previewMaxPixelsOption =
