@@ -132,7 +132,8 @@ constexpr int64_t kFramesPerPlan = 1024;
 
 // The part of `range` of at most kFramesPerPlan frames from `first` on.
 FrameRange PlanPart(const FrameRange& range, int64_t first) {
-  const int64_t last = std::min<int64_t>(range.last, first + (kFramesPerPlan - 1) * range.step);
+  const int64_t end = std::min<int64_t>(range.last, first + (kFramesPerPlan - 1) * range.step);
+  const int64_t last = first + (end - first) / range.step * range.step;  // a frame of the range
   return {static_cast<A_long>(first), static_cast<A_long>(last), range.step};
 }
 
