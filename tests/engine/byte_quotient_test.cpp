@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fast/rows/word_taps.h"
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 #include "same_bits.h"
 
 #if PRISMDRIFTER_X86_ROADS

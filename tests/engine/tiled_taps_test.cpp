@@ -2,7 +2,7 @@
 // tiling mode, coordinates at each edge of one period and beyond it, source
 // worlds that cover part of the layer, and periods that send the lanes back
 // to the lane-by-lane road.
-#include "engine/fast/rows/tiled_taps.h"
+#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 #include "test_world.h"
 
 #if PRISMDRIFTER_X86_ROADS

@@ -1,6 +1,6 @@
 #include "engine/fast/lane_roads.h"
 
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 
 namespace {
 

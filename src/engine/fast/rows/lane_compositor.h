@@ -13,7 +13,7 @@
 
 #include "engine/channel_compositor.h"
 #include "engine/channel_sample.h"
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/own_colour_lanes.h"

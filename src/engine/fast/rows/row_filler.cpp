@@ -7,17 +7,17 @@
 #include <type_traits>
 
 #include "engine/fast/planned_pixel.h"
-#include "engine/fast/rows/gathered_taps.h"
-#include "engine/fast/rows/gathered_taps_512.h"
+#include "engine/fast/kernels/x86_avx2/gathered_taps.h"
+#include "engine/fast/kernels/x86_avx512/gathered_taps.h"
 #include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/shifted_lanes.h"
-#include "engine/fast/rows/tiled_taps.h"
+#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
 #include "engine/fast/rows/word_taps.h"
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 
 namespace {
 

@@ -9,47 +9,18 @@
 // sample keeps its bits.
 #pragma once
 
-#include "engine/fast/rows/x86_roads.h"
-#if PRISMDRIFTER_X86_ROADS
-#include <immintrin.h>
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/rows/lane_sampler.h"
 
 #if PRISMDRIFTER_X86_ROADS
-// c / 255 for each whole c in [0, 255], the correctly rounded quotient the
-// division (and kEightBitQuotients) gives: the product by the rounded
-// reciprocal is off by one unit in the last place for 24 of the 256 values,
-// and one correction step mends it. The remainder c - 255q is exact in a
-// fused multiply-add, and q + remainder x (1/255), rounded once, is the
-// correctly rounded quotient (Markstein's theorem: q is within one unit of
-// c / 255, the reciprocal within half a unit of 1/255, nothing underflows).
-// A test checks all 256 values on each width. Only called where the
-// processor has AVX2 and FMA.
-__attribute__((target("avx2,fma"))) inline void QuotientsBy255(const LaneVectors<4>::Doubles& c,
-                                                               LaneVectors<4>::Doubles& quotient) {
-  const __m256d divisor = _mm256_set1_pd(255.0);
-  const __m256d reciprocal = _mm256_set1_pd(1.0 / 255.0);
-  const __m256d estimate = _mm256_mul_pd((__m256d)c, reciprocal);
-  const __m256d remainder = _mm256_fnmadd_pd(estimate, divisor, (__m256d)c);
-  quotient = (LaneVectors<4>::Doubles)_mm256_fmadd_pd(remainder, reciprocal, estimate);
-}
-
-// The same for eight lanes; only called where the processor has AVX-512F.
-__attribute__((target("avx512f"))) inline void QuotientsBy255(const LaneVectors<8>::Doubles& c,
-                                                              LaneVectors<8>::Doubles& quotient) {
-  const __m512d divisor = _mm512_set1_pd(255.0);
-  const __m512d reciprocal = _mm512_set1_pd(1.0 / 255.0);
-  const __m512d estimate = _mm512_mul_pd((__m512d)c, reciprocal);
-  const __m512d remainder = _mm512_fnmadd_pd(estimate, divisor, (__m512d)c);
-  quotient = (LaneVectors<8>::Doubles)_mm512_fmadd_pd(remainder, reciprocal, estimate);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
+#include "engine/fast/kernels/x86_avx2/byte_quotients.h"
+#include "engine/fast/kernels/x86_avx512/byte_quotients.h"
+#endif
 
 // The whole numbers in [0, 2^52) held in `words`, as doubles: each placed
 // in the mantissa of 2^52 and 2^52 taken off again, both steps exact.

@@ -3,7 +3,7 @@
 // each sample keeps its bits. Only called where the processor has AVX-512F.
 #pragma once
 
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 #if PRISMDRIFTER_X86_ROADS
 
 #include <immintrin.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/fast/rows/gathered_taps.h"
+#include "engine/fast/kernels/x86_avx2/gathered_taps.h"
 #include "engine/fast/rows/lane_sampler.h"
 
 #define PRISMDRIFTER_AVX512 __attribute__((target("avx512f")))

@@ -4,7 +4,7 @@
 // The same values reach the same operations, so each sample keeps its bits.
 #pragma once
 
-#include "engine/fast/rows/x86_roads.h"
+#include "engine/fast/kernels/x86_roads.h"
 #if PRISMDRIFTER_X86_ROADS
 
 #include <immintrin.h>
