@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev libcli11-dev
   frei0r-plugins-dev ffmpeg melt
-  # The fuzz targets: clang with its sanitizer and libFuzzer runtimes.
-  clang libclang-rt-dev
+  # The fuzz targets: clang with its sanitizer and libFuzzer runtimes; the
+  # format check: clang-format.
+  clang libclang-rt-dev clang-format
   # Parameter files of frame ranges; the Slurm job-array test.
   nlohmann-json3-dev
   slurm-wlm munge

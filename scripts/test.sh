@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# The tree against .clang-format first: a second's work, before the builds.
+echo "==== format"
+bash scripts/check-format.sh
+
 # Each configuration is a preset in CMakePresets.json (warnings as errors in
 # the release and fuzz builds).
 run_suite() {
