@@ -18,5 +18,6 @@ class FrameStore {
   }
 
  private:
-  std::map<std::tuple<A_long, A_long, host_runtime::Depth>, std::unique_ptr<host_runtime::World>> frames_;
+  std::map<std::tuple<A_long, A_long, host_runtime::Depth>, std::unique_ptr<host_runtime::World>>
+      frames_;
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "shell/param_table.h"
 #include "host_runtime/host.h"
+#include "shell/param_table.h"
 
 namespace {
 

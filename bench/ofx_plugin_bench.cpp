@@ -20,8 +20,8 @@ const char* OfxDepth(Depth depth) {
 
 // The plate as a host's RGBA image, bottom row first, straight alpha.
 ofx_test::HostImage HostPlate(const host_runtime::World& plate) {
-  ofx_test::HostImage image = ofx_test::MakeHostImage(
-      OfxRectI{0, 0, plate.width(), plate.height()}, OfxDepth(plate.depth()), false, 0, 0);
+  ofx_test::HostImage image = ofx_test::MakeHostImage(OfxRectI{0, 0, plate.width(), plate.height()},
+                                                      OfxDepth(plate.depth()), false, 0, 0);
   for (A_long y = 0; y < plate.height(); ++y) {
     for (A_long x = 0; x < plate.width(); ++x) {
       const host_runtime::Argb v = plate.Get(x, y);
@@ -49,8 +49,8 @@ void RenderThroughPlugin(benchmark::State& state, FrameStore* frames, BenchSetti
   ofx_test::TestHost host(PRISMDRIFTER_OFX_PATH);
   unsetenv("PRISMDRIFTER_THREADS");
   const ofx_test::HostImage source = HostPlate(frames->Plate(size, depth));
-  ofx_test::Effect* instance =
-      host.CreateInstance(ofx_name::kContextFilter, OfxRectD{0, 0, double(size.width), double(size.height)}, &source);
+  ofx_test::Effect* instance = host.CreateInstance(
+      ofx_name::kContextFilter, OfxRectD{0, 0, double(size.width), double(size.height)}, &source);
   if (!instance) {
     state.SkipWithError("the plug-in did not make an instance");
     return;

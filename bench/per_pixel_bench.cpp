@@ -47,8 +47,8 @@ PixelFunc<Pixel> PlannedFunctionFor(const IterationPlan& plan) {
 }
 
 template <class Pixel>
-void CallEveryPixel(benchmark::State& state, const host_runtime::World* source, SplitSettings settings,
-                    Road road) {
+void CallEveryPixel(benchmark::State& state, const host_runtime::World* source,
+                    SplitSettings settings, Road road) {
   const A_long width = source->width(), height = source->height();
   SplitInfo info = PlanFor(settings, *source->def());
   IterationPlan plan = MakeIterationPlan(info);

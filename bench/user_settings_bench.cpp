@@ -92,9 +92,8 @@ std::vector<UserSetting> UserSettings() {
   const UserSetting general = General("General");
   const UserSetting offCentre = OffCentre("OffCentre");
   const UserSetting equal = WithWeights(general, "EqualWeights", 100.0, 100.0, 100.0);
-  const UserSetting twoEqual =
-      WithModes(WithWeights(general, "TwoEqual", 100.0, 100.0, -100.0), "TwoEqualRepeat",
-                kBlendAdd, kTilingRepeat);
+  const UserSetting twoEqual = WithModes(WithWeights(general, "TwoEqual", 100.0, 100.0, -100.0),
+                                         "TwoEqualRepeat", kBlendAdd, kTilingRepeat);
   const UserSetting steep = Turned(general, "Steep", 70.0, 60);
   const UserSetting shifts = WithModes(defaults, "DefaultsNegOff", kBlendNegativeAdd, kTilingOff);
   const UserSetting slid = WithModes(defaults, "DefaultsNegSlide", kBlendNegativeAdd, kTilingSlide);
@@ -107,34 +106,20 @@ std::vector<UserSetting> UserSettings() {
   const UserSetting offNegOff =
       WithModes(offCentre, "OffCentreNegOff", kBlendNegativeAdd, kTilingOff);
   const UserSetting offSlide = WithModes(offCentre, "OffCentreSlide", kBlendAdd, kTilingSlide);
-  return {defaults,
-          WithHue(defaults, "DefaultsHue", "Defaults"),
-          shifts,
-          WithHue(shifts, "DefaultsNegOffHue", "DefaultsNegOff"),
-          slid,
-          WithHue(slid, "DefaultsNegSlideHue", "DefaultsNegSlide"),
-          general,
-          WithHue(general, "GeneralHue", "General"),
-          genOff,
-          WithHue(genOff, "GeneralOffHue", "GeneralOff"),
-          genRepeat,
-          WithHue(genRepeat, "GeneralRepeatHue", "GeneralRepeat"),
-          genNegSlide,
-          WithHue(genNegSlide, "GeneralNegSlideHue", "GeneralNegSlide"),
-          offCentre,
-          WithHue(offCentre, "OffCentreHue", "OffCentre"),
-          offNegRepeat,
-          WithHue(offNegRepeat, "OffCentreNegRepeatHue", "OffCentreNegRepeat"),
-          offNegOff,
-          WithHue(offNegOff, "OffCentreNegOffHue", "OffCentreNegOff"),
-          offSlide,
-          WithHue(offSlide, "OffCentreSlideHue", "OffCentreSlide"),
-          equal,
-          WithHue(equal, "EqualWeightsHue", "EqualWeights"),
-          twoEqual,
-          WithHue(twoEqual, "TwoEqualRepeatHue", "TwoEqualRepeat"),
-          steep,
-          WithHue(steep, "SteepHue", "Steep")};
+  return {defaults,     WithHue(defaults, "DefaultsHue", "Defaults"),
+          shifts,       WithHue(shifts, "DefaultsNegOffHue", "DefaultsNegOff"),
+          slid,         WithHue(slid, "DefaultsNegSlideHue", "DefaultsNegSlide"),
+          general,      WithHue(general, "GeneralHue", "General"),
+          genOff,       WithHue(genOff, "GeneralOffHue", "GeneralOff"),
+          genRepeat,    WithHue(genRepeat, "GeneralRepeatHue", "GeneralRepeat"),
+          genNegSlide,  WithHue(genNegSlide, "GeneralNegSlideHue", "GeneralNegSlide"),
+          offCentre,    WithHue(offCentre, "OffCentreHue", "OffCentre"),
+          offNegRepeat, WithHue(offNegRepeat, "OffCentreNegRepeatHue", "OffCentreNegRepeat"),
+          offNegOff,    WithHue(offNegOff, "OffCentreNegOffHue", "OffCentreNegOff"),
+          offSlide,     WithHue(offSlide, "OffCentreSlideHue", "OffCentreSlide"),
+          equal,        WithHue(equal, "EqualWeightsHue", "EqualWeights"),
+          twoEqual,     WithHue(twoEqual, "TwoEqualRepeatHue", "TwoEqualRepeat"),
+          steep,        WithHue(steep, "SteepHue", "Steep")};
 }
 
 constexpr Depth kDepths[] = {Depth::k8, Depth::k16, Depth::k32};
@@ -154,7 +139,8 @@ void RenderUserSetting(benchmark::State& state, FrameStore* frames, UserSetting 
   frame.fullHeight = size.height;
   host_runtime::ParamValues values = host.DefaultValues(frame);
   if (setting.anchorX) {
-    values[kParamAnchor].u.td.x_value = static_cast<PF_Fixed>(*setting.anchorX * size.width * 65536);
+    values[kParamAnchor].u.td.x_value =
+        static_cast<PF_Fixed>(*setting.anchorX * size.width * 65536);
   }
   if (setting.anchorY) {
     values[kParamAnchor].u.td.y_value =
@@ -189,8 +175,7 @@ void RenderUserSetting(benchmark::State& state, FrameStore* frames, UserSetting 
 }  // namespace
 
 std::string UserSettingBenchName(const std::string& setting, Depth depth) {
-  return "Users/" + setting + "/" + DepthName(depth) + "/" + kUserSettingsSize.name +
-         "/threads:1";
+  return "Users/" + setting + "/" + DepthName(depth) + "/" + kUserSettingsSize.name + "/threads:1";
 }
 
 void RegisterUserSettingRenders(FrameStore& frames) {

@@ -54,7 +54,8 @@ void ApplyReference(host_runtime::Frame& frame, double referenceWidth) {
       std::llround(static_cast<double>(renderHeight) * scale.den / static_cast<double>(scale.num)));
 }
 
-host_runtime::Frame FrameAt(const FilterInstance& instance, double time, double referenceWidth = 0) {
+host_runtime::Frame FrameAt(const FilterInstance& instance, double time,
+                            double referenceWidth = 0) {
   host_runtime::Frame frame;
   frame.fullWidth = instance.width;
   frame.fullHeight = instance.height;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "controls.h"
-#include "row_layout.h"
-#include "slice_watch.h"
 #include "host_runtime/host.h"
 #include "host_runtime/world.h"
+#include "row_layout.h"
+#include "slice_watch.h"
 
 namespace prismdrifter_frei0r {
 

@@ -16,9 +16,9 @@
 
 #include "command_line/command_line.h"
 #include "common/errors.h"
+#include "host_runtime/host.h"
 #include "images/image_file.h"
 #include "module/param_values.h"
-#include "host_runtime/host.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ void ReadImageBytes(FuzzedDataProvider& data) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
   try {
-    std::unique_ptr<host_runtime::World> world = prismdrifter::ReadImage(path, depth, kFuzzMaxPixels);
+    std::unique_ptr<host_runtime::World> world =
+        prismdrifter::ReadImage(path, depth, kFuzzMaxPixels);
     if (world->width() < 1 || world->height() < 1) std::abort();
   } catch (const UsageError&) {
   }

@@ -26,8 +26,8 @@ struct Instance {
   std::shared_ptr<LoadedEffect> effect;
   OfxImageClipHandle source = nullptr;
   OfxImageClipHandle output = nullptr;
-  std::vector<OfxParamHandle> params;  // one per control; null for groups
-  std::mutex worldsMutex;              // guards idleWorlds
+  std::vector<OfxParamHandle> params;    // one per control; null for groups
+  std::mutex worldsMutex;                // guards idleWorlds
   std::vector<RenderWorlds> idleWorlds;  // one per render that ran at once, for reuse
 };
 

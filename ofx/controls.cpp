@@ -156,8 +156,8 @@ std::vector<Control> ControlsOf(const std::vector<host_runtime::AddedParam>& par
   return controls;
 }
 
-std::string StoreControl(const Control& control, const ControlValue& value,
-                         const PointFrame& frame, PF_ParamDef& target) {
+std::string StoreControl(const Control& control, const ControlValue& value, const PointFrame& frame,
+                         PF_ParamDef& target) {
   switch (control.kind) {
     case ControlKind::kGroup:
       return {};

@@ -22,14 +22,14 @@ enum class ControlKind {
 
 struct Control {
   ControlKind kind = ControlKind::kNumber;
-  std::string name;    // the OpenFX name projects store values under
-  std::string label;   // the module's name
-  std::string hint;    // the unit and what the control does
-  std::string parent;  // the enclosing group's name, or empty
-  size_t index = 0;    // its place in host_runtime::ParamValues (1 = first added)
-  double dephault = 0;           // number, degrees, or the point's x as a fraction of the frame
-  double dephaultY = 0;          // the point's y as a fraction of the frame, from the bottom
-  double min = 0, max = 0;       // numbers and angles: what the module accepts
+  std::string name;         // the OpenFX name projects store values under
+  std::string label;        // the module's name
+  std::string hint;         // the unit and what the control does
+  std::string parent;       // the enclosing group's name, or empty
+  size_t index = 0;         // its place in host_runtime::ParamValues (1 = first added)
+  double dephault = 0;      // number, degrees, or the point's x as a fraction of the frame
+  double dephaultY = 0;     // the point's y as a fraction of the frame, from the bottom
+  double min = 0, max = 0;  // numbers and angles: what the module accepts
   double displayMin = 0, displayMax = 0;
   int digits = 0;
   std::vector<std::string> options;  // choices
@@ -45,8 +45,8 @@ std::string ControlName(const std::string& label);
 // Where the layer lies on the canonical plane and how a render scales it, to
 // place a point.
 struct PointFrame {
-  double left = 0;   // the layer's left edge, canonical
-  double top = 0;    // its top edge, canonical (the largest y)
+  double left = 0;  // the layer's left edge, canonical
+  double top = 0;   // its top edge, canonical (the largest y)
   double pixelAspect = 1;
   PF_RationalScale scaleX{1, 1};
   PF_RationalScale scaleY{1, 1};
@@ -61,7 +61,7 @@ struct ControlValue {
 
 // Writes `value` into `target` the way the module reads it. Returns an empty
 // string, or one line naming the control, the value and what is allowed.
-std::string StoreControl(const Control& control, const ControlValue& value,
-                         const PointFrame& frame, PF_ParamDef& target);
+std::string StoreControl(const Control& control, const ControlValue& value, const PointFrame& frame,
+                         PF_ParamDef& target);
 
 }  // namespace prismdrifter_ofx

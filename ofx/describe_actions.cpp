@@ -12,7 +12,8 @@ void SetString(const HostSuites& s, OfxPropertySetHandle set, const char* name,
 OfxStatus DefineClip(const HostSuites& s, OfxImageEffectHandle handle, const char* name) {
   OfxPropertySetHandle clip = nullptr;
   const OfxStatus status = s.effects->clipDefine(handle, name, &clip);
-  if (status != ofx_status::kOk || !clip) return status == ofx_status::kOk ? ofx_status::kFailed : status;
+  if (status != ofx_status::kOk || !clip)
+    return status == ofx_status::kOk ? ofx_status::kFailed : status;
   SetStrings(s, clip, ofx_name::kSupportedComponents, {ofx_name::kComponentRgba});
   s.properties->propSetInt(clip, ofx_name::kSupportsTiles, 0, 0);
   s.properties->propSetInt(clip, ofx_name::kTemporalClipAccess, 0, 0);
@@ -26,7 +27,8 @@ OfxStatus DefineControl(const HostSuites& s, OfxParamSetHandle paramSet, const C
                                                             : ofx_name::kParamTypeDouble;
   OfxPropertySetHandle p = nullptr;
   const OfxStatus status = s.params->paramDefine(paramSet, type, control.name.c_str(), &p);
-  if (status != ofx_status::kOk || !p) return status == ofx_status::kOk ? ofx_status::kFailed : status;
+  if (status != ofx_status::kOk || !p)
+    return status == ofx_status::kOk ? ofx_status::kFailed : status;
   SetString(s, p, ofx_name::kPropLabel, control.label);
   SetString(s, p, ofx_name::kParamPropScriptName, control.name);
   if (!control.hint.empty()) SetString(s, p, ofx_name::kParamPropHint, control.hint);

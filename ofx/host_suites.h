@@ -14,7 +14,7 @@ struct HostSuites {
   const OfxPropertySuiteV1* properties = nullptr;
   const OfxImageEffectSuiteV1* effects = nullptr;
   const OfxParameterSuiteV1* params = nullptr;
-  const OfxMessageSuiteV1* messages = nullptr;  // optional: a host may have none
+  const OfxMessageSuiteV1* messages = nullptr;     // optional: a host may have none
   const OfxMultiThreadSuiteV1* threads = nullptr;  // optional too
 };
 

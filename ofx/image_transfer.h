@@ -24,7 +24,8 @@ struct ImageView {
 // The source into `layer` (the placement's size, zeroed): the part of the
 // image inside the layer, brought to straight alpha; the rest stays
 // transparent.
-void ReadLayer(const ImageView& source, const LayerPlacement& placement, host_runtime::World& layer);
+void ReadLayer(const ImageView& source, const LayerPlacement& placement,
+               host_runtime::World& layer);
 
 // The module's result (the layer rectangle `rendered` covers, rows from the
 // top) into the output image's part inside `window`; window pixels the

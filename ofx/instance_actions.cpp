@@ -36,7 +36,8 @@ void PlaceDefaultAnchor(const HostSuites& s, const Instance& instance, OfxProper
 }  // namespace
 
 Instance* InstanceOf(const HostSuites& s, OfxImageEffectHandle handle) {
-  return static_cast<Instance*>(GetPointer(s, EffectProperties(s, handle), ofx_name::kPropInstanceData));
+  return static_cast<Instance*>(
+      GetPointer(s, EffectProperties(s, handle), ofx_name::kPropInstanceData));
 }
 
 OfxStatus CreateInstance(const HostSuites& s, std::shared_ptr<LoadedEffect> effect,

@@ -77,17 +77,13 @@ struct OfxPropertySuiteV1 {
                               const double* values);
   OfxStatus (*propSetIntN)(OfxPropertySetHandle set, const char* name, int count,
                            const int* values);
-  OfxStatus (*propGetPointer)(OfxPropertySetHandle set, const char* name, int index,
-                              void** value);
-  OfxStatus (*propGetString)(OfxPropertySetHandle set, const char* name, int index,
-                             char** value);
-  OfxStatus (*propGetDouble)(OfxPropertySetHandle set, const char* name, int index,
-                             double* value);
+  OfxStatus (*propGetPointer)(OfxPropertySetHandle set, const char* name, int index, void** value);
+  OfxStatus (*propGetString)(OfxPropertySetHandle set, const char* name, int index, char** value);
+  OfxStatus (*propGetDouble)(OfxPropertySetHandle set, const char* name, int index, double* value);
   OfxStatus (*propGetInt)(OfxPropertySetHandle set, const char* name, int index, int* value);
   OfxStatus (*propGetPointerN)(OfxPropertySetHandle set, const char* name, int count,
                                void** values);
-  OfxStatus (*propGetStringN)(OfxPropertySetHandle set, const char* name, int count,
-                              char** values);
+  OfxStatus (*propGetStringN)(OfxPropertySetHandle set, const char* name, int count, char** values);
   OfxStatus (*propGetDoubleN)(OfxPropertySetHandle set, const char* name, int count,
                               double* values);
   OfxStatus (*propGetIntN)(OfxPropertySetHandle set, const char* name, int count, int* values);
@@ -106,8 +102,7 @@ struct OfxImageEffectSuiteV1 {
   OfxStatus (*clipGetImage)(OfxImageClipHandle clip, OfxTime time, const OfxRectD* region,
                             OfxPropertySetHandle* image);
   OfxStatus (*clipReleaseImage)(OfxPropertySetHandle image);
-  OfxStatus (*clipGetRegionOfDefinition)(OfxImageClipHandle clip, OfxTime time,
-                                         OfxRectD* bounds);
+  OfxStatus (*clipGetRegionOfDefinition)(OfxImageClipHandle clip, OfxTime time, OfxRectD* bounds);
   int (*abort)(OfxImageEffectHandle effect);
   OfxStatus (*imageMemoryAlloc)(OfxImageEffectHandle effect, size_t bytes,
                                 OfxImageMemoryHandle* memory);

@@ -121,12 +121,12 @@ OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle
 }
 
 const OfxPlugin kPlugin = {ofx_name::kImageEffectPluginApi,
-                     ofx_name::kImageEffectPluginApiVersion,
-                     "net.prismdrifter.Prismdrifter",
-                     PRISMDRIFTER_OFX_VERSION_MAJOR,
-                     PRISMDRIFTER_OFX_VERSION_MINOR,
-                     SetHost,
-                     MainEntry};
+                           ofx_name::kImageEffectPluginApiVersion,
+                           "net.prismdrifter.Prismdrifter",
+                           PRISMDRIFTER_OFX_VERSION_MAJOR,
+                           PRISMDRIFTER_OFX_VERSION_MINOR,
+                           SetHost,
+                           MainEntry};
 
 }  // namespace
 }  // namespace prismdrifter_ofx

@@ -226,8 +226,8 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
   }
   auto write = [&](const host_runtime::World* result, const PF_LRect& resultRect) {
     ConvertInBands(s, threads, renderWindow, [&](int y1, int y2) {
-      WriteWindow(result, resultRect, placement,
-                  OfxRectI{renderWindow.x1, y1, renderWindow.x2, y2}, outputView);
+      WriteWindow(result, resultRect, placement, OfxRectI{renderWindow.x1, y1, renderWindow.x2, y2},
+                  outputView);
     });
   };
 

@@ -13,8 +13,8 @@ constexpr A_u_long kLargestDenominator = 1 << 16;
 
 // max(1, trunc(full * num / den + 0.5)): how the module sizes the layer.
 A_long RenderSize(A_long full, PF_RationalScale scale) {
-  const double size = std::trunc(static_cast<double>(full) * scale.num /
-                                     static_cast<double>(scale.den) + 0.5);
+  const double size =
+      std::trunc(static_cast<double>(full) * scale.num / static_cast<double>(scale.den) + 0.5);
   return static_cast<A_long>(std::max(size, 1.0));
 }
 
@@ -83,10 +83,9 @@ PF_LRect RequestOf(const LayerPlacement& placement, const OfxRectI& window) {
   auto clampLong = [](long long v) {
     return static_cast<A_long>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30));
   };
-  return PF_LRect{clampLong(static_cast<long long>(window.x1) - placement.left),
-                  clampLong(top - window.y2),
-                  clampLong(static_cast<long long>(window.x2) - placement.left),
-                  clampLong(top - window.y1)};
+  return PF_LRect{
+      clampLong(static_cast<long long>(window.x1) - placement.left), clampLong(top - window.y2),
+      clampLong(static_cast<long long>(window.x2) - placement.left), clampLong(top - window.y1)};
 }
 
 OfxRectI LayerBounds(const LayerPlacement& placement) {

@@ -39,7 +39,9 @@ inline float ToFloatComponent(double value) {
 
 // Full alpha at a depth.
 inline double FullAtDepth(host_runtime::Depth depth) {
-  return depth == host_runtime::Depth::k8 ? 255.0 : depth == host_runtime::Depth::k16 ? 32768.0 : 1.0;
+  return depth == host_runtime::Depth::k8    ? 255.0
+         : depth == host_runtime::Depth::k16 ? 32768.0
+                                             : 1.0;
 }
 
 // A normalised value at a depth: 8 and 16 bits rounded and saturated as the

@@ -17,7 +17,7 @@ std::string DefaultModulePath();
 
 struct ModuleSetup {
   std::unique_ptr<host_runtime::Host> host;  // holds the module and its AddedParams()
-  std::string about;                    // the text written into return_msg
+  std::string about;                         // the text written into return_msg
   A_u_long myVersion = 0;
   PF_OutFlags outFlags = 0;
   PF_OutFlags2 outFlags2 = 0;

@@ -169,8 +169,8 @@ void StoreValue(const std::vector<host_runtime::AddedParam>& params, size_t inde
 }
 
 void ApplyAssignments(const std::vector<host_runtime::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
-                      host_runtime::ParamValues& values) {
+                      const std::vector<ParamAssignment>& assignments,
+                      const host_runtime::Frame& frame, host_runtime::ParamValues& values) {
   for (const ParamAssignment& assignment : assignments) {
     const std::string origin = "--set " + assignment.name + "=" + assignment.value;
     const size_t index = FindParam(params, assignment.name, origin);

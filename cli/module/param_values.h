@@ -31,7 +31,7 @@ void StoreValue(const std::vector<host_runtime::AddedParam>& params, size_t inde
                 const std::string& origin);
 
 void ApplyAssignments(const std::vector<host_runtime::AddedParam>& params,
-                      const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
-                      host_runtime::ParamValues& values);
+                      const std::vector<ParamAssignment>& assignments,
+                      const host_runtime::Frame& frame, host_runtime::ParamValues& values);
 
 }  // namespace prismdrifter

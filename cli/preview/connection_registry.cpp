@@ -23,8 +23,9 @@ bool ConnectionRegistry::CloseLongestWaiting(const std::string& client) {
 std::optional<uint64_t> ConnectionRegistry::Admit(int fd, const std::string& client) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Entries shut down but not yet left still count: their descriptors are open.
-  const size_t ofClient = static_cast<size_t>(std::count_if(
-      entries_.begin(), entries_.end(), [&client](const Entry& entry) { return entry.client == client; }));
+  const size_t ofClient = static_cast<size_t>(
+      std::count_if(entries_.begin(), entries_.end(),
+                    [&client](const Entry& entry) { return entry.client == client; }));
   if (ofClient >= perClient_ && !CloseLongestWaiting(client)) return std::nullopt;
   if (entries_.size() >= inAll_ && !CloseLongestWaiting("")) return std::nullopt;
   const uint64_t id = nextId_++;

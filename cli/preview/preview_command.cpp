@@ -77,9 +77,10 @@ std::string PageFacts(const PreviewOptions& options, const ModuleSetup& setup,
   } catch (const nlohmann::json::type_error&) {
     // The page shows the path in the command line to take away; a path
     // with its bytes replaced would name another file.
-    throw UsageError("the preview shows its input's path on the page, which takes UTF-8 text only; " +
-                     (options.input ? "'" + *options.input + "'" : std::string("the input")) +
-                     " is not (link it under a UTF-8 name)");
+    throw UsageError(
+        "the preview shows its input's path on the page, which takes UTF-8 text only; " +
+        (options.input ? "'" + *options.input + "'" : std::string("the input")) +
+        " is not (link it under a UTF-8 name)");
   }
 }
 

@@ -23,8 +23,8 @@ struct ResolvedValues {
 // As `render` does: a still applies the assignments to the defaults, a frame
 // of a range resolves constants and keys at its time.
 ResolvedValues Resolve(host_runtime::Host& host, const PreviewSource& source,
-                       const std::vector<ParamAssignment>& assignments, const host_runtime::Frame& frame,
-                       const RenderOptions& options) {
+                       const std::vector<ParamAssignment>& assignments,
+                       const host_runtime::Frame& frame, const RenderOptions& options) {
   if (!source.sequence()) {
     ResolvedValues resolved{host.DefaultValues(frame), {}};
     ApplyAssignments(host.AddedParams(), assignments, frame, resolved.values);

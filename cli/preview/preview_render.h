@@ -10,8 +10,8 @@
 
 #include "command_line/command_line.h"
 #include "common/errors.h"
-#include "preview/preview_source.h"
 #include "host_runtime/host.h"
+#include "preview/preview_source.h"
 
 namespace prismdrifter {
 

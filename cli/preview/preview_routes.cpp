@@ -150,9 +150,10 @@ Answer Route(PreviewState& state, std::string_view path, const std::vector<Query
   if (path == "/") {
     const std::string_view page = PreviewPage();
     Answer answer = TextAnswer(200, "text/html; charset=utf-8", std::string(page));
-    answer.fields.emplace_back("Content-Security-Policy",
-                               "default-src 'self'; script-src 'unsafe-inline'; style-src "
-                               "'unsafe-inline'; img-src 'self' blob: data:; frame-ancestors 'none'");
+    answer.fields.emplace_back(
+        "Content-Security-Policy",
+        "default-src 'self'; script-src 'unsafe-inline'; style-src "
+        "'unsafe-inline'; img-src 'self' blob: data:; frame-ancestors 'none'");
     return answer;
   }
   if (path == "/describe") return TextAnswer(200, "application/json", state.facts);
@@ -164,8 +165,9 @@ Answer Route(PreviewState& state, std::string_view path, const std::vector<Query
 
 Answer Checked(PreviewState& state, const RequestHead& head) {
   if (!NamesThisServer(head.Field("host"), state.port)) {
-    return ErrorAnswer(403, "this preview answers only at the address it printed, http://127.0.0.1:" +
-                                std::to_string(state.port) + "/");
+    return ErrorAnswer(403,
+                       "this preview answers only at the address it printed, http://127.0.0.1:" +
+                           std::to_string(state.port) + "/");
   }
   const SplitTarget target = SplitRequestTarget(head.target);
   const std::optional<std::vector<QueryValue>> query = ReadQuery(target.query);
@@ -175,7 +177,9 @@ Answer Checked(PreviewState& state, const RequestHead& head) {
   if (!token || !SameToken(state.token, *token)) {
     return ErrorAnswer(403, "this preview needs the token of the address it printed at start");
   }
-  if (!query) return ErrorAnswer(400, "the request's query has a '%' without two hexadecimal digits after it");
+  if (!query)
+    return ErrorAnswer(400,
+                       "the request's query has a '%' without two hexadecimal digits after it");
   if (head.method != "GET") {
     Answer answer = ErrorAnswer(405, "the preview answers GET requests only");
     answer.fields.emplace_back("Allow", "GET");

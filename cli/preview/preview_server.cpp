@@ -65,14 +65,16 @@ void Serve(const Connection& connection) {
     connection.registry.SetWaiting(connection.id, false);
     if (!length) {
       if (read == ReadResult::kRead) {
-        Refuse(connection, ErrorAnswer(431, "the request's head is over " + KiB(limits.largestHead)));
+        Refuse(connection,
+               ErrorAnswer(431, "the request's head is over " + KiB(limits.largestHead)));
       } else if (read == ReadResult::kTimedOut && !buffer.empty()) {
         Refuse(connection, ErrorAnswer(408, "the request's head took over " +
                                                 std::to_string(limits.headTime.count()) + " ms"));
       }
       return;
     }
-    const std::optional<RequestHead> head = ParseRequestHead(std::string_view(buffer).substr(0, *length));
+    const std::optional<RequestHead> head =
+        ParseRequestHead(std::string_view(buffer).substr(0, *length));
     buffer.erase(0, *length);
     if (!head) return Refuse(connection, ErrorAnswer(400, "the request's head is malformed"));
     // No request of the page has a body; one would be read as the next request.

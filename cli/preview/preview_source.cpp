@@ -75,8 +75,8 @@ LayerToRender& PreviewSource::Layer(A_long frame, std::optional<int> depth, A_u_
   auto found = layers_.find(key);
   if (found != layers_.end()) return found->second;
   const SourceImage& full = Full(frame, depth);
-  LayerToRender prepared =
-      PrepareLayer(std::make_unique<host_runtime::World>(*full.world), BaseOptions(frame, depth, den));
+  LayerToRender prepared = PrepareLayer(std::make_unique<host_runtime::World>(*full.world),
+                                        BaseOptions(frame, depth, den));
   MakeRoom(layers_, kKeptLayers);
   return layers_.emplace(key, std::move(prepared)).first->second;
 }

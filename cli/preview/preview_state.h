@@ -25,7 +25,10 @@ struct SourceShown {
 
 struct PreviewState {
   PreviewState(const PreviewOptions& options, const std::string& modulePath)
-      : options(options), setup(SetUpModule(modulePath)), source(options), token(MakeAccessToken()) {}
+      : options(options),
+        setup(SetUpModule(modulePath)),
+        source(options),
+        token(MakeAccessToken()) {}
   PreviewOptions options;
   ModuleSetup setup;
   PreviewSource source;

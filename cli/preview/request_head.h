@@ -12,9 +12,9 @@
 namespace prismdrifter {
 
 struct RequestHead {
-  std::string method;   // GET, ...
-  std::string target;   // /path?query, as sent
-  std::string version;  // HTTP/1.1 or HTTP/1.0
+  std::string method;                                       // GET, ...
+  std::string target;                                       // /path?query, as sent
+  std::string version;                                      // HTTP/1.1 or HTTP/1.0
   std::vector<std::pair<std::string, std::string>> fields;  // names in lower case, in order
 
   // The first field of that (lower-case) name.

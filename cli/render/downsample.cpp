@@ -19,7 +19,7 @@ A_long SourceIndex(A_long i, A_long full, PF_RationalScale scale) {
 }
 
 std::unique_ptr<host_runtime::World> ToRenderResolution(std::unique_ptr<host_runtime::World> full,
-                                                   PF_RationalScale x, PF_RationalScale y) {
+                                                        PF_RationalScale x, PF_RationalScale y) {
   if (x.num == static_cast<A_long>(x.den) && y.num == static_cast<A_long>(y.den)) return full;
   A_long width = RenderSize(full->width(), x);
   A_long height = RenderSize(full->height(), y);

@@ -18,6 +18,6 @@ A_long SourceIndex(A_long i, A_long full, PF_RationalScale scale);
 
 // The render-resolution layer of `full`; at 1/1 on both axes, `full` itself.
 std::unique_ptr<host_runtime::World> ToRenderResolution(std::unique_ptr<host_runtime::World> full,
-                                                   PF_RationalScale x, PF_RationalScale y);
+                                                        PF_RationalScale x, PF_RationalScale y);
 
 }  // namespace prismdrifter

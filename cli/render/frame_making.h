@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "command_line/command_line.h"
+#include "host_runtime/host.h"
 #include "images/image_file.h"
 #include "images/image_metadata.h"
-#include "host_runtime/host.h"
 #include "render/layer_render.h"
 
 namespace prismdrifter {

@@ -237,8 +237,7 @@ int IterationThreads(const Settings& settings, A_long rows, A_long width, double
   return static_cast<int>(std::clamp<long long>(threads, 1, std::max<A_long>(rows, 1)));
 }
 
-void Host::RunInBands(A_long rows, A_long width,
-                      const std::function<void(A_long, A_long)>& band) {
+void Host::RunInBands(A_long rows, A_long width, const std::function<void(A_long, A_long)>& band) {
   if (rows <= 0) return;
   const int threads = ThreadCount(&settings, rows, width, state_->secondsPerPixel.load());
   if (threads == 1) {

@@ -2,8 +2,8 @@
 // against the division itself, for every byte in every lane.
 #include <gtest/gtest.h>
 
-#include "engine/fast/rows/word_taps.h"
 #include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/rows/word_taps.h"
 #include "same_bits.h"
 
 #if PRISMDRIFTER_X86_ROADS

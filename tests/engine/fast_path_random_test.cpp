@@ -19,22 +19,22 @@
 
 #include "engine/channel_sampler.h"
 #include "engine/fast/iteration_plan.h"
-#include "engine/fast/lane_roads.h"
-#include "engine/fast/planned_sampler.h"
 #include "engine/fast/kernels/x86_avx2/gathered_taps.h"
 #include "engine/fast/kernels/x86_avx512/gathered_taps.h"
+#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/lane_roads.h"
+#include "engine/fast/planned_sampler.h"
 #include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/row_filler.h"
 #include "engine/fast/rows/row_server.h"
-#include "engine/fast/kernels/x86_roads.h"
 #include "engine/hue_mix.h"
 #include "engine/pixel_iteration.h"
+#include "host_runtime/host.h"
+#include "host_runtime/world.h"
 #include "plain_reference.h"
 #include "same_bits.h"
 #include "split_controls.h"
-#include "host_runtime/host.h"
-#include "host_runtime/world.h"
 #include "test_world.h"
 
 namespace {
@@ -527,7 +527,7 @@ void CompareRandomRenders(host_runtime::Depth depth, RoadsTaken& roads) {
     const A_long width =
         Chance(random, 0.3) ? Whole(random, 60, 200) : Whole(random, 1, c.layerWidth + 12);
     host_runtime::World output(width, Whole(random, 1, c.layerHeight + 12), depth,
-                          Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
+                               Chance(random, 0.5) ? 32 : 0, Chance(random, 0.3));
     {
       host_runtime::CallScope scope(host);
       PF_InData in = host.MakeInData();

@@ -4,9 +4,9 @@
 
 #include "engine/pixel_iteration.h"
 #include "engine/split_info.h"
-#include "split_controls.h"
 #include "host_runtime/host.h"
 #include "host_runtime/world.h"
+#include "split_controls.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "engine/reference/fill_func.h"
 #include "engine/split_info.h"
-#include "split_controls.h"
 #include "host_runtime/host.h"
 #include "host_runtime/world.h"
+#include "split_controls.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/shifted_lanes.h"
-#include "engine/fast/kernels/x86_roads.h"
 #include "same_bits.h"
 
 namespace {

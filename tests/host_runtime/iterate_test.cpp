@@ -227,15 +227,15 @@ TEST(Iterate, ThreadCountFollowsTheWork) {
     int expected;
   };
   const Case cases[] = {
-      {3, 1080, 1920, 0.0, 3},          // asked
-      {300, 10, 1920, 0.0, 10},         // no more threads than rows
-      {0, 64, 64, 0.0, 1},              // 4096 pixels
-      {0, 1080, 1920, 0.0, 15},         // cost unknown: every core
-      {0, 1080, 1920, 3e-9, 6},         // the defaults' whole shifts: 6 ms of work
-      {0, 1080, 1920, 2e-8, 15},        // a turned setting: 41 ms
-      {0, 2160, 3840, 3e-9, 15},        // the defaults at 4K: 25 ms
-      {0, 1080, 1920, 1e-12, 1},        // next to nothing
-      {0, 1080, 1920, -1.0, 15},        // no cost known
+      {3, 1080, 1920, 0.0, 3},    // asked
+      {300, 10, 1920, 0.0, 10},   // no more threads than rows
+      {0, 64, 64, 0.0, 1},        // 4096 pixels
+      {0, 1080, 1920, 0.0, 15},   // cost unknown: every core
+      {0, 1080, 1920, 3e-9, 6},   // the defaults' whole shifts: 6 ms of work
+      {0, 1080, 1920, 2e-8, 15},  // a turned setting: 41 ms
+      {0, 2160, 3840, 3e-9, 15},  // the defaults at 4K: 25 ms
+      {0, 1080, 1920, 1e-12, 1},  // next to nothing
+      {0, 1080, 1920, -1.0, 15},  // no cost known
       {0, 1080, 1920, std::numeric_limits<double>::quiet_NaN(), 15},
       {0, 1080, 1920, std::numeric_limits<double>::infinity(), 15},
   };

@@ -1,9 +1,10 @@
 // The plug-in's integer 16-bit conversions against the command's, for every
 // value either way.
+#include "levels16.h"
+
 #include <gtest/gtest.h>
 
 #include "images/depth_conversion.h"
-#include "levels16.h"
 
 namespace {
 

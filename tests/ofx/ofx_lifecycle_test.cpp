@@ -25,7 +25,8 @@ const OfxRectD kRod{0, 0, kWidth, kHeight};
 HostImage Source(const char* depth = ofx_name::kBitDepthByte, int width = kWidth,
                  int height = kHeight) {
   HostImage image = MakeHostImage(OfxRectI{0, 0, width, height}, depth, false, 0, 0);
-  for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+  for (size_t i = 0; i < image.bytes.size(); ++i)
+    image.bytes[i] = static_cast<unsigned char>(i * 7 + 3);
   for (size_t i = 3; i < image.bytes.size(); i += 4) image.bytes[i] = 255;
   return image;
 }
@@ -64,16 +65,25 @@ TEST(OfxDescribeTest, ControlsCarryTheModulesUnitsDefaultsAndGroups) {
   };
   const Expected expected[] = {
       {"transform", ofx_name::kParamTypeGroup, "", "", 0, 0, 0, 0},
-      {"anchor", ofx_name::kParamTypeDouble2D, "transform", ofx_name::kParamDoubleTypeXYAbsolute, 0.5, 0.5, 0, 0},
-      {"distance", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypePlain, 100, 0, -30000, 30000},
-      {"direction", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypeAngle, 90, 0, -32767, 32767},
-      {"scale", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypePlain, 100, 0, 10, 1000},
-      {"rotation", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypeAngle, 0, 0, -32767, 32767},
+      {"anchor", ofx_name::kParamTypeDouble2D, "transform", ofx_name::kParamDoubleTypeXYAbsolute,
+       0.5, 0.5, 0, 0},
+      {"distance", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypePlain, 100, 0,
+       -30000, 30000},
+      {"direction", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypeAngle, 90, 0,
+       -32767, 32767},
+      {"scale", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypePlain, 100, 0,
+       10, 1000},
+      {"rotation", ofx_name::kParamTypeDouble, "transform", ofx_name::kParamDoubleTypeAngle, 0, 0,
+       -32767, 32767},
       {"weight", ofx_name::kParamTypeGroup, "", "", 0, 0, 0, 0},
-      {"weightRed", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, 100, 0, -1000, 1000},
-      {"weightGreen", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, 0, 0, -1000, 1000},
-      {"weightBlue", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, -100, 0, -1000, 1000},
-      {"hueShift", ofx_name::kParamTypeDouble, "", ofx_name::kParamDoubleTypeAngle, 0, 0, -32767, 32767},
+      {"weightRed", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, 100, 0,
+       -1000, 1000},
+      {"weightGreen", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, 0, 0,
+       -1000, 1000},
+      {"weightBlue", ofx_name::kParamTypeDouble, "weight", ofx_name::kParamDoubleTypePlain, -100, 0,
+       -1000, 1000},
+      {"hueShift", ofx_name::kParamTypeDouble, "", ofx_name::kParamDoubleTypeAngle, 0, 0, -32767,
+       32767},
       {"blendMethod", ofx_name::kParamTypeChoice, "", "", 0, 0, 0, 0},
       {"tiling", ofx_name::kParamTypeChoice, "", "", 2, 0, 0, 0},
   };
@@ -99,13 +109,16 @@ TEST(OfxDescribeTest, ControlsCarryTheModulesUnitsDefaultsAndGroups) {
     }
   }
   // The units a host shows beside the numbers.
-  EXPECT_NE(described->params.Find("distance")->props.String(ofx_name::kParamPropHint).find(
-                "(pixels of the full-resolution frame)"),
+  EXPECT_NE(described->params.Find("distance")
+                ->props.String(ofx_name::kParamPropHint)
+                .find("(pixels of the full-resolution frame)"),
             std::string::npos);
-  EXPECT_NE(described->params.Find("weightRed")->props.String(ofx_name::kParamPropHint).find("(percent)"),
-            std::string::npos);
-  EXPECT_NE(described->params.Find("hueShift")->props.String(ofx_name::kParamPropHint).find("(degrees)"),
-            std::string::npos);
+  EXPECT_NE(
+      described->params.Find("weightRed")->props.String(ofx_name::kParamPropHint).find("(percent)"),
+      std::string::npos);
+  EXPECT_NE(
+      described->params.Find("hueShift")->props.String(ofx_name::kParamPropHint).find("(degrees)"),
+      std::string::npos);
   EXPECT_EQ(described->params.Find("tiling")->props.Strings(ofx_name::kParamPropChoiceOption),
             (std::vector<std::string>{"Off", "Repeat", "Mirror", "Slide"}));
 }
@@ -142,8 +155,7 @@ TEST(OfxErrorTest, RefusalsFailWithAMessageAndLeaveTheOutput) {
       {"no alpha", ofx_name::kBitDepthByte, "OfxImageComponentRGB", 100, 1, "use RGBA"},
       {"depths differ", ofx_name::kBitDepthShort, ofx_name::kComponentRgba, 100, 1,
        "differ in depth"},
-      {"render scale 0", ofx_name::kBitDepthByte, ofx_name::kComponentRgba, 100, 0,
-       "render scale"},
+      {"render scale 0", ofx_name::kBitDepthByte, ofx_name::kComponentRgba, 100, 0, "render scale"},
   };
   TestHost host(PRISMDRIFTER_OFX_PATH);
   for (const Case& c : cases) {
@@ -153,7 +165,8 @@ TEST(OfxErrorTest, RefusalsFailWithAMessageAndLeaveTheOutput) {
     ofx_test::Effect* instance = host.CreateInstance(ofx_name::kContextFilter, kRod, &source);
     ASSERT_NE(instance, nullptr);
     instance->params.Find("distance")->value[0] = c.distance;
-    HostImage out = MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthByte, false, 0, 0x33);
+    HostImage out =
+        MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthByte, false, 0, 0x33);
     const std::vector<unsigned char> before = out.bytes;
     ofx_test::RenderRequest request = Whole();
     request.scaleX = request.scaleY = c.scale;
@@ -168,7 +181,8 @@ TEST(OfxErrorTest, RefusalsFailWithAMessageAndLeaveTheOutput) {
 }
 
 HostImage RenderAt(TestHost& host, ofx_test::Effect* instance, double time) {
-  HostImage out = MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthByte, false, 0, 0);
+  HostImage out =
+      MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthByte, false, 0, 0);
   EXPECT_EQ(host.Render(instance, Whole(time), out), ofx_status::kOk);
   return out;
 }
@@ -210,10 +224,12 @@ TEST(OfxThreadsTest, RendersAtOnceMakeTheSameFrame) {
   ofx_test::Effect* instance = host.CreateInstance(ofx_name::kContextGeneral, kRod, &source);
   ASSERT_NE(instance, nullptr);
   instance->params.Find("distance")->value = {6.5, 0};
-  HostImage whole = MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthFloat, false, 0, 0);
+  HostImage whole =
+      MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthFloat, false, 0, 0);
   ASSERT_EQ(host.Render(instance, Whole(), whole), ofx_status::kOk);
 
-  HostImage parts = MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthFloat, false, 0, 0);
+  HostImage parts =
+      MakeHostImage(OfxRectI{0, 0, kWidth, kHeight}, ofx_name::kBitDepthFloat, false, 0, 0);
   parts.premultiplication = whole.premultiplication;
   constexpr int kThreads = 5;
   std::vector<std::thread> threads;
@@ -244,7 +260,8 @@ TEST(OfxLoadTest, AnUnloadDuringARenderLeavesTheRenderWhole) {
   std::vector<OfxStatus> results;
   std::thread renders([&] {
     for (int i = 0; i < 20; ++i) {
-      HostImage out = MakeHostImage(OfxRectI{0, 0, kSide, kSide}, ofx_name::kBitDepthFloat, false, 0, 0);
+      HostImage out =
+          MakeHostImage(OfxRectI{0, 0, kSide, kSide}, ofx_name::kBitDepthFloat, false, 0, 0);
       ofx_test::RenderRequest request;
       request.window = {0, 0, kSide, kSide};
       results.push_back(host.Render(instance, request, out));
@@ -287,7 +304,8 @@ TEST(OfxLoadTest, LoadedAndUnloadedAHundredTimesLeavesNothingBehind) {
       ofx_test::Effect* instance = host.CreateInstance(
           round % 2 ? ofx_name::kContextGeneral : ofx_name::kContextFilter, rod, &source);
       ASSERT_NE(instance, nullptr) << "round " << round;
-      HostImage out = MakeHostImage(OfxRectI{0, 0, kSide, kSide}, ofx_name::kBitDepthByte, false, 0, 0);
+      HostImage out =
+          MakeHostImage(OfxRectI{0, 0, kSide, kSide}, ofx_name::kBitDepthByte, false, 0, 0);
       ofx_test::RenderRequest request;
       request.window = {0, 0, kSide, kSide};
       ASSERT_EQ(host.Render(instance, request, out), ofx_status::kOk);

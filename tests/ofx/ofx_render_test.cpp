@@ -94,7 +94,8 @@ Image MakePicture(const DepthCase& depth) {
       }
     }
     if (depth.premultiplied) {
-      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<float>(pixel[c]) * static_cast<float>(pixel[3]);
+      for (int c = 0; c < 3; ++c)
+        pixel[c] = static_cast<float>(pixel[c]) * static_cast<float>(pixel[3]);
     }
     for (double v : pixel) image.samples.push_back(v);
   }
@@ -103,7 +104,9 @@ Image MakePicture(const DepthCase& depth) {
 
 // The host's downsampling: each render pixel shows the full-resolution
 // pixel nearest its centre (the command's choice too).
-int RenderSize(int full, int den) { return std::max(1, static_cast<int>(std::trunc(full / static_cast<double>(den) + 0.5))); }
+int RenderSize(int full, int den) {
+  return std::max(1, static_cast<int>(std::trunc(full / static_cast<double>(den) + 0.5)));
+}
 int SourceIndex(int i, int full, int den) {
   return std::min(full - 1, static_cast<int>(std::floor((i + 0.5) * den)));
 }
@@ -140,7 +143,8 @@ double GetSample(const HostImage& image, int x, int y, int c) {
 HostImage SourceAt(const Image& picture, const DepthCase& depth, int den, bool topFirst,
                    int padding) {
   const int width = RenderSize(kWidth, den), height = RenderSize(kHeight, den);
-  HostImage image = MakeHostImage(OfxRectI{0, 0, width, height}, depth.ofxDepth, topFirst, padding, 0);
+  HostImage image =
+      MakeHostImage(OfxRectI{0, 0, width, height}, depth.ofxDepth, topFirst, padding, 0);
   image.premultiplication =
       depth.premultiplied ? ofx_name::kImagePreMultiplied : ofx_name::kImageUnPreMultiplied;
   for (int j = 0; j < height; ++j) {
@@ -173,8 +177,8 @@ class OfxRenderTest : public cli_test::CliTest {
   Image CommandRender(const std::string& input, const DepthCase& depth,
                       const std::vector<Setting>& settings, int den, const Region* region,
                       const std::string& output) {
-    std::vector<std::string> args = {"render", input, "-o", output, "--depth",
-                                     std::to_string(depth.commandDepth)};
+    std::vector<std::string> args = {"render", input,     "-o",
+                                     output,   "--depth", std::to_string(depth.commandDepth)};
     for (const Setting& s : settings) {
       args.push_back("--set");
       args.push_back(std::string(s.commandName) + "=" + s.commandValue);
@@ -199,7 +203,8 @@ TEST_F(OfxRenderTest, EveryDepthContextScaleAndWindowMatchesTheCommand) {
   int compared = 0;
   for (const DepthCase& depth : kDepths) {
     const Image picture = MakePicture(depth);
-    const std::string input = Path(std::string("in-") + std::to_string(compared) + "." + depth.extension);
+    const std::string input =
+        Path(std::string("in-") + std::to_string(compared) + "." + depth.extension);
     cli_test::WriteImage(input, picture);
     for (bool chosen : {false, true}) {
       const std::vector<Setting> settings = chosen ? kChosen : std::vector<Setting>{};
@@ -234,14 +239,16 @@ TEST_F(OfxRenderTest, EveryDepthContextScaleAndWindowMatchesTheCommand) {
             ofx_test::RenderRequest request;
             request.scaleX = request.scaleY = 1.0 / den;
             request.window = {part.left, height - part.bottom, part.right, height - part.top};
-            ASSERT_EQ(host.Render(instance, request, out), ofx_status::kOk) << instance->messages.size();
+            ASSERT_EQ(host.Render(instance, request, out), ofx_status::kOk)
+                << instance->messages.size();
             EXPECT_EQ(host.ImagesHeld(), 0);
             EXPECT_EQ(out.premultiplication, source.premultiplication);
             int wrong = 0;
             for (int y = 0; y < height; ++y) {
               for (int x = 0; x < width; ++x) {
                 const int row = height - 1 - y;  // from the top
-                const bool inside = x >= part.left && x < part.right && row >= part.top && row < part.bottom;
+                const bool inside =
+                    x >= part.left && x < part.right && row >= part.top && row < part.bottom;
                 for (int c = 0; c < 4; ++c) {
                   if (!inside) {
                     const unsigned char* p = out.Pixel(x, y);

@@ -18,7 +18,9 @@ namespace {
 using namespace ofx_status;
 
 PropertySet* Set(OfxPropertySetHandle handle) { return reinterpret_cast<PropertySet*>(handle); }
-OfxPropertySetHandle Handle(PropertySet* set) { return reinterpret_cast<OfxPropertySetHandle>(set); }
+OfxPropertySetHandle Handle(PropertySet* set) {
+  return reinterpret_cast<OfxPropertySetHandle>(set);
+}
 Effect* EffectOf(OfxImageEffectHandle handle) { return reinterpret_cast<Effect*>(handle); }
 Clip* ClipOf(OfxImageClipHandle handle) { return reinterpret_cast<Clip*>(handle); }
 ParamSet* ParamSetOf(OfxParamSetHandle handle) { return reinterpret_cast<ParamSet*>(handle); }
@@ -33,13 +35,21 @@ std::vector<std::string> unattached;
 template <class T>
 std::vector<T>& Values(Property& p);
 template <>
-std::vector<std::string>& Values(Property& p) { return p.strings; }
+std::vector<std::string>& Values(Property& p) {
+  return p.strings;
+}
 template <>
-std::vector<double>& Values(Property& p) { return p.doubles; }
+std::vector<double>& Values(Property& p) {
+  return p.doubles;
+}
 template <>
-std::vector<int>& Values(Property& p) { return p.ints; }
+std::vector<int>& Values(Property& p) {
+  return p.ints;
+}
 template <>
-std::vector<void*>& Values(Property& p) { return p.pointers; }
+std::vector<void*>& Values(Property& p) {
+  return p.pointers;
+}
 
 template <class T, class V>
 OfxStatus SetOne(OfxPropertySetHandle set, const char* name, int index, V value) {
@@ -93,7 +103,9 @@ const OfxPropertySuiteV1 kPropertySuite = {
     [](OfxPropertySetHandle s, const char* n, int i, const char* v) {
       return v ? SetOne<std::string>(s, n, i, std::string(v)) : kErrValue;
     },
-    [](OfxPropertySetHandle s, const char* n, int i, double v) { return SetOne<double>(s, n, i, v); },
+    [](OfxPropertySetHandle s, const char* n, int i, double v) {
+      return SetOne<double>(s, n, i, v);
+    },
     [](OfxPropertySetHandle s, const char* n, int i, int v) { return SetOne<int>(s, n, i, v); },
     [](OfxPropertySetHandle s, const char* n, int c, void* const* v) {
       return SetMany<void*>(s, n, c, v);
@@ -104,12 +116,20 @@ const OfxPropertySuiteV1 kPropertySuite = {
     [](OfxPropertySetHandle s, const char* n, int c, const double* v) {
       return SetMany<double>(s, n, c, v);
     },
-    [](OfxPropertySetHandle s, const char* n, int c, const int* v) { return SetMany<int>(s, n, c, v); },
-    [](OfxPropertySetHandle s, const char* n, int i, void** v) { return GetOne<void*>(s, n, i, v); },
+    [](OfxPropertySetHandle s, const char* n, int c, const int* v) {
+      return SetMany<int>(s, n, c, v);
+    },
+    [](OfxPropertySetHandle s, const char* n, int i, void** v) {
+      return GetOne<void*>(s, n, i, v);
+    },
     GetString,
-    [](OfxPropertySetHandle s, const char* n, int i, double* v) { return GetOne<double>(s, n, i, v); },
+    [](OfxPropertySetHandle s, const char* n, int i, double* v) {
+      return GetOne<double>(s, n, i, v);
+    },
     [](OfxPropertySetHandle s, const char* n, int i, int* v) { return GetOne<int>(s, n, i, v); },
-    [](OfxPropertySetHandle s, const char* n, int c, void** v) { return GetMany<void*>(s, n, c, v); },
+    [](OfxPropertySetHandle s, const char* n, int c, void** v) {
+      return GetMany<void*>(s, n, c, v);
+    },
     [](OfxPropertySetHandle s, const char* n, int c, char** v) {
       for (int i = 0; i < c; ++i) {
         const OfxStatus status = GetString(s, n, i, v + i);
@@ -117,7 +137,9 @@ const OfxPropertySuiteV1 kPropertySuite = {
       }
       return kOk;
     },
-    [](OfxPropertySetHandle s, const char* n, int c, double* v) { return GetMany<double>(s, n, c, v); },
+    [](OfxPropertySetHandle s, const char* n, int c, double* v) {
+      return GetMany<double>(s, n, c, v);
+    },
     [](OfxPropertySetHandle s, const char* n, int c, int* v) { return GetMany<int>(s, n, c, v); },
     [](OfxPropertySetHandle s, const char* n) {
       if (!s || !n) return kErrBadHandle;
@@ -129,8 +151,8 @@ const OfxPropertySuiteV1 kPropertySuite = {
       auto found = Set(s)->values.find(n);
       if (found == Set(s)->values.end()) return kErrUnknown;
       const Property& p = found->second;
-      *count = static_cast<int>(std::max({p.strings.size(), p.doubles.size(), p.ints.size(),
-                                          p.pointers.size()}));
+      *count = static_cast<int>(
+          std::max({p.strings.size(), p.doubles.size(), p.ints.size(), p.pointers.size()}));
       return kOk;
     },
 };
@@ -289,7 +311,8 @@ const OfxParameterSuiteV1 kParameterSuite = {
       params.params.push_back(std::move(param));
       return kOk;
     },
-    [](OfxParamSetHandle set, const char* name, OfxParamHandle* param, OfxPropertySetHandle* props) {
+    [](OfxParamSetHandle set, const char* name, OfxParamHandle* param,
+       OfxPropertySetHandle* props) {
       if (!set || !name || !param) return kErrBadHandle;
       Param* found = ParamSetOf(set)->Find(name);
       if (!found) return kErrUnknown;
@@ -469,7 +492,8 @@ TestHost::TestHost(const std::string& binaryPath, std::array<int, 2> apiVersion)
   currentHost = this;
   binary_ = dlopen(binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!binary_) throw std::runtime_error(std::string("cannot open ") + dlerror());
-  auto count = reinterpret_cast<OfxGetNumberOfPluginsFunction*>(dlsym(binary_, "OfxGetNumberOfPlugins"));
+  auto count =
+      reinterpret_cast<OfxGetNumberOfPluginsFunction*>(dlsym(binary_, "OfxGetNumberOfPlugins"));
   auto get = reinterpret_cast<OfxGetPluginFunction*>(dlsym(binary_, "OfxGetPlugin"));
   if (!count || !get || count() != 1 || !(plugin_ = get(0))) {
     throw std::runtime_error("the binary offers no plug-in");
@@ -507,8 +531,8 @@ Effect* TestHost::CreateInstance(const std::string& context, const OfxRectD& rod
     described->props.values[ofx_name::kContext].strings = {context};
     PropertySet in;
     in.values[ofx_name::kContext].strings = {context};
-    const OfxStatus s =
-        plugin_->mainEntry(ofx_name::kActionDescribeInContext, described.get(), Handle(&in), nullptr);
+    const OfxStatus s = plugin_->mainEntry(ofx_name::kActionDescribeInContext, described.get(),
+                                           Handle(&in), nullptr);
     if (s != kOk) {
       if (status) *status = s;
       return nullptr;
@@ -541,7 +565,8 @@ Effect* TestHost::CreateInstance(const std::string& context, const OfxRectD& rod
     if (param->type == ofx_name::kParamTypeChoice) {
       copy->value[0] = p.Int(ofx_name::kParamPropDefault);
     } else {
-      copy->value = {p.Double(ofx_name::kParamPropDefault, 0), p.Double(ofx_name::kParamPropDefault, 1)};
+      copy->value = {p.Double(ofx_name::kParamPropDefault, 0),
+                     p.Double(ofx_name::kParamPropDefault, 1)};
       if (placesNormalised && p.String(ofx_name::kParamPropDefaultCoordinateSystem) ==
                                   ofx_name::kParamCoordinatesNormalised) {
         copy->value = {rod.x1 + copy->value[0] * extent[0], rod.y1 + copy->value[1] * extent[1]};

@@ -44,7 +44,7 @@ struct Param {
   std::string type;
   std::string name;
   PropertySet props;
-  std::array<double, 2> value{};  // doubles; a choice's index in value[0]
+  std::array<double, 2> value{};                 // doubles; a choice's index in value[0]
   std::map<double, std::array<double, 2>> keys;  // by time; the value elsewhere
 };
 
@@ -69,9 +69,13 @@ struct HostImage {
 
   // Bytes per component: 1, 2 or 4.
   int ComponentBytes() const;
-  unsigned char* Pixel(int x, int y) { return bytes.data() + origin + (y - bounds.y1) * rowBytes + (x - bounds.x1) * 4L * ComponentBytes(); }
+  unsigned char* Pixel(int x, int y) {
+    return bytes.data() + origin + (y - bounds.y1) * rowBytes +
+           (x - bounds.x1) * 4L * ComponentBytes();
+  }
   const unsigned char* Pixel(int x, int y) const {
-    return bytes.data() + origin + (y - bounds.y1) * rowBytes + (x - bounds.x1) * 4L * ComponentBytes();
+    return bytes.data() + origin + (y - bounds.y1) * rowBytes +
+           (x - bounds.x1) * 4L * ComponentBytes();
   }
 };
 

@@ -17,9 +17,19 @@ TEST(RenderScaleTest, ProxyScalesBecomeTheirExactRatios) {
     A_u_long den;  // 0: refused
   };
   const Case cases[] = {
-      {1.0, 1, 1},   {0.5, 1, 2},   {0.25, 1, 4},  {1.0 / 3, 1, 3}, {2.0 / 3, 2, 3},
-      {0.7, 7, 10},  {0.125, 1, 8}, {64.0, 64, 1}, {0.0, 0, 0},     {-0.5, 0, 0},
-      {64.5, 0, 0},  {1e-9, 0, 0},  {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+      {1.0, 1, 1},
+      {0.5, 1, 2},
+      {0.25, 1, 4},
+      {1.0 / 3, 1, 3},
+      {2.0 / 3, 2, 3},
+      {0.7, 7, 10},
+      {0.125, 1, 8},
+      {64.0, 64, 1},
+      {0.0, 0, 0},
+      {-0.5, 0, 0},
+      {64.5, 0, 0},
+      {1e-9, 0, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0, 0},
       {std::numeric_limits<double>::infinity(), 0, 0},
   };
   for (const Case& c : cases) {

@@ -25,17 +25,19 @@ TEST_F(HostileClientsTest, HeadsOverTheBoundAre431AndClosed) {
   RunningPreview preview({});
   ASSERT_TRUE(preview.started());
   const std::string line(100, 'a');
-  std::string manyLines = "GET /describe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(preview.port()) + "\r\n";
-  for (int i = 0; i < 2000; ++i) manyLines += "X-Filler-" + std::to_string(i) + ": " + line + "\r\n";
+  std::string manyLines =
+      "GET /describe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(preview.port()) + "\r\n";
+  for (int i = 0; i < 2000; ++i)
+    manyLines += "X-Filler-" + std::to_string(i) + ": " + line + "\r\n";
   const struct {
     const char* what;
     std::string request;
   } cases[] = {
       // Every line short, the head 200 KiB: the bound is on the whole head.
       {"many short lines, no token", manyLines + "\r\n"},
-      {"many short lines with the token",
-       manyLines + "X-Token: " + preview.token() + "\r\n\r\n"},
-      {"one line of 40 KiB", "GET /describe?pad=" + std::string(40 * 1024, 'b') + " HTTP/1.1\r\n\r\n"},
+      {"many short lines with the token", manyLines + "X-Token: " + preview.token() + "\r\n\r\n"},
+      {"one line of 40 KiB",
+       "GET /describe?pad=" + std::string(40 * 1024, 'b') + " HTTP/1.1\r\n\r\n"},
   };
   for (const auto& c : cases) {
     const Reply reply = Exchange(preview.port(), c.request, milliseconds(10000), true);
@@ -59,15 +61,19 @@ TEST_F(HostileClientsTest, MalformedHeadsAndBodiesAreRefusedAndClosed) {
     bool closed;
   } cases[] = {
       {"no version", "GET " + target + "\r\n" + host + "\r\n", 400, true},
-      {"folded field", "GET " + target + " HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n", 400, true},
+      {"folded field", "GET " + target + " HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n", 400,
+       true},
       // A body would be read as the next request if it were not refused.
-      {"a body", "GET " + target + " HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nGET /", 413, true},
-      {"a chunked body", "GET " + target + " HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+      {"a body", "GET " + target + " HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nGET /", 413,
+       true},
+      {"a chunked body",
+       "GET " + target + " HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        413, true},
       {"not GET", "DELETE " + target + " HTTP/1.1\r\n" + host + "\r\n", 405, false},
       // The token in the field, as the query cannot be read.
-      {"a bad escape", "GET /describe?v=%zz HTTP/1.1\r\n" + host + "X-Token: " + preview.token() + "\r\n\r\n",
-       400, false},
+      {"a bad escape",
+       "GET /describe?v=%zz HTTP/1.1\r\n" + host + "X-Token: " + preview.token() + "\r\n\r\n", 400,
+       false},
   };
   for (const auto& c : cases) {
     const Reply reply = Exchange(preview.port(), c.request, milliseconds(10000), true);
@@ -81,7 +87,8 @@ TEST_F(HostileClientsTest, AHeadThatTricklesInIsCutOff) {
   ASSERT_TRUE(preview.started());
   const int fd = Connect(preview.port());
   ASSERT_GE(fd, 0);
-  const std::string head = "GET /describe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(preview.port()) + "\r\n";
+  const std::string head =
+      "GET /describe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(preview.port()) + "\r\n";
   ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
   // A header line every 250 ms keeps any per-read timeout from firing; the
   // head's own deadline ends it. Given up after 20 s.
@@ -136,7 +143,8 @@ TEST_F(HostileClientsTest, ThePageIsAnsweredWhileManyConnectionsLinger) {
     for (int i = 0; i < 10; ++i) {
       // The page's requests, each on a connection of its own as a browser
       // opens them; every one answered within 3 s.
-      const Reply reply = Exchange(preview.port(), preview.Request("/describe"), milliseconds(3000));
+      const Reply reply =
+          Exchange(preview.port(), preview.Request("/describe"), milliseconds(3000));
       answered += reply.status == 200;
       std::this_thread::sleep_for(milliseconds(300));
     }
@@ -173,7 +181,8 @@ TEST_F(HostileClientsTest, ReadersThatStopTakePlacesAmongThePictures) {
   for (int fd : stalled) close(fd);
   int status = 0;
   for (int i = 0; i < 100 && status != 200; ++i) {
-    status = Exchange(preview.port(), preview.Request("/render?proxy=16"), milliseconds(10000)).status;
+    status =
+        Exchange(preview.port(), preview.Request("/render?proxy=16"), milliseconds(10000)).status;
     if (status != 200) std::this_thread::sleep_for(milliseconds(100));
   }
   EXPECT_EQ(status, 200);
@@ -208,7 +217,8 @@ TEST_F(HostileClientsTest, ASecondPreviewOnTheSamePortIsRefused) {
   }
   EXPECT_TRUE(ended);
   // The first keeps every request.
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Exchange(first.port(), first.Request("/describe")).status, 200);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(Exchange(first.port(), first.Request("/describe")).status, 200);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "preview_client.h"
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 
 namespace preview_test {
 namespace {
@@ -43,7 +43,8 @@ RunningPreview::RunningPreview(const std::vector<std::string>& args) {
   cli_test::WaitFor([&] {
     const std::string out = cli_test::FileBytes(command_.outPath);
     const size_t end = out.find('\n'), middle = out.find(tokenStart);
-    if (out.rfind(start, 0) != 0 || end == std::string::npos || middle == std::string::npos) return false;
+    if (out.rfind(start, 0) != 0 || end == std::string::npos || middle == std::string::npos)
+      return false;
     port_ = std::atoi(out.substr(start.size(), middle - start.size()).c_str());
     token_ = out.substr(middle + tokenStart.size(), end - middle - tokenStart.size());
     return true;
@@ -66,8 +67,8 @@ cli_test::RunResult RunningPreview::Stop() {
 
 std::string RunningPreview::Request(const std::string& target) const {
   const char joiner = target.find('?') == std::string::npos ? '?' : '&';
-  return "GET " + target + joiner + "token=" + token_ + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-         std::to_string(port_) + "\r\n\r\n";
+  return "GET " + target + joiner + "token=" + token_ +
+         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
 }
 
 int Connect(int port, milliseconds patience, int receiveBuffer, const std::string& from) {
@@ -77,7 +78,8 @@ int Connect(int port, milliseconds patience, int receiveBuffer, const std::strin
                 static_cast<suseconds_t>(patience.count() % 1000 * 1000)};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   if (!from.empty()) {
     sockaddr_in source{};
     source.sin_family = AF_INET;
@@ -114,7 +116,9 @@ Reply ReadReply(int fd, milliseconds patience, bool checkClosed) {
   const std::string lengthField = "\r\ncontent-length:";
   const size_t lengthAt = lower.find(lengthField);
   const size_t length =
-      lengthAt == std::string::npos ? 0 : std::strtoull(lower.c_str() + lengthAt + lengthField.size(), nullptr, 10);
+      lengthAt == std::string::npos
+          ? 0
+          : std::strtoull(lower.c_str() + lengthAt + lengthField.size(), nullptr, 10);
   reply.body = bytes.substr(headEnd + 4);
   while (reply.body.size() < length) {
     if (!ReadMore(fd, reply.body, end)) return reply;
@@ -134,7 +138,8 @@ Reply Exchange(int port, const std::string& request, milliseconds patience, bool
   const int fd = Connect(port, patience);
   if (fd < 0) return Reply{};
   Reply reply;
-  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+      static_cast<ssize_t>(request.size())) {
     reply = ReadReply(fd, patience, checkClosed);
   }
   close(fd);

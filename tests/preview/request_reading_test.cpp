@@ -42,15 +42,15 @@ TEST(RequestReadingTest, ReadsWellFormedHeadsAndRefusesTheRest) {
   EXPECT_FALSE(ParseRequestHead("GET / HTTP/1.0\r\n\r\n")->KeepsAlive());
 
   for (const char* malformed : {
-           "GET /\r\n\r\n",                                   // no version
-           "GET  / HTTP/1.1\r\n\r\n",                         // two spaces
-           "GET / HTTP/2.0\r\n\r\n",                          // not 1.x
-           "GET / HTTP/1.1 extra\r\n\r\n",                    // four words
-           "G(T / HTTP/1.1\r\n\r\n",                          // no method token
-           "GET / HTTP/1.1\r\nHost a\r\n\r\n",                // no colon
-           "GET / HTTP/1.1\r\nHost : a\r\n\r\n",              // space before the colon
-           "GET / HTTP/1.1\r\nX-A: 1\r\n folded\r\n\r\n",     // a continued line
-           "GET / HTTP/1.1\r\nX-A: 1\x01\r\n\r\n",            // a control character
+           "GET /\r\n\r\n",                                // no version
+           "GET  / HTTP/1.1\r\n\r\n",                      // two spaces
+           "GET / HTTP/2.0\r\n\r\n",                       // not 1.x
+           "GET / HTTP/1.1 extra\r\n\r\n",                 // four words
+           "G(T / HTTP/1.1\r\n\r\n",                       // no method token
+           "GET / HTTP/1.1\r\nHost a\r\n\r\n",             // no colon
+           "GET / HTTP/1.1\r\nHost : a\r\n\r\n",           // space before the colon
+           "GET / HTTP/1.1\r\nX-A: 1\r\n folded\r\n\r\n",  // a continued line
+           "GET / HTTP/1.1\r\nX-A: 1\x01\r\n\r\n",         // a control character
            "\r\n",
        }) {
     EXPECT_FALSE(ParseRequestHead(malformed)) << malformed;
@@ -67,7 +67,8 @@ TEST(RequestReadingTest, QuerySplitsAtTheFirstEqualsSignOnly) {
     EXPECT_EQ((*query)[i].name, expected[i].first);
     EXPECT_EQ((*query)[i].value, expected[i].second);
   }
-  EXPECT_EQ(ReadQuery("v=%ff")->front().value, "\xff");  // any byte; its use says whether it is text
+  EXPECT_EQ(ReadQuery("v=%ff")->front().value,
+            "\xff");  // any byte; its use says whether it is text
   for (const char* malformed : {"v=%", "v=%4", "v=%zz", "%g0=1"}) {
     EXPECT_FALSE(ReadQuery(malformed)) << malformed;
   }
@@ -80,12 +81,15 @@ TEST(RequestReadingTest, HostMustNameTheLoopbackAndThePort) {
     std::optional<std::string> host;
     bool ours;
   } cases[] = {
-      {"127.0.0.1:8080", true},  {"localhost:8080", true},    {"LocalHost:8080", true},
-      {"[::1]:8080", true},      {"127.0.0.1:8081", false},   {"127.0.0.1", false},
+      {"127.0.0.1:8080", true},     {"localhost:8080", true},
+      {"LocalHost:8080", true},     {"[::1]:8080", true},
+      {"127.0.0.1:8081", false},    {"127.0.0.1", false},
       {"evil.example:8080", false}, {"127.0.0.1.evil.example:8080", false},
-      {"x127.0.0.1:8080", false}, {":8080", false},           {std::nullopt, false},
+      {"x127.0.0.1:8080", false},   {":8080", false},
+      {std::nullopt, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(NamesThisServer(c.host, 8080), c.ours) << c.host.value_or("(none)");
+  for (const auto& c : cases)
+    EXPECT_EQ(NamesThisServer(c.host, 8080), c.ours) << c.host.value_or("(none)");
 }
 
 TEST(RequestReadingTest, RequestNumbersAreDigitsNotAheadOfTheClock) {
@@ -94,9 +98,11 @@ TEST(RequestReadingTest, RequestNumbersAreDigitsNotAheadOfTheClock) {
   EXPECT_EQ(ReadRequestNumber(std::to_string(nowMicros + 5), now), nowMicros + 5);
   EXPECT_EQ(ReadRequestNumber("7", now), 7);
   // A page opened a little while ago and sped up by many changes is fine.
-  EXPECT_EQ(ReadRequestNumber(std::to_string(nowMicros + 3599LL * 1000000), now), nowMicros + 3599LL * 1000000);
-  for (const std::string& refused : std::vector<std::string>{"", "-1", "+1", " 1", "1 ", "1e6", "0x10", "99999999999999999999", "12345678901234567",
-        std::to_string(nowMicros + 3601LL * 1000000)}) {
+  EXPECT_EQ(ReadRequestNumber(std::to_string(nowMicros + 3599LL * 1000000), now),
+            nowMicros + 3599LL * 1000000);
+  for (const std::string& refused : std::vector<std::string>{
+           "", "-1", "+1", " 1", "1 ", "1e6", "0x10", "99999999999999999999", "12345678901234567",
+           std::to_string(nowMicros + 3601LL * 1000000)}) {
     EXPECT_THROW(ReadRequestNumber(refused, now), UsageError) << refused;
   }
 }

@@ -16,8 +16,9 @@ using RequestValuesTest = cli_test::CliTest;
 
 std::string WithHost(const RunningPreview& preview, const std::string& target,
                      const std::optional<std::string>& host) {
-  return "GET " + target + (target.find('?') == std::string::npos ? "?" : "&") + "token=" +
-         preview.token() + " HTTP/1.1\r\n" + (host ? "Host: " + *host + "\r\n" : "") + "\r\n";
+  return "GET " + target + (target.find('?') == std::string::npos ? "?" : "&") +
+         "token=" + preview.token() + " HTTP/1.1\r\n" + (host ? "Host: " + *host + "\r\n" : "") +
+         "\r\n";
 }
 
 TEST_F(RequestValuesTest, OnlyTheLoopbackNamesWithThePortAreAnswered) {
@@ -56,7 +57,8 @@ TEST_F(RequestValuesTest, RefusedValuesThatAreNotUtf8GetTheErrorThePageShows) {
     std::vector<const char*> values;
   } cases[] = {
       {"/render", {"set=Distance%3D%ff", "set=%ff%fe%3D1", "depth=%ff", "proxy=%c3", "frame=%80"}},
-      {"/download", {"set=Distance%3D%ff", "set=%ff%fe%3D1", "depth=%ff", "proxy=%c3", "frame=%80"}},
+      {"/download",
+       {"set=Distance%3D%ff", "set=%ff%fe%3D1", "depth=%ff", "proxy=%c3", "frame=%80"}},
       // The input's picture takes no parameter values.
       {"/source", {"depth=%ff", "proxy=%c3", "frame=%80"}},
   };
@@ -78,19 +80,23 @@ TEST_F(RequestValuesTest, ARequestNumberFarAheadCannotBlockLaterOnes) {
   ASSERT_TRUE(preview.started());
   for (const char* poisoned : {"99999999999999999999", "9223372036854775807", "9007199254740991",
                                "-1", "1e30", "12abc", ""}) {
-    const Reply reply = Exchange(preview.port(), preview.Request(std::string("/render?proxy=8&seq=") + poisoned));
+    const Reply reply =
+        Exchange(preview.port(), preview.Request(std::string("/render?proxy=8&seq=") + poisoned));
     EXPECT_EQ(reply.status, 400) << poisoned;
     EXPECT_NE(reply.body.find("seq"), std::string::npos) << reply.body;
   }
   // A page opened now numbers from now, and is rendered.
   const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
   const Reply reply =
       Exchange(preview.port(), preview.Request("/render?proxy=8&seq=" + std::to_string(now)));
   EXPECT_EQ(reply.status, 200) << reply.body;
   // An older number than the newest is still overtaken.
-  EXPECT_EQ(Exchange(preview.port(), preview.Request("/render?proxy=8&seq=" + std::to_string(now - 1))).status,
-            409);
+  EXPECT_EQ(
+      Exchange(preview.port(), preview.Request("/render?proxy=8&seq=" + std::to_string(now - 1)))
+          .status,
+      409);
 }
 
 TEST_F(RequestValuesTest, AnEqualsSignInASetValueIsPartOfTheValue) {
@@ -98,7 +104,8 @@ TEST_F(RequestValuesTest, AnEqualsSignInASetValueIsPartOfTheValue) {
   ASSERT_TRUE(preview.started());
   const Reply plain = Exchange(preview.port(), preview.Request("/render?proxy=4"));
   const Reply raw = Exchange(preview.port(), preview.Request("/render?proxy=4&set=Distance=40"));
-  const Reply escaped = Exchange(preview.port(), preview.Request("/render?proxy=4&set=Distance%3D40"));
+  const Reply escaped =
+      Exchange(preview.port(), preview.Request("/render?proxy=4&set=Distance%3D40"));
   ASSERT_EQ(plain.status, 200);
   ASSERT_EQ(raw.status, 200) << raw.body;
   ASSERT_EQ(escaped.status, 200);
@@ -115,11 +122,14 @@ TEST_F(RequestValuesTest, AStillIsReadOnceWhateverFrameIsAsked) {
   // Gone from the disk, so a read now would fail.
   ASSERT_EQ(std::remove(Path("still.png").c_str()), 0);
   for (const char* frame : {"1", "7", "2000000"}) {
-    const Reply source = Exchange(preview.port(), preview.Request(std::string("/source?frame=") + frame));
+    const Reply source =
+        Exchange(preview.port(), preview.Request(std::string("/source?frame=") + frame));
     EXPECT_EQ(source.status, 200) << frame << ": " << source.body;
     EXPECT_EQ(source.body, first.body) << frame;
-    EXPECT_EQ(Exchange(preview.port(), preview.Request(std::string("/render?proxy=2&frame=") + frame)).status,
-              200)
+    EXPECT_EQ(
+        Exchange(preview.port(), preview.Request(std::string("/render?proxy=2&frame=") + frame))
+            .status,
+        200)
         << frame;
   }
 }
@@ -129,8 +139,10 @@ TEST_F(RequestValuesTest, AnInputPathThatIsNotUtf8IsRefusedAtStart) {
   cli_test::WriteImage(path, cli_test::MakeInput(8, 8, 4, OIIO::TypeDesc::UINT8));
   const cli_test::RunResult result = Run({"preview", path});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "prismdrifter: the preview shows its input's path on the page, which takes UTF-8 "
-                        "text only; '" + path + "' is not (link it under a UTF-8 name)\n");
+  EXPECT_EQ(result.err,
+            "prismdrifter: the preview shows its input's path on the page, which takes UTF-8 "
+            "text only; '" +
+                path + "' is not (link it under a UTF-8 name)\n");
   EXPECT_EQ(result.out, "");
 }
 

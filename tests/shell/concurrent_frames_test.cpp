@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/param_table.h"
 #include "host_runtime/host.h"
+#include "shell/param_table.h"
 
 namespace {
 

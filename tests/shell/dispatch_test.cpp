@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/effect_identity.h"
 #include "host_runtime/host.h"
+#include "shell/effect_identity.h"
 
 extern "C" PF_Err PluginDataEntryFunction2(PF_PluginDataPtr, PF_PluginDataCB2, SPBasicSuite*,
                                            const char*, const char*);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands.h"
 #include "host_runtime/host.h"
+#include "shell/commands.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/param_table.h"
 #include "host_runtime/host.h"
+#include "shell/param_table.h"
 
 namespace {
 
@@ -124,7 +124,8 @@ TEST(Render, ARegionIsTheSameCropOfTheWholeRender) {
   const Frame frame = LayerFrame();
   const ParamValues values = Values(*host, frame);
   auto layer = Layer(Depth::k16);
-  host_runtime::SmartResult whole = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
+  host_runtime::SmartResult whole =
+      host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
   ASSERT_TRUE(whole.rendered);
   for (const PF_LRect& region :
        {PF_LRect{-20, 7, 5, 9}, PF_LRect{3, 2, 11, 6}, PF_LRect{4, -3, 40, 30}}) {
@@ -215,7 +216,8 @@ TEST(SmartRender, FailuresGiveEverythingBackAsTheHostExpects) {
     auto layer = Layer(Depth::k16);
     host->settings.outputFill = marker;
     c.fault(host->faults);
-    host_runtime::SmartResult result = host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
+    host_runtime::SmartResult result =
+        host->RenderSmart(frame, values, *layer, kWholeLayer, Depth::k16);
     EXPECT_EQ(result.renderErr, c.returned);
     EXPECT_EQ(CountCalls(*host, "checkin_param"), c.paramCheckins);
     EXPECT_EQ(CountCalls(*host, "checkin_layer_pixels"), c.layerCheckedIn ? 1 : 0);

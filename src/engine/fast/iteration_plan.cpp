@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/channel_sampler.h"
-#include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/lane_roads.h"
+#include "engine/fast/own_colour_compositor.h"
 #include "engine/tap_location.h"
 
 namespace {

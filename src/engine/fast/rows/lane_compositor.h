@@ -78,8 +78,8 @@ __attribute__((always_inline)) inline void CompositeMixedLanes(
 // the hue mix; returns where the groups ended.
 template <int kLanes, bool kNegative, class Pixel>
 __attribute__((always_inline)) inline int64_t CompositeMixedRun(const double (&hueMix)[27],
-                                                                const RunSums& sums,
-                                                                int64_t count, Pixel* pixels) {
+                                                                const RunSums& sums, int64_t count,
+                                                                Pixel* pixels) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   HueMixLanes<kLanes> hue;
   MakeHueMixLanes(hueMix, hue);

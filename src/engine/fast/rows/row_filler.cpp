@@ -6,18 +6,18 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/fast/planned_pixel.h"
 #include "engine/fast/kernels/x86_avx2/gathered_taps.h"
+#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
 #include "engine/fast/kernels/x86_avx512/gathered_taps.h"
+#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/planned_pixel.h"
 #include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/shifted_lanes.h"
-#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
 #include "engine/fast/rows/word_taps.h"
-#include "engine/fast/kernels/x86_roads.h"
 
 namespace {
 
@@ -213,8 +213,7 @@ __attribute__((always_inline)) inline int64_t SampleLanes(
       continue;
     }
     for (int s = 0; s < kSums; ++s) {
-      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][i], &colour[s],
-                  sizeof(Doubles));
+      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][i], &colour[s], sizeof(Doubles));
     }
     std::memcpy(&sums.alpha[k][i], &alpha, sizeof alpha);
   }
@@ -264,8 +263,7 @@ __attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel*
     ShiftedTapValues<kLanes, Pixel, kComponent>(first + i, wa, component);
     for (int s = 0; s < kSums; ++s) {
       const Doubles colour = zero + wa * component[s];
-      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][at + i], &colour,
-                  sizeof colour);
+      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][at + i], &colour, sizeof colour);
     }
     const Doubles alpha = zero + wa;
     std::memcpy(&sums.alpha[k][at + i], &alpha, sizeof alpha);
@@ -277,18 +275,16 @@ __attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel*
 // The same on four lanes; only called where the processor has AVX2 and FMA.
 template <class Pixel, int kComponent>
 __attribute__((target("avx2,fma"))) int64_t SampleShiftedLaneSumsWide(const Pixel* first,
-                                                                      int64_t count,
-                                                                      RunSums& sums, int k,
-                                                                      int64_t at) {
+                                                                      int64_t count, RunSums& sums,
+                                                                      int k, int64_t at) {
   return SampleShiftedLaneSums<4, Pixel, kComponent>(first, count, sums, k, at);
 }
 
 // The same on eight lanes; only called where the processor has AVX-512F.
 template <class Pixel, int kComponent>
 __attribute__((target("avx512f"))) int64_t SampleShiftedLaneSumsWidest(const Pixel* first,
-                                                                       int64_t count,
-                                                                       RunSums& sums, int k,
-                                                                       int64_t at) {
+                                                                       int64_t count, RunSums& sums,
+                                                                       int k, int64_t at) {
   return SampleShiftedLaneSums<8, Pixel, kComponent>(first, count, sums, k, at);
 }
 #endif  // PRISMDRIFTER_X86_ROADS
@@ -395,8 +391,8 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
 #if PRISMDRIFTER_X86_ROADS
     constexpr bool kGathers = kComponent != kAllComponents;
     if (kGathers && plan.vectorLanes == 8 && plan.gatherTaps) {
-      i = SampleLanesWidest<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside,
-                                                         tapAt, direct, samplePixel, sums, k);
+      i = SampleLanesWidest<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside, tapAt,
+                                                         direct, samplePixel, sums, k);
     } else if (plan.vectorLanes == 8) {
       i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
                                                       direct, samplePixel, sums, k);

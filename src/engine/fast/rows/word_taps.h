@@ -165,8 +165,8 @@ __attribute__((always_inline)) inline void WeighFloatPixelTaps(
       if constexpr (kLanes == 4) {
         floats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c);
       } else {
-        floats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c,
-                                         24 + c, 28 + c);
+        floats = __builtin_shufflevector(low, high, c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c, 24 + c,
+                                         28 + c);
       }
       out = __builtin_convertvector(floats, Doubles);
     };
