@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/lane_roads.h"
 #include "engine/fast/rows/word_taps.h"
 #include "same_bits.h"
 
@@ -40,12 +41,11 @@ void ExpectEveryByteDivided(const Quotients& quotientsOf) {
 }
 
 TEST(ByteQuotientTest, EveryByteIsTheDivisionsQuotientOnEachWidth) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+  if (!ProcessorHasLanes(4)) {
     GTEST_SKIP() << "the processor has no AVX2 with FMA";
   }
   ExpectEveryByteDivided<4>(QuotientsOfFour);
-  if (__builtin_cpu_supports("avx512f")) ExpectEveryByteDivided<8>(QuotientsOfEight);
+  if (ProcessorHasLanes(8)) ExpectEveryByteDivided<8>(QuotientsOfEight);
 }
 
 }  // namespace

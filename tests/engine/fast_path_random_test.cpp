@@ -403,7 +403,7 @@ __attribute__((target("avx512f"))) bool WidestLanesInside(const AffineRow& row, 
 TEST(FastPathRandom, LanesInsideTestIsTheColumnTest) {
   Random random(5);
 #if PRISMDRIFTER_X86_ROADS
-  const bool wide = __builtin_cpu_supports("avx2"), widest = __builtin_cpu_supports("avx512f");
+  const bool wide = ProcessorHasLanes(4), widest = ProcessorHasLanes(8);
 #endif
   for (int n = 0; n < 20000; ++n) {
     const AffineRow row = RandomAffineRow(random);
@@ -460,7 +460,7 @@ template <class Pixel>
 void CompareLaneCompositor() {
   Random random(41 + sizeof(Pixel));
 #if PRISMDRIFTER_X86_ROADS
-  const int widest = __builtin_cpu_supports("avx512f") ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+  const int widest = ProcessorHasLanes(8) ? 8 : ProcessorHasLanes(4) ? 4 : 2;
 #else
   const int widest = 2;
 #endif

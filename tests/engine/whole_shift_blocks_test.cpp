@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/lane_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/shifted_lanes.h"
@@ -114,11 +115,10 @@ template <class Pixel>
 void ExpectEveryWidthMatches() {
   ExpectLanesMatch<Pixel, 2>(CompositeTwo<Pixel>, "two");
 #if PRISMDRIFTER_X86_ROADS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  if (ProcessorHasLanes(4)) {
     ExpectLanesMatch<Pixel, 4>(CompositeFour<Pixel>, "four");
   }
-  if (__builtin_cpu_supports("avx512f")) ExpectLanesMatch<Pixel, 8>(CompositeEight<Pixel>, "eight");
+  if (ProcessorHasLanes(8)) ExpectLanesMatch<Pixel, 8>(CompositeEight<Pixel>, "eight");
 #endif
 }
 

@@ -57,6 +57,13 @@ LaneRoad ChosenLaneRoad() {
   return {2, false};
 }
 
+bool ProcessorHasLanes(int lanes) {
+  for (const InstructionSet& set : kInstructionSets) {
+    if (set.lanes == lanes && set.present()) return true;
+  }
+  return false;
+}
+
 std::vector<LaneRoad> LaneRoadsOfThisProcessor() {
   std::vector<LaneRoad> roads;
   for (const InstructionSet& set : kInstructionSets) {

@@ -19,3 +19,7 @@ LaneRoad ChosenLaneRoad();
 // has, with and without gathers where that set has them; the random tests
 // try each.
 std::vector<LaneRoad> LaneRoadsOfThisProcessor();
+
+// Whether this processor has an instruction set of `lanes` lanes: the
+// lane-width tests of the compositors and quotients ask it.
+bool ProcessorHasLanes(int lanes);
