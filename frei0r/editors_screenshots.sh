@@ -8,7 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-filters=$root/build/bin/frei0r:/usr/lib/x86_64-linux-gnu/frei0r-1
+# Only this filter's folder: the editors start sooner without probing the
+# stock filters (Debian's are in /usr/lib/frei0r-1).
+filters=$root/build/bin/frei0r
 scratch=$(mktemp -d /tmp/prismdrifter-screens-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home"

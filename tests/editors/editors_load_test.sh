@@ -8,7 +8,6 @@
 set -uo pipefail
 source_dir=$1
 filter_dir=$2
-stock_filters=/usr/lib/x86_64-linux-gnu/frei0r-1
 for program in kdenlive shotcut xvfb-run dbus-run-session; do
   command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
 done
@@ -45,7 +44,7 @@ run_until() {
 # a prefix of links to Debian's files, a copy of the program, the folder.
 prefix=$scratch/shotcut
 bash "$source_dir/frei0r/shotcut/local_prefix.sh" "$prefix"
-HOME=$scratch/home FREI0R_PATH=$filter_dir:$stock_filters \
+HOME=$scratch/home FREI0R_PATH=$filter_dir \
   run_until "$scratch/shotcut.log" 'added filter "Prismdrifter"' "$prefix/bin/shotcut" --noupgrade
 if ! grep -q 'added filter "Prismdrifter"' "$scratch/shotcut.log"; then
   echo "shotcut did not list the filter:"; grep -i -E 'prismdrifter|error' "$scratch/shotcut.log" | head
