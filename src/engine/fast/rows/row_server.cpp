@@ -98,6 +98,23 @@ __attribute__((always_inline)) inline bool ServeKept(const RowSlot<Pixel>& slot,
   return true;
 }
 
+// The short road of the other threads: their home slot or one of the three
+// after it (where homes met: with 15 threads in 64 slots two or three most
+// often do), entered by a tail call.
+template <class Pixel>
+__attribute__((noinline)) PF_Err ServeFromHome(RowServer<Pixel>& server, ThreadKey self, A_long x,
+                                               A_long y, Pixel& out) {
+  const size_t home = HomeSlot(self);
+  for (size_t n = 0; n < 4; ++n) {
+    const RowSlot<Pixel>& slot = server.slots[(home + n) % kRowSlots];
+    if (slot.owner.load(std::memory_order_relaxed) == self) {
+      if (ServeKept(slot, x, y, out)) return PF_Err_NONE;
+      break;
+    }
+  }
+  return ServeSlowly(server, x, y, out);
+}
+
 }  // namespace
 
 template <class Pixel>
@@ -105,23 +122,14 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel*
   if (!refcon) return PF_Err_NONE;
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
   // The short road: the calling thread holds the first slot (one thread,
-  // or the first of several), its home slot or the one after (where two
-  // threads' homes met: with 15 threads in 64 slots they most often do),
-  // and keeps the pixel. The first slot's test written out on its own, so
-  // that its fields sit at fixed offsets.
+  // or the first of several) and keeps the pixel; the first slot's fields
+  // at fixed offsets, and nothing else on the road (the other threads' test
+  // kept out of it cost a render on one thread 8 % at the defaults).
   const ThreadKey self = ThisThreadKey();
-  if (server.slots[0].owner.load(std::memory_order_relaxed) == self) {
-    if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
-  } else {
-    const size_t home = HomeSlot(self);
-    for (const size_t n : {home, (home + 1) % kRowSlots}) {
-      const RowSlot<Pixel>& slot = server.slots[n];
-      if (slot.owner.load(std::memory_order_relaxed) == self) {
-        if (ServeKept(slot, x, y, *out)) return PF_Err_NONE;
-        break;
-      }
-    }
+  if (server.slots[0].owner.load(std::memory_order_relaxed) != self) {
+    return ServeFromHome(server, self, x, y, *out);
   }
+  if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
   return ServeSlowly(server, x, y, *out);
 }
 
