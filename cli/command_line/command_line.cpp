@@ -278,7 +278,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     PreviewOptions& options = line.preview;
     if (preview->get_option("input")->count() == 0) options.input.reset();
     if (portOption->count() > 0) options.port = ParsePort(port);
-    if (previewFramesOption->count() > 0) options.frames = ParseFrames(previewFrames);
+    if (previewFramesOption->count() > 0) {
+      options.frames = ParseFrames(previewFrames);
+      // The page's frame slider offers every frame from A to B.
+      if (options.frames->step != 1) {
+        throw UsageError(
+            "--frames takes N or A-B for preview, whose slider offers every frame "
+            "between, not '" +
+            previewFrames + "'");
+      }
+    }
     if (previewFpsOption->count() > 0) options.rate = ParseFrameRate(previewFps);
     if (previewThreadsOption->count() > 0) options.threads = ParseThreads(previewThreads);
     if (previewMaxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(previewMaxPixels);

@@ -99,6 +99,9 @@ TEST_F(ConventionsTest, EachConventionAsARow) {
       {"preview of a sequence without frames", {"preview", "@in.%04d.png"}, 2, "",
        "prismdrifter: input .*/in.%04d.png names a frame sequence; --frames says which frames the "
        "page offers\n"},
+      {"preview frames with a step", {"preview", "@in.%04d.png", "--frames", "1-9:2"}, 2, "",
+       "prismdrifter: --frames takes N or A-B for preview, whose slider offers every frame "
+       "between, not '1-9:2'\n"},
       {"quiet and verbose", {"render", "@in.png", "-o", "@out.png", "-q", "-v"}, 2, "",
        "prismdrifter: -q/--quiet and -v/--verbose cannot go together; choose one\n"},
       {"verbose: phase times", {"render", "@in.png", "-o", "@out.png", "-v"}, 0, "",
