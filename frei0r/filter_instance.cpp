@@ -1,6 +1,5 @@
 #include "filter_instance.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +17,6 @@ using host_runtime::World;
 
 // Frames up to this many pixels a side; the module's rectangles are 32-bit.
 constexpr unsigned kLargestSide = 1u << 16;
-constexpr long kMostThreads = 256;
 
 void Warn(FilterInstance& instance, bool FilterInstance::*flag, const std::string& message) {
   std::lock_guard<std::mutex> lock(instance.mutex);
@@ -117,22 +115,6 @@ A_long HostTime(double seconds) {
   if (ticks <= kLowest) return std::numeric_limits<A_long>::min();
   if (ticks >= kHighest) return std::numeric_limits<A_long>::max();
   return static_cast<A_long>(std::llround(ticks));
-}
-
-int ThreadsFromEnvironment() {
-  const char* text = std::getenv(kThreadsVariable);
-  if (!text || !*text) return 0;
-  char* end = nullptr;
-  errno = 0;
-  const long threads = std::strtol(text, &end, 10);
-  if (errno == 0 && *end == '\0' && threads >= 0 && threads <= kMostThreads) {
-    return static_cast<int>(threads);
-  }
-  std::fprintf(stderr,
-               "prismdrifter (frei0r): %s=%s is not a thread count: use a whole number from 0 "
-               "(as many as pay) to %ld; rendering on as many as pay\n",
-               kThreadsVariable, text, kMostThreads);
-  return 0;
 }
 
 std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,

@@ -20,10 +20,6 @@ namespace prismdrifter_frei0r {
 // The host time the effect sees: ticks of 1/1000 s.
 constexpr A_u_long kTimeScale = 1000;
 
-// Names the environment variable that sets how many threads one instance
-// renders a frame on; frei0r hosts give no thread count of their own.
-constexpr char kThreadsVariable[] = "PRISMDRIFTER_THREADS";
-
 struct FilterInstance {
   A_long width = 0;
   A_long height = 0;
@@ -51,11 +47,6 @@ struct FilterInstance {
 // the module cannot be loaded or set up (with one line on stderr).
 std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
                                              const std::string& modulePath, int threads = 0);
-
-// The thread count kThreadsVariable asks for: 0 (as many as pay) when it is
-// unset or empty; a whole number from 0 to 256 otherwise. Anything else gives
-// 0 and one line on stderr.
-int ThreadsFromEnvironment();
 
 // Host time in ticks of kTimeScale from the frei0r host's time in seconds:
 // rounded to the nearest tick, the ends of the range beyond it, 0 for NaN.

@@ -7,6 +7,7 @@ extern "C" {
 
 #include "controls.h"
 #include "filter_instance.h"
+#include "host_runtime/thread_setting.h"
 #include "module_location.h"
 #include "row_layout.h"
 
@@ -56,8 +57,9 @@ void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   try {
-    return prismdrifter_frei0r::MakeInstance(width, height, prismdrifter_frei0r::EffectModulePath(),
-                                             prismdrifter_frei0r::ThreadsFromEnvironment())
+    return prismdrifter_frei0r::MakeInstance(
+               width, height, prismdrifter_frei0r::EffectModulePath(),
+               host_runtime::ThreadsFromEnvironment("prismdrifter (frei0r)"))
         .release();
   } catch (...) {
     return nullptr;

@@ -2,35 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "host_runtime/thread_setting.h"
+
 namespace prismdrifter_ofx {
-namespace {
-
-constexpr long kMostThreads = 256;
-
-// OpenFX gives a plug-in no thread count of its own; the variable the frei0r
-// filter reads sets it here too.
-int ThreadsFromEnvironment() {
-  const char* text = std::getenv(kThreadsVariable);
-  if (!text || !*text) return 0;
-  char* end = nullptr;
-  errno = 0;
-  const long threads = std::strtol(text, &end, 10);
-  if (errno == 0 && *end == '\0' && threads >= 0 && threads <= kMostThreads) {
-    return static_cast<int>(threads);
-  }
-  std::fprintf(stderr,
-               "prismdrifter (OpenFX): %s=%s is not a thread count: use a whole number from 0 "
-               "(as many as pay) to %ld; rendering on as many as pay\n",
-               kThreadsVariable, text, kMostThreads);
-  return 0;
-}
-
-}  // namespace
 
 std::string EffectModulePath() {
   Dl_info info{};
@@ -53,7 +29,7 @@ std::shared_ptr<LoadedEffect> LoadEffect(const std::string& modulePath, std::str
   }
   host_runtime::Host& host = *effect->host;
   host.settings.keepCallLog = false;  // a host renders for hours
-  host.settings.threads = ThreadsFromEnvironment();
+  host.settings.threads = host_runtime::ThreadsFromEnvironment("prismdrifter (OpenFX)");
   const host_runtime::Registration& registration = host.registration();
   PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;
   PF_OutData out{};

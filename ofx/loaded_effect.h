@@ -13,10 +13,6 @@
 
 namespace prismdrifter_ofx {
 
-// Names the environment variable that sets how many threads a render takes
-// (unset or 0: as many as pay at the frame's size).
-constexpr char kThreadsVariable[] = "PRISMDRIFTER_THREADS";
-
 struct LoadedEffect {
   std::unique_ptr<host_runtime::Host> host;  // renders of many frames may run on it at once
   std::vector<Control> controls;

@@ -1,0 +1,15 @@
+// The thread count a user sets in the environment, for host programs that
+// give the effect no thread count of their own (frei0r and OpenFX hosts).
+#pragma once
+
+namespace host_runtime {
+
+constexpr char kThreadsVariable[] = "PRISMDRIFTER_THREADS";
+constexpr long kMostThreads = 256;
+
+// What kThreadsVariable asks for: 0 (as many as pay) when it is unset or
+// empty; a whole number from 0 to kMostThreads otherwise. Anything else gives
+// 0 and one line on stderr that starts with `who`.
+int ThreadsFromEnvironment(const char* who);
+
+}  // namespace host_runtime
