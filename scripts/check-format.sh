@@ -3,6 +3,11 @@
 # clang-format 14); with --fix, formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Without the tool every file would look formatted: say so and fail instead.
+command -v clang-format >/dev/null || {
+  echo "check-format: clang-format is not installed (bash scripts/install-deps.sh installs it)"
+  exit 1
+}
 
 files=()
 while IFS= read -r -d '' file; do files+=("$file"); done \
