@@ -20,7 +20,9 @@ template <int kLanes, class Pixel>
 __attribute__((always_inline)) inline void StoreLanePixels(
     const typename LaneVectors<kLanes>::Doubles (&values)[4], Pixel* out) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+  // Floating components lane by lane: float pixels, and the tests' pixel
+  // of doubles that keeps what the compositor formed before rounding.
+  if constexpr (std::is_floating_point_v<decltype(Pixel::alpha)>) {
     for (int lane = 0; lane < kLanes; ++lane) {
       PixelTraits<Pixel>::Store(values[0][lane], values[1][lane], values[2][lane], values[3][lane],
                                 out[lane]);
