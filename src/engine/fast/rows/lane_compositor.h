@@ -64,14 +64,8 @@ __attribute__((always_inline)) inline void CompositeMixedLanes(
     }
     mixed[i] = (p[0] + p[1]) + p[2];
     if constexpr (kNegative) mixed[i] = A - mixed[i];
-    mixed[i] /= A;
   }
-  // An empty pixel stores zeros, whatever its division gave.
-  const auto empty = A <= kEmptyAlpha;
-  const Doubles zero = {};
-  const Doubles values[4] = {empty ? zero : A, empty ? zero : mixed[0], empty ? zero : mixed[1],
-                             empty ? zero : mixed[2]};
-  StoreLanePixels<kLanes>(values, out);
+  StoreUnpremultipliedLanes<kLanes>(A, mixed, out);
 }
 
 // Pixels [0, end) of a run, kLanes at a time, from every colour sum with

@@ -52,6 +52,53 @@ __attribute__((always_inline)) inline void StoreLanePixels(
   }
 }
 
+// Whether every lane of a comparison's result is set: halves ANDed
+// together down to one lane, where testing lane after lane made a chain
+// of extractions.
+template <int kLanes>
+__attribute__((always_inline)) inline bool EveryLaneSet(
+    const typename LaneVectors<kLanes>::Words& lanes) {
+  if constexpr (kLanes == 2) {
+    return (lanes[0] & lanes[1]) != 0;
+  } else {
+    using Half = typename LaneVectors<kLanes / 2>::Words;
+    Half low, high;
+    if constexpr (kLanes == 8) {
+      low = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+      high = __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7);
+    } else {
+      low = __builtin_shufflevector(lanes, lanes, 0, 1);
+      high = __builtin_shufflevector(lanes, lanes, 2, 3);
+    }
+    return EveryLaneSet<kLanes / 2>(low & high);
+  }
+}
+
+// The lanes' pixels from their largest alpha A and mixed colours, each
+// colour divided by A (un-premultiplied) as the compositor divides it; an
+// empty pixel stores zeros. Where A is exactly 1 in every lane, as under
+// opaque sources, the divisions are left out: a division by exactly 1
+// gives back the dividend bit for bit (signed zeros, infinities and NaN
+// too), and no such lane is empty.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void StoreUnpremultipliedLanes(
+    const typename LaneVectors<kLanes>::Doubles& A,
+    typename LaneVectors<kLanes>::Doubles (&mixed)[3], Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+  if (EveryLaneSet<kLanes>((Words)(A == 1.0))) {
+    const Doubles values[4] = {A, mixed[0], mixed[1], mixed[2]};
+    StoreLanePixels<kLanes>(values, out);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) mixed[k] /= A;
+  const auto empty = A <= kEmptyAlpha;
+  const Doubles zero = {};
+  const Doubles values[4] = {empty ? zero : A, empty ? zero : mixed[0], empty ? zero : mixed[1],
+                             empty ? zero : mixed[2]};
+  StoreLanePixels<kLanes>(values, out);
+}
+
 // Pixels out[0] .. out[kLanes - 1] from each channel k's own colour sum
 // colour[k] and alpha alpha[k], composited as CompositeOwnColours
 // composites them.
@@ -76,14 +123,5 @@ __attribute__((always_inline)) inline void CompositeOwnLanes(
   for (int k = 0; k < 3; ++k) {
     mixed[k] = negativeLanes ? A - (alpha[k] - colour[k]) : colour[k];
   }
-  // Every lane divides: a division by exactly 1, which the compositor
-  // skips, gives back the dividend bit for bit. (A branch that skipped the
-  // divisions where every lane is opaque went wrong as above.)
-  for (int k = 0; k < 3; ++k) mixed[k] /= A;
-  // An empty pixel stores zeros, whatever its division gave.
-  const auto empty = A <= kEmptyAlpha;
-  const Doubles zero = {};
-  const Doubles values[4] = {empty ? zero : A, empty ? zero : mixed[0], empty ? zero : mixed[1],
-                             empty ? zero : mixed[2]};
-  StoreLanePixels<kLanes>(values, out);
+  StoreUnpremultipliedLanes<kLanes>(A, mixed, out);
 }
