@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "array_out.h"
 #include "common/errors.h"
 #include "effect_state.h"
+#include "interruptible_call.h"
 #include "module/describe_output.h"
 #include "module_location.h"
 #include "parameter_doc.h"
@@ -40,7 +42,8 @@ std::vector<prismdrifter::ParamSetting> ConstantSettings(const py::kwargs& param
 
 // The render of the command for a file of these samples with these settings:
 // the same depth, layer, frame, stored values and keys, path and region. The
-// interpreter lock is released while the module is set up and renders.
+// module is set up and renders on a thread of its own, without the
+// interpreter lock; Ctrl-C aborts the render and raises KeyboardInterrupt.
 py::array RenderArray(EffectState& state, const std::vector<prismdrifter::ParamSetting>& settings,
                       bool anyKeys, const py::array& image, const RenderChoices& choices) {
   const ArrayView view = ViewOf(image);
@@ -52,12 +55,19 @@ py::array RenderArray(EffectState& state, const std::vector<prismdrifter::ParamS
   const prismdrifter::RenderOptions& options = choices.options;
   const Depth depth = options.depth ? static_cast<Depth>(*options.depth) : OwnDepth(view.type);
   const SampleType outputType = options.depth ? TypeOfDepth(depth) : view.type;
-  std::unique_ptr<host_runtime::World> rendered;
-  int channels = 0;
-  {
-    py::gil_scoped_release unlocked;
+  struct Rendered {
+    std::unique_ptr<host_runtime::World> world;
+    int channels = 0;
+  };
+  auto render = [&](std::shared_ptr<std::atomic<bool>> abortRequest) {
     HeldModule held(state);
     host_runtime::Host& host = *held.setup().host;
+    // The module goes back to be used again: without this render's request.
+    struct AbortRequestScope {
+      host_runtime::Host& host;
+      ~AbortRequestScope() { host.settings.abortRequest.reset(); }
+    } scope{host};
+    host.settings.abortRequest = std::move(abortRequest);
     prismdrifter::LayerToRender prepared =
         prismdrifter::PrepareLayer(ToWorld(view, depth), options);
     host_runtime::Frame frame = prepared.frame;
@@ -74,12 +84,15 @@ py::array RenderArray(EffectState& state, const std::vector<prismdrifter::ParamS
     const prismdrifter::FrameParams params =
         prismdrifter::ResolveParams(host, settings, frame, choices.rate);
     host.settings.threads = options.threads;
-    rendered = prismdrifter::RenderLayer(host, frame, params.values, *prepared.layer, options,
-                                         params.keys);
+    Rendered rendered;
+    rendered.world = prismdrifter::RenderLayer(host, frame, params.values, *prepared.layer, options,
+                                               params.keys);
     prepared.layer.reset();
-    channels = OutputChannels(*rendered, view.channels);
-  }
-  return ToArray(*rendered, outputType, channels);
+    rendered.channels = OutputChannels(*rendered.world, view.channels);
+    return rendered;
+  };
+  const Rendered rendered = CallInterruptibly(render);
+  return ToArray(*rendered.world, outputType, rendered.channels);
 }
 
 // What Python sees of an Effect.

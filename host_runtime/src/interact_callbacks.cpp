@@ -1,6 +1,7 @@
 // The interact callbacks of in_data->inter: adding parameters at setup,
 // checking parameter values out (animated ones at the time asked) and in at
 // render time.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -116,7 +117,10 @@ PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
 }
 
 PF_Err Abort(PF_ProgPtr effect_ref) {
-  return FindContext(effect_ref) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+  const CommandContext* context = FindContext(effect_ref);
+  if (!context) return PF_Err_BAD_CALLBACK_PARAM;
+  const std::atomic<bool>* request = context->state.host.settings.abortRequest.get();
+  return request && request->load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
 }
 
 PF_Err Progress(PF_ProgPtr effect_ref, A_long current, A_long total) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +118,10 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
 
   // Checked once per row; pixels run without any shared write.
   std::atomic<bool> stop{false};
+  // Read once: the embedder may set the flag, not swap it, while this runs.
+  const std::shared_ptr<const std::atomic<bool>> abortRequest =
+      settings ? settings->abortRequest : nullptr;
+  std::atomic<bool> aborted{false};
   std::mutex resultMutex;
   PF_Err firstErr = PF_Err_NONE;
   std::exception_ptr thrown;
@@ -136,6 +141,11 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     try {
       for (A_long y = firstRow; y < endRow; ++y) {
         if (stop.load(std::memory_order_relaxed)) return;
+        if (abortRequest && abortRequest->load(std::memory_order_relaxed)) {
+          aborted = true;
+          stop = true;
+          return;
+        }
         Pixel* out = RowOf<Pixel>(dst, y);
         Pixel* in = src ? RowOf<Pixel>(src, y) : out;
         for (A_long x = rect.left; x < rect.right; ++x) {
@@ -184,6 +194,7 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     report(rows);
   }
   if (thrown) std::rethrow_exception(thrown);
+  if (firstErr == PF_Err_NONE && aborted.load()) return PF_Interrupt_CANCEL;
   return firstErr;
 }
 

@@ -75,6 +75,10 @@ struct Settings {
   // grows with every frame, so a host that renders for hours (a video filter,
   // a frame range) turns it off; fault plans count calls either way.
   bool keepCallLog = true;
+  // Set (from any thread) to stop the render under way, as a user's abort
+  // would: the abort callback answers PF_Interrupt_CANCEL from then on, and
+  // an iteration stops at its next row and returns that code. Unset: never.
+  std::shared_ptr<const std::atomic<bool>> abortRequest;
 };
 
 // How many threads an iteration of rows x width pixels runs on, of `cores`:
