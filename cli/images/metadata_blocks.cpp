@@ -359,6 +359,41 @@ MetadataBlocks TiffBlocks(std::string_view bytes) {
   return blocks;
 }
 
+// Appends `data` at an even offset (as TIFF's offsets are); the value field
+// of an entry that points there.
+std::string AppendTiffValue(std::string& bytes, const std::string& data, bool little) {
+  if (bytes.size() % 2) bytes.push_back('\0');
+  std::string valueField;
+  PutTiffNumber(valueField, static_cast<uint32_t>(bytes.size()), 4, little);
+  bytes += data;
+  return valueField;
+}
+
+// Appends a directory of `entries` (values in place or already in `bytes`)
+// at an even offset, followed by `next`; where it starts.
+uint32_t AppendTiffDirectory(std::string& bytes, const std::vector<TiffEntry>& entries,
+                             uint32_t next, bool little) {
+  if (bytes.size() % 2) bytes.push_back('\0');
+  const auto directory = static_cast<uint32_t>(bytes.size());
+  PutTiffNumber(bytes, static_cast<uint32_t>(entries.size()), 2, little);
+  for (const TiffEntry& entry : entries) {
+    PutTiffNumber(bytes, entry.tag, 2, little);
+    PutTiffNumber(bytes, entry.type, 2, little);
+    PutTiffNumber(bytes, entry.count, 4, little);
+    bytes += entry.valueField;
+  }
+  PutTiffNumber(bytes, next, 4, little);
+  return directory;
+}
+
+// `entry` in place of any other of its tag.
+void ReplaceTiffEntry(std::vector<TiffEntry>& entries, const TiffEntry& entry) {
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const TiffEntry& e) { return e.tag == entry.tag; }),
+                entries.end());
+  entries.push_back(entry);
+}
+
 // Copies the GPS directory of `exif` (an EXIF block of the same byte order)
 // to the end of `bytes`, its values with it; where it now starts, or nothing
 // when the block has none.
@@ -384,23 +419,9 @@ std::optional<uint32_t> AppendGpsDirectory(const std::string& exif, bool little,
   if (!ReadTiffDirectory(shifted, little, at, gpsEntries, next)) return std::nullopt;
   for (TiffEntry& entry : gpsEntries) {
     const std::string data = TiffEntryBytes(exif, entry, little);
-    if (data.size() <= 4) continue;
-    if (bytes.size() % 2) bytes.push_back('\0');
-    entry.valueField.clear();
-    PutTiffNumber(entry.valueField, static_cast<uint32_t>(bytes.size()), 4, little);
-    bytes += data;
+    if (data.size() > 4) entry.valueField = AppendTiffValue(bytes, data, little);
   }
-  if (bytes.size() % 2) bytes.push_back('\0');
-  const auto directory = static_cast<uint32_t>(bytes.size());
-  PutTiffNumber(bytes, static_cast<uint32_t>(gpsEntries.size()), 2, little);
-  for (const TiffEntry& entry : gpsEntries) {
-    PutTiffNumber(bytes, entry.tag, 2, little);
-    PutTiffNumber(bytes, entry.type, 2, little);
-    PutTiffNumber(bytes, entry.count, 4, little);
-    bytes += entry.valueField;
-  }
-  PutTiffNumber(bytes, 0, 4, little);
-  return directory;
+  return AppendTiffDirectory(bytes, gpsEntries, 0, little);
 }
 
 // A new first directory at the end of the file with the blocks' tags, the
@@ -416,18 +437,10 @@ std::string TiffWithBlocks(std::string bytes, const MetadataBlocks& blocks) {
   const bool little = layout.little;
   auto addBlock = [&](uint16_t tag, const std::string& data) {
     if (data.empty()) return;
-    if (bytes.size() % 2) bytes.push_back('\0');  // offsets are even
     TiffEntry entry{tag, 7, static_cast<uint32_t>(data.size()), {}};
-    if (data.size() <= 4) {
-      entry.valueField = data + std::string(4 - data.size(), '\0');
-    } else {
-      PutTiffNumber(entry.valueField, static_cast<uint32_t>(bytes.size()), 4, little);
-      bytes += data;
-    }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const TiffEntry& e) { return e.tag == tag; }),
-                  entries.end());
-    entries.push_back(entry);
+    entry.valueField = data.size() <= 4 ? data + std::string(4 - data.size(), '\0')
+                                        : AppendTiffValue(bytes, data, little);
+    ReplaceTiffEntry(entries, entry);
   };
   if (bytes.size() + blocks.xmp.size() + blocks.iptc.size() + 16 * (entries.size() + 4) >
       UINT32_MAX) {
@@ -439,23 +452,11 @@ std::string TiffWithBlocks(std::string bytes, const MetadataBlocks& blocks) {
   if (gps) {
     TiffEntry entry{kTiffGpsTag, 4, 1, {}};
     PutTiffNumber(entry.valueField, *gps, 4, little);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const TiffEntry& e) { return e.tag == kTiffGpsTag; }),
-                  entries.end());
-    entries.push_back(entry);
+    ReplaceTiffEntry(entries, entry);
   }
   std::sort(entries.begin(), entries.end(),
             [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
-  if (bytes.size() % 2) bytes.push_back('\0');
-  const auto directory = static_cast<uint32_t>(bytes.size());
-  PutTiffNumber(bytes, static_cast<uint32_t>(entries.size()), 2, little);
-  for (const TiffEntry& entry : entries) {
-    PutTiffNumber(bytes, entry.tag, 2, little);
-    PutTiffNumber(bytes, entry.type, 2, little);
-    PutTiffNumber(bytes, entry.count, 4, little);
-    bytes += entry.valueField;
-  }
-  PutTiffNumber(bytes, next, 4, little);
+  const uint32_t directory = AppendTiffDirectory(bytes, entries, next, little);
   std::string header;
   PutTiffNumber(header, directory, 4, little);
   bytes.replace(4, 4, header);
