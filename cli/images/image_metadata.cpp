@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 namespace prismdrifter {
@@ -100,6 +101,26 @@ void ApplyDescription(const FileDescription& description, int width, int height,
   spec.full_y = ownSize ? description.y : description.fullY;
   spec.full_width = ownSize ? width : description.fullWidth;
   spec.full_height = ownSize ? height : description.fullHeight;
+}
+
+void KeepExifResolutionUnit(FileDescription& description) {
+  const std::optional<ExifResolution>& exif = description.blocks.exifResolution;
+  OIIO::ParamValueList& attributes = description.attributes;
+  if (!exif || attributes.get_string("ResolutionUnit", "none") != "none") return;
+  // The reader's numbers are floats made from the block's rationals.
+  if (attributes.get_float("XResolution") != static_cast<float>(exif->x) ||
+      attributes.get_float("YResolution") != static_cast<float>(exif->y)) {
+    return;
+  }
+  if (exif->unit == 2) attributes.attribute("ResolutionUnit", "in");
+  if (exif->unit == 3) attributes.attribute("ResolutionUnit", "cm");
+}
+
+void AddExifResolutionUnit(OIIO::ImageSpec& spec) {
+  const std::string unit = spec.get_string_attribute("ResolutionUnit");
+  const int number = unit == "none" ? 1 : unit == "in" ? 2 : unit == "cm" ? 3 : 0;
+  if (number == 0) return;
+  spec.extra_attribs.push_back(OIIO::ParamValue("ResolutionUnit", OIIO::TypeInt, 1, &number));
 }
 
 }  // namespace prismdrifter

@@ -44,4 +44,17 @@ FileDescription DescribeOutput(FileDescription source, int left, int top, bool d
 void ApplyDescription(const FileDescription& description, int width, int height,
                       OIIO::ImageSpec& spec);
 
+// OpenImageIO reads a JPEG's resolution from its EXIF block but the unit only
+// from JFIF, so a JPEG whose unit only EXIF states reads as a mere aspect
+// ratio. Where the numbers read are those of the EXIF block (description.
+// blocks), and no other unit was read, the block's unit goes with them.
+void KeepExifResolutionUnit(FileDescription& description);
+
+// OpenImageIO's JPEG writer takes the unit's name (ResolutionUnit "in",
+// "cm", "none") for JFIF, but puts only a number into its EXIF block (as
+// encode_exif does), and an EXIF block without a unit means inches. Adds
+// EXIF's number under the same name behind the name, which the JFIF part
+// finds first; nothing when `spec` names no unit.
+void AddExifResolutionUnit(OIIO::ImageSpec& spec);
+
 }  // namespace prismdrifter

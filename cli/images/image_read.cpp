@@ -418,7 +418,10 @@ std::vector<SourceImage> ReadImages(const std::string& path, std::optional<Depth
     const int orientation = ValidOrientation(spec.get_int_attribute("Orientation", 1));
     SourceImage image;
     image.description = DescribeSource(spec, formatName, orientation);
-    if (subimage == 0) image.description.blocks = ReadMetadataBlocks(path, formatName);
+    if (subimage == 0) {
+      image.description.blocks = ReadMetadataBlocks(path, formatName);
+      KeepExifResolutionUnit(image.description);
+    }
     image.world = ReadSubimage(*input, depth, orientation, path, image.light);
     images.push_back(std::move(image));
   }

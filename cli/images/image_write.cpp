@@ -327,6 +327,7 @@ PlannedPicture PlanPicture(OIIO::ImageOutput& writer, const std::string& file, b
                               picture.spec.get_string_attribute("Artist")) {
     picture.spec.erase_attribute("IPTC:Creator");
   }
+  if (format == "jpeg") AddExifResolutionUnit(picture.spec);
   if (output.light && !picture.premultiply) {
     notes.push_back(format +
                     " holds straight alpha, which cannot carry colour where alpha is 0: the "
@@ -391,6 +392,7 @@ std::vector<std::string> WriteImages(const std::vector<OutputImage>& images,
     blocks = images.front().source->blocks;
     OIIO::ImageSpec described;
     ApplyDescription(*images.front().source, 1, 1, described);
+    AddExifResolutionUnit(described);  // for the EXIF block made beside a PNG's own
     blocks.exif = ExifBlockFor(writer->format_name(), described);
   }
   const bool proxied = writer->supports("ioproxy") != 0 && images.size() == 1 && blocks.empty();

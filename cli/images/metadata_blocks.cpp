@@ -27,6 +27,9 @@ constexpr uint16_t kIptcResource = 0x0404;
 constexpr uint16_t kTiffXmpTag = 700;
 constexpr uint16_t kTiffIptcTag = 33723;
 constexpr uint16_t kTiffGpsTag = 34853;
+constexpr uint16_t kTiffXResolutionTag = 282;
+constexpr uint16_t kTiffYResolutionTag = 283;
+constexpr uint16_t kTiffResolutionUnitTag = 296;
 // Headers larger than this are not searched: the blocks sit before the pixels.
 constexpr size_t kMaxHeaderBytes = size_t{16} << 20;
 
@@ -463,10 +466,52 @@ std::string TiffWithBlocks(std::string bytes, const MetadataBlocks& blocks) {
   return bytes;
 }
 
+// The resolution in the first directory of the EXIF block of a JPEG's
+// header, when it gives both numbers.
+std::optional<ExifResolution> JpegExifResolution(std::string_view bytes) {
+  constexpr std::string_view kExifSignature("Exif\0\0", 6);
+  for (const JpegSegment& segment : JpegHeaderSegments(bytes)) {
+    if (segment.marker != 0xE1 || !StartsWith(segment.payload, kExifSignature)) continue;
+    const std::string_view tiff = segment.payload.substr(kExifSignature.size());
+    TiffLayout layout;
+    uint32_t at = 0, next = 0;
+    std::vector<TiffEntry> entries;
+    if (!ReadTiffLayout(tiff, layout) ||
+        !ReadTiffDirectory(tiff, layout.little, at, entries, next)) {
+      return std::nullopt;
+    }
+    ExifResolution resolution;
+    std::optional<double> x, y;
+    for (const TiffEntry& entry : entries) {
+      if (entry.tag == kTiffResolutionUnitTag && entry.type == 3 && entry.count == 1)
+        resolution.unit = static_cast<int>(TiffNumber(entry.valueField, 0, 2, layout.little));
+      if ((entry.tag != kTiffXResolutionTag && entry.tag != kTiffYResolutionTag) ||
+          entry.type != 5 || entry.count != 1) {
+        continue;
+      }
+      const std::string rational = TiffEntryBytes(tiff, entry, layout.little);
+      if (rational.size() != 8) continue;
+      const uint32_t denominator = TiffNumber(rational, 4, 4, layout.little);
+      if (denominator == 0) continue;
+      const double value = TiffNumber(rational, 0, 4, layout.little) / double(denominator);
+      (entry.tag == kTiffXResolutionTag ? x : y) = value;
+    }
+    if (!x || !y) return std::nullopt;
+    resolution.x = *x;
+    resolution.y = *y;
+    return resolution;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 MetadataBlocks FindMetadataBlocks(const std::string& bytes, const std::string& formatName) {
-  if (formatName == "jpeg") return JpegBlocks(bytes);
+  if (formatName == "jpeg") {
+    MetadataBlocks blocks = JpegBlocks(bytes);
+    blocks.exifResolution = JpegExifResolution(bytes);
+    return blocks;
+  }
   if (formatName == "png") return PngBlocks(bytes);
   if (formatName == "tiff") return TiffBlocks(bytes);
   return {};

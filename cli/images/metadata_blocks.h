@@ -6,9 +6,17 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <optional>
 #include <string>
 
 namespace prismdrifter {
+
+// The resolution a JPEG's EXIF block states: its first directory's
+// XResolution, YResolution and ResolutionUnit (1 none, 2 inch, 3 centimetre).
+struct ExifResolution {
+  double x = 0, y = 0;
+  int unit = 2;  // what a block without the tag means
+};
 
 struct MetadataBlocks {
   std::string xmp;   // the XMP packet as stored, empty when none
@@ -16,7 +24,11 @@ struct MetadataBlocks {
   // An EXIF block (a little TIFF) made for the output, for formats whose
   // writer leaves GPS out: PNG takes it whole, TIFF its GPS directory.
   std::string exif;
+  // Read from a JPEG, not written: the reader takes the numbers from EXIF but
+  // not its unit (see KeepExifResolutionUnit).
+  std::optional<ExifResolution> exifResolution;
 
+  // Whether there is nothing to put into the output.
   bool empty() const { return xmp.empty() && iptc.empty() && exif.empty(); }
 };
 

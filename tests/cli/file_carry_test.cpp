@@ -76,6 +76,7 @@ enum class Fixture {
   kPlateExr,     // half RGBA, data 64x48 at 10,20 in a 100x80 display, attributes
   kRgbPng,       // RGB 8-bit, nothing else
   kDensePng,     // RGB 8-bit, 100 pixels per centimetre
+  kExifCmJpeg,   // 100 pixels per centimetre in EXIF only (JFIF: an aspect ratio)
   kClearPng,     // RGBA 8-bit, half transparent
   kPagesTiff,    // three 16-bit RGB pages
   kAnimatedGif,  // two frames
@@ -128,6 +129,14 @@ std::string MakeFixture(Fixture fixture, const std::string& dir) {
       picture.specmod().attribute("ResolutionUnit", "cm");
       Save(picture, dir + "/dense.png");
       return dir + "/dense.png";
+    }
+    case Fixture::kExifCmJpeg: {
+      OIIO::ImageBuf picture = Picture(24, 16, 3, TypeDesc::UINT8);
+      picture.specmod().attribute("XResolution", 100.0f);
+      picture.specmod().attribute("YResolution", 100.0f);
+      picture.specmod().attribute("ResolutionUnit", 3);  // as EXIF numbers it
+      Save(picture, dir + "/exif-cm.jpg");
+      return dir + "/exif-cm.jpg";
     }
     case Fixture::kClearPng: {
       OIIO::ImageBuf picture = Picture(24, 16, 4, TypeDesc::UINT8, 0.5f);
@@ -192,8 +201,42 @@ Layout LayoutOf(const std::string& path, OIIO::ImageSpec* firstSpec = nullptr) {
   return layout;
 }
 
-// Orientation 1 is upright whether written or not.
-std::string AttributeText(const OIIO::ImageSpec& spec, const std::string& name) {
+// The ResolutionUnit (tag 296) of the first directory of a JPEG's EXIF
+// block: EXIF's number, or "(none)" when the block or the tag is missing.
+std::string JpegExifResolutionUnit(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto number = [](const std::string& b, size_t at, int count, bool little) {
+    unsigned value = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto byte = static_cast<unsigned char>(b.at(at + (little ? count - 1 - i : i)));
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  for (size_t at = 2; at + 4 <= bytes.size() && bytes[at + 1] != '\xDA';) {
+    const size_t length = number(bytes, at + 2, 2, false);
+    if (bytes[at + 1] == '\xE1' && bytes.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+      const std::string tiff = bytes.substr(at + 10, length - 8);
+      const bool little = tiff[0] == 'I';
+      const size_t directory = number(tiff, 4, 4, little);
+      for (unsigned i = 0, n = number(tiff, directory, 2, little); i < n; ++i) {
+        const size_t entry = directory + 2 + 12 * i;
+        if (number(tiff, entry, 2, little) == 296)
+          return std::to_string(number(tiff, entry + 8, 2, little));
+      }
+      return "(none)";
+    }
+    at += 2 + length;
+  }
+  return "(none)";
+}
+
+// Orientation 1 is upright whether written or not; "EXIF ResolutionUnit" is
+// that of a JPEG's EXIF block alone.
+std::string AttributeText(const OIIO::ImageSpec& spec, const std::string& path,
+                          const std::string& name) {
+  if (name == "EXIF ResolutionUnit") return JpegExifResolutionUnit(path);
   if (name == "Orientation") return std::to_string(spec.get_int_attribute(name, 1));
   const OIIO::ParamValue* value = spec.find_attribute(name);
   return value ? value->get_string() : "(none)";
@@ -223,6 +266,27 @@ TEST_F(FileCarryTest, OutputsKeepWhatTheInputCarries) {
       {Fixture::kDensePng, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "ResolutionUnit", "in"},
       {Fixture::kDensePng, {}, "out.jpg", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "254"},
       {Fixture::kDensePng, {}, "out.tif", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "254"},
+      // A unit only EXIF states is kept in every format; a JPEG's EXIF block
+      // states it too (without it, it would mean inches).
+      {Fixture::kExifCmJpeg,
+       {},
+       "out.jpg",
+       {24, 16, 3, u8, 1, 0, 0, 24, 16},
+       "ResolutionUnit",
+       "cm"},
+      {Fixture::kExifCmJpeg,
+       {},
+       "out.tif",
+       {24, 16, 3, u8, 1, 0, 0, 24, 16},
+       "ResolutionUnit",
+       "cm"},
+      {Fixture::kExifCmJpeg, {}, "out.png", {24, 16, 3, u8, 1, 0, 0, 24, 16}, "XResolution", "254"},
+      {Fixture::kExifCmJpeg,
+       {},
+       "out.jpg",
+       {24, 16, 3, u8, 1, 0, 0, 24, 16},
+       "EXIF ResolutionUnit",
+       "3"},
       {Fixture::kPlateExr,
        {},
        "out.exr",
@@ -305,7 +369,7 @@ TEST_F(FileCarryTest, OutputsKeepWhatTheInputCarries) {
               std::vector<int>({want.width, want.height, want.channels, want.subimages, want.x,
                                 want.y, want.fullWidth, want.fullHeight}));
     EXPECT_EQ(got.type, want.type) << got.type.c_str();
-    EXPECT_EQ(AttributeText(spec, row.attribute), row.value) << row.attribute;
+    EXPECT_EQ(AttributeText(spec, Path(row.output), row.attribute), row.value) << row.attribute;
     std::remove(Path(row.output).c_str());
   }
 }
