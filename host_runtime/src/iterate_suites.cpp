@@ -109,7 +109,7 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
   std::mutex localProgressMutex;
   std::mutex& progressMutex = state ? state->progressMutex : localProgressMutex;
   const A_long rows = empty ? 0 : rect.bottom - rect.top;
-  long long rowsDone = 0;
+  long long rowsReported = 0;
   auto report = [&](long long done) {  // with progressMutex held
     const long long span = static_cast<long long>(progressFinal) - progressBase;
     const long long current = rows ? progressBase + span * done / rows : progressFinal;
@@ -159,8 +159,11 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
         }
         if (reportsProgress) {
           std::lock_guard<std::mutex> lock(progressMutex);
-          report(++rowsDone);
+          report(++rowsReported);
         }
+      }
+      if (settings && settings->rowsDone) {
+        settings->rowsDone(*dst, PF_Rect{rect.left, firstRow, rect.right, endRow});
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(resultMutex);

@@ -363,6 +363,74 @@ TEST(Iterate, StopsAtTheFirstNonZeroCodeAndReturnsIt) {
   }
 }
 
+// Each band of rows goes to the host program on the thread that ran it, as
+// soon as every pixel of it is done: every row of the area once, with the
+// area's columns; a band with a failing pixel is not handed over.
+TEST(Iterate, HandsEachFinishedBandOverOnTheThreadThatRanIt) {
+  struct Band {
+    PF_Rect done;
+    bool rightWorld, ranHere, complete;
+  };
+  const A_long width = 300, height = 997;
+  const PF_Rect area = {5, 3, 290, 990};
+  for (const int threads : {1, 4}) {
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads" << (failing ? ", failing" : ""));
+      Host host;
+      host.settings.threads = threads;
+      World world(width, height, Depth::k8);
+      BandLog log(width, height);
+      log.width = width;
+      std::mutex mutex;
+      std::vector<Band> bands;
+      host.settings.rowsDone = [&](const PF_EffectWorld& destination, const PF_Rect& done) {
+        Band band{done, &destination == world.def(), true, true};
+        for (A_long y = done.top; y < done.bottom; ++y) {
+          if (log.rowThread[y].load() != std::this_thread::get_id()) band.ranHere = false;
+          for (A_long x = area.left; x < area.right; ++x) {
+            if (log.visits[size_t(y) * width + x] != 1) band.complete = false;
+          }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        bands.push_back(band);
+      };
+      StopLog stop;
+      stop.failX = 100;
+      stop.failY = 700;
+      const PF_Err err = failing
+                             ? Iterate<PF_Pixel>(host, nullptr, &area, &stop, FailAtOnePixel, world)
+                             : Iterate<PF_Pixel>(host, nullptr, &area, &log, RecordBand, world);
+      ASSERT_EQ(err, failing ? 77 : PF_Err_NONE);
+      std::vector<int> handed(size_t(height), 0);
+      for (const Band& band : bands) {
+        EXPECT_TRUE(band.rightWorld);
+        EXPECT_EQ(band.done.left, area.left);
+        EXPECT_EQ(band.done.right, area.right);
+        ASSERT_LE(area.top, band.done.top);
+        ASSERT_LT(band.done.top, band.done.bottom);
+        ASSERT_LE(band.done.bottom, area.bottom);
+        if (failing) {
+          EXPECT_FALSE(band.done.top <= stop.failY && stop.failY < band.done.bottom)
+              << "the failing row's band was handed over";
+          continue;
+        }
+        EXPECT_TRUE(band.ranHere) << "rows " << band.done.top << " to " << band.done.bottom;
+        EXPECT_TRUE(band.complete) << "rows " << band.done.top << " to " << band.done.bottom;
+        for (A_long y = band.done.top; y < band.done.bottom; ++y) ++handed[y];
+      }
+      if (failing) {
+        if (threads == 1) {
+          EXPECT_TRUE(bands.empty()) << "one band, and it failed";
+        }
+        continue;
+      }
+      for (A_long y = 0; y < height; ++y) {
+        ASSERT_EQ(handed[y], y >= area.top && y < area.bottom ? 1 : 0) << "row " << y;
+      }
+    }
+  }
+}
+
 PF_Err Nothing(void*, A_long, A_long, PF_Pixel16*, PF_Pixel16*) { return PF_Err_NONE; }
 
 TEST(Iterate, ReportsProgressFromBaseToFinalOneCallAtATime) {

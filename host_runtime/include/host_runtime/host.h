@@ -71,6 +71,11 @@ struct Settings {
   // What a smart render's output world holds when handed out (zero when
   // unset), so that a test can tell an untouched world from a drawn one.
   std::optional<Argb> outputFill;
+  // Called on an iteration's thread as soon as it has done a band of the
+  // destination's rows (`done`: the band's rows, the iterated columns) and
+  // every pixel function of the band returned no error: a host program takes
+  // the rows while they are in that thread's caches. Must not throw.
+  std::function<void(const PF_EffectWorld& destination, const PF_Rect& done)> rowsDone;
   // Keep every call and suite acquisition for Calls() and SuiteLog(). The log
   // grows with every frame, so a host that renders for hours (a video filter,
   // a frame range) turns it off; fault plans count calls either way.
