@@ -64,10 +64,31 @@ host_runtime::Frame FrameAt(const FilterInstance& instance, double time,
   return frame;
 }
 
-// The frame through the module into instance.rendered; whether every pixel
-// was rendered.
+// A band the render has finished, written to the frame while its rows are
+// in the caches of the thread that rendered them.
+void WriteBackBand(FilterInstance& instance, const PF_EffectWorld& world, const PF_Rect& done) {
+  WriteBack* writeBack = instance.writeBack;
+  if (!writeBack || world.data != instance.rendered->def()->data || done.left != 0 ||
+      done.right != instance.width) {
+    return;
+  }
+  WriteRgba(*instance.rendered, writeBack->frame, writeBack->rowPixels, done.top, done.bottom);
+  writeBack->rows += done.bottom - done.top;
+}
+
+// Clears the instance's write-back however the render ends.
+struct WriteBackScope {
+  FilterInstance& instance;
+  WriteBackScope(FilterInstance& owner, WriteBack& writeBack) : instance(owner) {
+    instance.writeBack = &writeBack;
+  }
+  ~WriteBackScope() { instance.writeBack = nullptr; }
+};
+
+// The frame through the module into instance.rendered, its bands written to
+// `writeBack` as they are done; whether every pixel was rendered.
 bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
-            std::size_t rowPixels) {
+            std::size_t rowPixels, WriteBack& writeBack) {
   // On the threads and in the bands of the render's own iteration.
   instance.host->RunInBands(instance.height, instance.width, [&](A_long first, A_long end) {
     ReadRgba(input, rowPixels, *instance.layer, first, end);
@@ -75,8 +96,17 @@ bool Render(FilterInstance& instance, double time, const std::uint32_t* input,
   host_runtime::ParamValues values = instance.defaults;
   ApplyControls(instance.controls, instance.targets, instance.width, instance.height, values);
   const double referenceWidth = ReferenceWidth(instance.controls);
+  WriteBackScope scope(instance, writeBack);
   return instance.host->RenderPlain(FrameAt(instance, time, referenceWidth), values,
                                     *instance.layer, *instance.rendered) == PF_Err_NONE;
+}
+
+// Every row of `image` to the frame, in the bands of an iteration.
+void WriteWhole(FilterInstance& instance, const World& image, std::uint32_t* output,
+                const RowLayout& layout) {
+  instance.host->RunInBands(instance.height, instance.width, [&](A_long first, A_long end) {
+    WriteRgba(image, output, layout.rowPixels, first, end);
+  });
 }
 
 // A refused slice shows as refused: its edges drawn in opaque red, the same
@@ -145,6 +175,10 @@ std::unique_ptr<FilterInstance> MakeInstance(unsigned width, unsigned height,
   host_runtime::Host& host = *instance->host;
   host.settings.threads = threads;
   host.settings.keepCallLog = false;  // a video plays for hours
+  FilterInstance* self = instance.get();
+  host.settings.rowsDone = [self](const PF_EffectWorld& world, const PF_Rect& done) {
+    WriteBackBand(*self, world, done);
+  };
   PF_OutData out{};
   const host_runtime::Registration& registration = host.registration();
   PF_Err err = registration.called ? registration.result : PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -188,22 +222,31 @@ void UpdateFrame(FilterInstance& instance, double time, const std::uint32_t* inp
   const bool hostSlices = HostSlices(instance.controls);
   const bool mayRender = EnterUpdate(instance.sliceWatch, time, input, frameBytes) && !hostSlices;
   bool rendered = false;
+  WriteBack writeBack;
+  writeBack.frame = output;
+  writeBack.rowPixels = layout.rowPixels;
   if (mayRender) {
     try {
-      rendered = Render(instance, time, input, layout.rowPixels);
+      rendered = Render(instance, time, input, layout.rowPixels, writeBack);
     } catch (...) {
       rendered = false;
     }
   }
   const bool whole = StillWhole(instance.sliceWatch) && !hostSlices;
   LeaveUpdate(instance.sliceWatch);
+  const A_long rowsWritten = writeBack.rows.load();
   if (rendered && whole) {
-    instance.host->RunInBands(instance.height, instance.width, [&](A_long first, A_long end) {
-      WriteRgba(*instance.rendered, output, layout.rowPixels, first, end);
-    });
+    // Written as the render went, unless it was not one iteration of the
+    // whole world.
+    if (rowsWritten != instance.height) WriteWhole(instance, *instance.rendered, output, layout);
     return;
   }
-  PassThrough(instance, input, output, layout.rowPixels);
+  if (input == output && rowsWritten > 0) {
+    // Rendered rows over the input: the layer holds the input as it came.
+    WriteWhole(instance, *instance.layer, output, layout);
+  } else {
+    PassThrough(instance, input, output, layout.rowPixels);
+  }
   if (!whole) {
     MarkRefusedSlice(instance, output, layout.rowPixels);
     Warn(instance, &FilterInstance::warnedSlices,

@@ -4,6 +4,7 @@
 // several at once on different threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,14 @@ namespace prismdrifter_frei0r {
 // The host time the effect sees: ticks of 1/1000 s.
 constexpr A_u_long kTimeScale = 1000;
 
+// The frame an update writes the render's rows to as the render's bands
+// finish them, and how many rows it has written.
+struct WriteBack {
+  std::uint32_t* frame = nullptr;
+  std::size_t rowPixels = 0;
+  std::atomic<A_long> rows{0};
+};
+
 struct FilterInstance {
   A_long width = 0;
   A_long height = 0;
@@ -32,6 +41,9 @@ struct FilterInstance {
   // only an update the slice watch lets render touches them.
   std::unique_ptr<host_runtime::World> layer;
   std::unique_ptr<host_runtime::World> rendered;
+  // The rendering update's, during its render (one update renders at a
+  // time: the slice watch refuses a second one).
+  WriteBack* writeBack = nullptr;
 
   std::mutex mutex;                    // guards everything below
   const void* layoutCaller = nullptr;  // the caller `layout` was found for

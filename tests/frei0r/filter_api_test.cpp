@@ -6,12 +6,14 @@ extern "C" {
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +315,54 @@ TEST_F(FilterApiTest, InstancesRenderIndependentlyOnThreadsAtOnce) {
   for (size_t i = 0; i < settings.size(); ++i) {
     EXPECT_EQ(parallel[i], serial[i]) << "instance " << i;
     EXPECT_NE(serial[i][0], inputs[0]) << "instance " << i << " rendered nothing";
+  }
+}
+
+// Frames of several bands on several threads: each band is written to the
+// frame as soon as it is rendered, also over the input of an in-place
+// update. A render the module did not hand over band by band is written
+// whole afterwards; one that fails after some bands were written leaves the
+// input as it came, in place too.
+TEST_F(FilterApiTest, BandsWrittenAsTheyAreRenderedLeaveTheRenderOrTheInput) {
+  constexpr int kBandsWidth = 256, kBandsHeight = 300;  // bands of 129 rows on 3 threads
+  enum class Hand { kEveryBand, kNotTheFirst, kFailAfterTheFirst };
+  struct Case {
+    const char* name;
+    Hand hand;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"every band", Hand::kEveryBand, false},
+      {"every band, in place", Hand::kEveryBand, true},
+      {"the first band held back", Hand::kNotTheFirst, false},
+      {"the first band held back, in place", Hand::kNotTheFirst, true},
+      {"failing after the first band", Hand::kFailAfterTheFirst, false},
+      {"failing after the first band, in place", Hand::kFailAfterTheFirst, true},
+  };
+  const Frame input = TestFrame(kBandsWidth, kBandsHeight, 5);
+  const Frame rendered = Reference(input, kBandsWidth, kBandsHeight, [](const NamedValues&) {});
+  ASSERT_NE(rendered, input);
+  prismdrifter_frei0r::RowLayout layout;
+  layout.rowPixels = kBandsWidth;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto instance =
+        prismdrifter_frei0r::MakeInstance(kBandsWidth, kBandsHeight, PRISMDRIFTER_MODULE_PATH, 3);
+    ASSERT_NE(instance, nullptr);
+    const auto writeBack = instance->host->settings.rowsDone;
+    std::atomic<int> bands{0};
+    instance->host->settings.rowsDone = [&](const PF_EffectWorld& world, const PF_Rect& done) {
+      const bool first = done.top == 0;
+      if (!first || c.hand != Hand::kNotTheFirst) writeBack(world, done);
+      ++bands;
+      if (first && c.hand == Hand::kFailAfterTheFirst) throw std::runtime_error("a failed band");
+    };
+    Frame frame = input;
+    Frame output(input.size(), 0xDEADBEEF);
+    prismdrifter_frei0r::UpdateFrame(*instance, 0.0, frame.data(),
+                                     c.inPlace ? frame.data() : output.data(), layout);
+    EXPECT_GE(bands, c.hand == Hand::kFailAfterTheFirst ? 1 : 3);
+    EXPECT_EQ(c.inPlace ? frame : output, c.hand == Hand::kFailAfterTheFirst ? input : rendered);
   }
 }
 
