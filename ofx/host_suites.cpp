@@ -21,39 +21,38 @@ bool FetchSuites(OfxHost* host, HostSuites& suites) {
   return suites.properties && suites.effects && suites.params;
 }
 
+namespace {
+
+// The value `get` reads of `name` at `index`, or `fallback` where the host
+// gives none.
+template <class Value, class Getter>
+Value PropertyOr(OfxPropertySetHandle set, const char* name, int index, Value fallback,
+                 Getter get) {
+  Value value = fallback;
+  if (!set || get(set, name, index, &value) != ofx_status::kOk) return fallback;
+  return value;
+}
+
+}  // namespace
+
 std::string GetString(const HostSuites& s, OfxPropertySetHandle set, const char* name, int index,
                       const std::string& fallback) {
-  char* value = nullptr;
-  if (!set || s.properties->propGetString(set, name, index, &value) != ofx_status::kOk || !value) {
-    return fallback;
-  }
-  return value;
+  const char* value = PropertyOr<char*>(set, name, index, nullptr, s.properties->propGetString);
+  return value ? value : fallback;
 }
 
 int GetInt(const HostSuites& s, OfxPropertySetHandle set, const char* name, int index,
            int fallback) {
-  int value = fallback;
-  if (!set || s.properties->propGetInt(set, name, index, &value) != ofx_status::kOk) {
-    return fallback;
-  }
-  return value;
+  return PropertyOr(set, name, index, fallback, s.properties->propGetInt);
 }
 
 double GetDouble(const HostSuites& s, OfxPropertySetHandle set, const char* name, int index,
                  double fallback) {
-  double value = fallback;
-  if (!set || s.properties->propGetDouble(set, name, index, &value) != ofx_status::kOk) {
-    return fallback;
-  }
-  return value;
+  return PropertyOr(set, name, index, fallback, s.properties->propGetDouble);
 }
 
 void* GetPointer(const HostSuites& s, OfxPropertySetHandle set, const char* name) {
-  void* value = nullptr;
-  if (!set || s.properties->propGetPointer(set, name, 0, &value) != ofx_status::kOk) {
-    return nullptr;
-  }
-  return value;
+  return PropertyOr<void*>(set, name, 0, nullptr, s.properties->propGetPointer);
 }
 
 bool GetDoubles(const HostSuites& s, OfxPropertySetHandle set, const char* name, int count,

@@ -33,6 +33,23 @@ void PlaceDefaultAnchor(const HostSuites& s, const Instance& instance, OfxProper
   }
 }
 
+// Sets `property` of `out` to the source clip's region of definition at the
+// time `in` names; the host's default when the clip has none to give.
+OfxStatus AnswerWithSourceRegion(const HostSuites& s, OfxImageEffectHandle handle,
+                                 OfxPropertySetHandle in, OfxPropertySetHandle out,
+                                 const char* property) {
+  Instance* instance = InstanceOf(s, handle);
+  if (!instance) return ofx_status::kErrBadHandle;
+  OfxRectD rod{};
+  const double time = GetDouble(s, in, ofx_name::kPropTime);
+  if (s.effects->clipGetRegionOfDefinition(instance->source, time, &rod) != ofx_status::kOk) {
+    return ofx_status::kReplyDefault;
+  }
+  const double values[4] = {rod.x1, rod.y1, rod.x2, rod.y2};
+  s.properties->propSetDoubleN(out, property, 4, values);
+  return ofx_status::kOk;
+}
+
 }  // namespace
 
 Instance* InstanceOf(const HostSuites& s, OfxImageEffectHandle handle) {
@@ -84,33 +101,15 @@ OfxStatus DestroyInstance(const HostSuites& s, OfxImageEffectHandle handle) {
 // The output covers the source layer: beyond it the module draws nothing.
 OfxStatus RegionOfDefinition(const HostSuites& s, OfxImageEffectHandle handle,
                              OfxPropertySetHandle in, OfxPropertySetHandle out) {
-  Instance* instance = InstanceOf(s, handle);
-  if (!instance) return ofx_status::kErrBadHandle;
-  OfxRectD rod{};
-  const double time = GetDouble(s, in, ofx_name::kPropTime);
-  if (s.effects->clipGetRegionOfDefinition(instance->source, time, &rod) != ofx_status::kOk) {
-    return ofx_status::kReplyDefault;
-  }
-  const double values[4] = {rod.x1, rod.y1, rod.x2, rod.y2};
-  s.properties->propSetDoubleN(out, ofx_name::kRegionOfDefinition, 4, values);
-  return ofx_status::kOk;
+  return AnswerWithSourceRegion(s, handle, in, out, ofx_name::kRegionOfDefinition);
 }
 
 // Every output pixel may sample any part of the layer (the tiling modes
 // read across it), so every render needs the whole source.
 OfxStatus RegionsOfInterest(const HostSuites& s, OfxImageEffectHandle handle,
                             OfxPropertySetHandle in, OfxPropertySetHandle out) {
-  Instance* instance = InstanceOf(s, handle);
-  if (!instance) return ofx_status::kErrBadHandle;
-  OfxRectD rod{};
-  const double time = GetDouble(s, in, ofx_name::kPropTime);
-  if (s.effects->clipGetRegionOfDefinition(instance->source, time, &rod) != ofx_status::kOk) {
-    return ofx_status::kReplyDefault;
-  }
-  const double values[4] = {rod.x1, rod.y1, rod.x2, rod.y2};
   const std::string name = std::string(ofx_name::kRegionOfInterestPrefix) + ofx_name::kSourceClip;
-  s.properties->propSetDoubleN(out, name.c_str(), 4, values);
-  return ofx_status::kOk;
+  return AnswerWithSourceRegion(s, handle, in, out, name.c_str());
 }
 
 // The module's pixels are straight, and so is the output, unless the source

@@ -1,22 +1,15 @@
 #include "loaded_effect.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
+#include "host_runtime/module_location.h"
 #include "host_runtime/thread_setting.h"
 
 namespace prismdrifter_ofx {
 
 std::string EffectModulePath() {
-  Dl_info info{};
-  std::string folder = "./";
-  if (dladdr(reinterpret_cast<void*>(&EffectModulePath), &info) && info.dli_fname) {
-    const std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    if (slash != std::string::npos) folder = file.substr(0, slash + 1);
-  }
-  return folder + "QZ_Prismdrifter.so";
+  return host_runtime::FindEffectModule(
+      host_runtime::FileHolding(reinterpret_cast<const void*>(&EffectModulePath)), {""});
 }
 
 std::shared_ptr<LoadedEffect> LoadEffect(const std::string& modulePath, std::string& error) {
