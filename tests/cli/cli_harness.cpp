@@ -1,18 +1,14 @@
 #include "cli_harness.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "spawned_command.h"
 
 namespace cli_test {
 
@@ -56,39 +52,7 @@ void CliTestWithTmpdir::SetUp() {
 }
 
 RunResult CliTest::Run(const std::vector<std::string>& args) const {
-  std::vector<std::string> words{PRISMDRIFTER_CLI_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  // Output goes to files outside the scratch directory, so listing it shows
-  // only what the command left there.
-  char outName[] = "/tmp/prismdrifter-out-XXXXXX";
-  char errName[] = "/tmp/prismdrifter-err-XXXXXX";
-  int outFd = mkstemp(outName);
-  int errFd = mkstemp(errName);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-  RunResult result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(outFd);
-  close(errFd);
-  result.out = FileBytes(outName);
-  result.err = FileBytes(errName);
-  std::remove(outName);
-  std::remove(errName);
-  return result;
+  return RunWithInput(args, "/dev/null", {});
 }
 
 void WriteImage(const std::string& path, const Image& image) {

@@ -1,20 +1,12 @@
-// The command opens the image library (OpenImageIO and the ~250 libraries it
-// maps) only for commands that read or write images: those that only print
-// start without it, and run even where its part of the command is missing.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Where a copy of the command finds its parts: the image library (OpenImageIO
+// and the ~250 libraries it maps) is opened only for commands that read or
+// write images, and the module is looked for in each of its places.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "cli_harness.h"
 #include "spawned_command.h"
-
-extern char** environ;
 
 namespace cli_test {
 namespace {
@@ -24,32 +16,6 @@ namespace fs = std::filesystem;
 const std::vector<std::vector<std::string>> kPrintingCommands = {
     {"--version"}, {"describe"}, {"describe", "--json"},
     {"params"},    {"--help"},   {"render", "--help"}};
-
-// Runs `program` with `args`, stdin from /dev/null, stderr captured.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& errPath) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  RunResult result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.err = FileBytes(errPath);
-  return result;
-}
 
 // Sanitizer builds link the image commands into the command (the leak
 // checker cannot follow a library opened with dlopen), so there is nothing
@@ -91,15 +57,14 @@ TEST_F(LaunchTest, WithoutItsImagePartOnlyImageCommandsFail) {
   fs::copy_file(PRISMDRIFTER_MODULE_PATH, lib / "QZ_Prismdrifter.so");
   const std::string program = (bin / "prismdrifter").string();
   const std::string expectedPath = bin.string() + "/../lib/prismdrifter/prismdrifter_images.so";
-  const std::string errPath = Path("err.txt");
 
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged" : "missing");
     if (damaged) std::ofstream(lib / "prismdrifter_images.so") << "not a library";
     for (const std::vector<std::string>& args : kPrintingCommands) {
-      EXPECT_EQ(RunProgram(program, args, errPath).exitCode, 0) << args.back();
+      EXPECT_EQ(RunWithInput(args, "/dev/null", {}, program).exitCode, 0) << args.back();
     }
-    RunResult render = RunProgram(program, {"render", "-o", Path("out.png")}, errPath);
+    RunResult render = RunWithInput({"render", "-o", Path("out.png")}, "/dev/null", {}, program);
     EXPECT_EQ(render.exitCode, 2);
     EXPECT_EQ(render.err.find("prismdrifter: cannot load the image commands' library " +
                               expectedPath + ": "),

@@ -14,8 +14,9 @@ extern char** environ;
 namespace cli_test {
 
 SpawnedCommand Spawn(const std::vector<std::string>& args, int stdinFd,
-                     const std::vector<std::string>& environment, int stderrFd, int stdoutFd) {
-  std::vector<std::string> words{PRISMDRIFTER_CLI_PATH};
+                     const std::vector<std::string>& environment, int stderrFd, int stdoutFd,
+                     const std::string& program) {
+  std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -72,9 +73,9 @@ bool WaitFor(const std::function<bool()>& ready) {
 }
 
 RunResult RunWithInput(const std::vector<std::string>& args, const std::string& stdinPath,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment, const std::string& program) {
   const int in = open(stdinPath.c_str(), O_RDONLY);
-  SpawnedCommand command = Spawn(args, in, environment);
+  SpawnedCommand command = Spawn(args, in, environment, -1, -1, program);
   if (in >= 0) close(in);
   return Finish(command);
 }
