@@ -56,10 +56,18 @@ std::string DescribeCode(PF_Err code) {
   return name ? text + " (" + name + ")" : text;
 }
 
+namespace {
+
+// Beside the executable (a build folder), or where installing puts it.
+std::vector<std::string> DefaultModuleCandidates() {
+  return host_runtime::EffectModuleCandidates(host_runtime::RunningExecutable(),
+                                              {"", "../lib/prismdrifter/"});
+}
+
+}  // namespace
+
 std::string DefaultModulePath() {
-  // Beside the executable (a build folder), or where installing puts it.
-  return host_runtime::FindEffectModule(host_runtime::RunningExecutable(),
-                                        {"", "../lib/prismdrifter/"});
+  return host_runtime::FirstReadableModule(DefaultModuleCandidates());
 }
 
 ModuleSetup SetUpModule(const std::string& modulePath) {
@@ -69,7 +77,13 @@ ModuleSetup SetUpModule(const std::string& modulePath) {
   try {
     setup.host = std::make_unique<host_runtime::Host>(path);
   } catch (const host_runtime::LoadError& e) {
-    throw UsageError(OneLine(e.what()));
+    // The default that is nowhere: every place it was looked for.
+    const std::string missing =
+        modulePath == DefaultModulePath()
+            ? host_runtime::MissingEffectModuleText(DefaultModuleCandidates())
+            : std::string();
+    throw UsageError(missing.empty() ? OneLine(e.what())
+                                     : missing + "; --module names the module's file");
   }
   host_runtime::Host& host = *setup.host;
   host.settings.keepCallLog = false;  // a frame range can run for hours

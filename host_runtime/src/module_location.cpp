@@ -4,17 +4,35 @@
 
 namespace host_runtime {
 
-std::string FindEffectModule(const std::string& ownFile,
-                             std::initializer_list<const char*> folders) {
+std::vector<std::string> EffectModuleCandidates(const std::string& ownFile,
+                                                std::initializer_list<const char*> folders) {
   const size_t slash = ownFile.find_last_of(kPathSeparators);
   const std::string own = slash == std::string::npos ? "./" : ownFile.substr(0, slash + 1);
-  std::string first;
-  for (const char* folder : folders) {
-    const std::string candidate = own + folder + kEffectModuleFileName;
+  std::vector<std::string> candidates;
+  for (const char* folder : folders) candidates.push_back(own + folder + kEffectModuleFileName);
+  if (candidates.empty()) candidates.push_back(own + kEffectModuleFileName);
+  return candidates;
+}
+
+std::string FirstReadableModule(const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
     if (IsReadableFile(candidate)) return candidate;
-    if (first.empty()) first = candidate;
   }
-  return first.empty() ? own + kEffectModuleFileName : first;
+  return candidates.empty() ? std::string() : candidates.front();
+}
+
+std::string FindEffectModule(const std::string& ownFile,
+                             std::initializer_list<const char*> folders) {
+  return FirstReadableModule(EffectModuleCandidates(ownFile, folders));
+}
+
+std::string MissingEffectModuleText(const std::vector<std::string>& candidates) {
+  std::string text = "found no effect module: looked for ";
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (IsReadableFile(candidates[i])) return "";
+    text += (i == 0 ? "" : i + 1 == candidates.size() ? " and " : ", ") + candidates[i];
+  }
+  return text;
 }
 
 std::string RunningExecutable() { return ExecutableFile(); }

@@ -77,5 +77,31 @@ TEST_F(LaunchTest, WithoutItsImagePartOnlyImageCommandsFail) {
   }
 }
 
+// A copy of the command where no module is, neither beside it nor where
+// installing puts one: a command that needs it names every place it looked.
+TEST_F(CliTest, WithoutTheModuleACommandNamesEachPlaceItLooked) {
+  const fs::path bin = Path("prefix/bin");
+  const fs::path lib = Path("prefix/lib/prismdrifter");
+  fs::create_directories(bin);
+  fs::create_directories(lib);
+  fs::copy_file(PRISMDRIFTER_CLI_PATH, bin / "prismdrifter");
+  // Where the image part is a library of its own, render reaches the module.
+  const fs::path images = fs::path(PRISMDRIFTER_CLI_PATH).parent_path() / "prismdrifter_images.so";
+  if (fs::exists(images)) fs::copy_file(images, lib / "prismdrifter_images.so");
+  const std::string program = (bin / "prismdrifter").string();
+  const std::string expected = "prismdrifter: found no effect module: looked for " + bin.string() +
+                               "/QZ_Prismdrifter.so and " + bin.string() +
+                               "/../lib/prismdrifter/QZ_Prismdrifter.so; --module names the "
+                               "module's file\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"describe"}, {"render", "-o", Path("out.png")}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult run = RunWithInput(args, "/dev/null", {}, program);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, expected);
+  }
+  EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+
 }  // namespace
 }  // namespace cli_test

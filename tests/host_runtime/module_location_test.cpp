@@ -36,4 +36,20 @@ TEST(ModuleLocation, FindsTheModuleBesideTheProgramThatHoldsThisCode) {
   }
 }
 
+// Where nothing is found, the front end names every file it looked for.
+TEST(ModuleLocation, NamesEveryPlaceLookedInWhenNoneHoldsTheModule) {
+  const std::string program = host_runtime::RunningExecutable();
+  const std::string module = FileName(PRISMDRIFTER_MODULE_PATH);
+  const std::string folder = program.substr(0, program.size() - FileName(program).size());
+  const std::vector<std::string> none =
+      host_runtime::EffectModuleCandidates(program, {"x/", "y/", "z/"});
+  EXPECT_EQ(none, (std::vector<std::string>{folder + "x/" + module, folder + "y/" + module,
+                                            folder + "z/" + module}));
+  EXPECT_EQ(host_runtime::MissingEffectModuleText(none),
+            "found no effect module: looked for " + none[0] + ", " + none[1] + " and " + none[2]);
+  EXPECT_EQ(host_runtime::MissingEffectModuleText(
+                host_runtime::EffectModuleCandidates(program, {"x/", ""})),
+            "");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace host_runtime {
 
@@ -14,6 +15,15 @@ namespace host_runtime {
 // empty `ownFile` stands for the current folder.
 std::string FindEffectModule(const std::string& ownFile,
                              std::initializer_list<const char*> folders);
+
+// Every file FindEffectModule looks at, in its order, and its choice of them.
+std::vector<std::string> EffectModuleCandidates(const std::string& ownFile,
+                                                std::initializer_list<const char*> folders);
+std::string FirstReadableModule(const std::vector<std::string>& candidates);
+
+// For a front end to say where it looked when none of `candidates` is
+// readable: "found no effect module: looked for A, B and C"; "" when one is.
+std::string MissingEffectModuleText(const std::vector<std::string>& candidates);
 
 // The file of the running executable, or "" when the system does not say.
 std::string RunningExecutable();
