@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "render/thread_count.h"
-
 namespace prismdrifter {
 namespace {
 
@@ -22,7 +20,7 @@ double PeakResidentMiB() {
 void PrintRenderStats(const RenderStats& stats, std::ostream& out) {
   const double seconds = std::chrono::duration<double>(stats.renderTime).count();
   const double megapixels = static_cast<double>(stats.outputPixels) / 1e6;
-  const int threads = stats.threads > 0 ? stats.threads : CoresAvailable();
+  const int threads = std::max(stats.threads, 1);
   char line[256];
   std::snprintf(line, sizeof line,
                 "prismdrifter: stats: %s%srender %.3f s, %.2f Mpx/s, %d thread%s, peak resident "

@@ -11,7 +11,7 @@ namespace prismdrifter {
 struct RenderStats {
   std::chrono::steady_clock::duration renderTime{};  // the module's render only
   long long outputPixels = 0;
-  int threads = 0;   // that ran; 0: one per core
+  int threads = 0;   // the most one iteration ran on (0: none ran, shown as 1)
   std::string what;  // what was rendered ("frame 12", "48 frames"); empty for a still
 };
 

@@ -337,12 +337,18 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
   }
 }
 
+// What the rendered frames add up to, for --stats.
+struct RenderTally {
+  long long outputPixels = 0;
+  int threads = 0;  // the most any frame's render ran on
+};
+
 // Reads, renders and writes the planned frames, reading and writing on
 // several threads each; throws the first frame's failure.
 void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
                   const std::vector<ParamSetting>& settings, const std::vector<PlannedFrame>& plan,
                   bool inputPerFrame, SequenceProgress& progress, PhaseTimes& times,
-                  long long& outputPixels) {
+                  RenderTally& tally) {
   FirstFailure failure;
   const size_t stageThreads = StageThreads();
   // A still read once needs one reader.
@@ -387,9 +393,11 @@ void RenderFrames(host_runtime::Host& host, const RenderOptions& options,
         times.render += renderTime;
         const long long pixels =
             static_cast<long long>(rendered.image->width()) * rendered.image->height();
-        outputPixels += pixels;
+        tally.outputPixels += pixels;
+        const int threads = host.TakeIterationThreads();
+        tally.threads = std::max(tally.threads, threads);
         if (options.stats && options.verbose) {
-          PrintRenderStats({renderTime, pixels, options.threads, "frame " + std::to_string(number)},
+          PrintRenderStats({renderTime, pixels, threads, "frame " + std::to_string(number)},
                            std::cerr);
         }
         read.reset();  // the layer is not needed while the frame waits to be written
@@ -496,7 +504,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     ResolveParams(host, settings, sample, sequence.rate);
   }
 
-  long long outputPixels = 0;
+  RenderTally tally;
   {
     // One part: its own frames to do; more: the range's frames.
     const bool onePart = first > range.last;
@@ -506,7 +514,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     for (;;) {
       times.frames += static_cast<long>(plan.size());
       if (!plan.empty()) {
-        RenderFrames(host, options, settings, plan, inputPerFrame, progress, times, outputPixels);
+        RenderFrames(host, options, settings, plan, inputPerFrame, progress, times, tally);
       }
       if (first > range.last) break;
       plan = planPart(PlanPart(range, first));
@@ -514,7 +522,7 @@ int RunSequence(const RenderOptions& options, const std::string& modulePath) {
     }
   }
   if (options.stats) {
-    PrintRenderStats({times.render, outputPixels, options.threads,
+    PrintRenderStats({times.render, tally.outputPixels, tally.threads,
                       std::to_string(times.frames) + (times.frames == 1 ? " frame" : " frames")},
                      std::cerr);
   }

@@ -187,7 +187,9 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
     const std::string report = ColourReportFor(options.colour, first, target);
     if (!report.empty()) std::cerr << "prismdrifter: " << report << "\n";
   }
-  if (options.stats) PrintRenderStats({renderTime, pixels, options.threads, ""}, std::cerr);
+  if (options.stats) {
+    PrintRenderStats({renderTime, pixels, host.TakeIterationThreads(), ""}, std::cerr);
+  }
   if (options.verbose) std::cerr << PhaseTimesText(times) << "\n";
   return kExitSuccess;
 }

@@ -64,6 +64,8 @@ struct Host::State {
   // Seconds of work a pixel took in the last iteration (0: none yet), for
   // the thread count of the next one.
   std::atomic<double> secondsPerPixel{0.0};
+  // The most threads an iteration ran on since TakeIterationThreads last looked.
+  std::atomic<int> iterationThreads{0};
 
   // Last, so that its threads are joined before anything else goes.
   WorkerPool pool;

@@ -73,12 +73,12 @@ int ThreadCount(const Settings* settings, A_long rows, A_long width, double seco
 }
 
 // Runs band(first, end) over [top, bottom) in bands of bandRows rows on
-// `threads` threads, the caller's among them.
+// `threads` threads, the caller's among them; answers how many ran.
 template <class Band>
-void RunBands(WorkerPool& pool, A_long top, A_long bottom, A_long bandRows, int threads,
-              Band& band) {
+int RunBands(WorkerPool& pool, A_long top, A_long bottom, A_long bandRows, int threads,
+             Band& band) {
   std::atomic<long long> nextBand{top};  // 64-bit: it runs past bottom
-  pool.Run(threads, [&] {
+  return pool.Run(threads, [&] {
     for (long long first = nextBand.fetch_add(bandRows); first < bottom;
          first = nextBand.fetch_add(bandRows)) {
       band(static_cast<A_long>(first),
@@ -180,13 +180,20 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     const A_long width = rect.right - rect.left;
     const int threads =
         ThreadCount(settings, rows, width, state ? state->secondsPerPixel.load() : 0.0);
+    int ran = 1;
     if (threads == 1) {
       band(rect.top, rect.bottom);
     } else if (state) {
-      RunBands(state->pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads, band);
+      ran = RunBands(state->pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads,
+                     band);
     } else {
       WorkerPool pool;  // no host serves this thread: threads for this call alone
       RunBands(pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads, band);
+    }
+    if (state) {
+      int most = state->iterationThreads.load();
+      while (most < ran && !state->iterationThreads.compare_exchange_weak(most, ran)) {
+      }
     }
     if (state && !stop.load()) {
       state->secondsPerPixel.store(1e-9 * static_cast<double>(workNanoseconds.load()) /
@@ -250,6 +257,8 @@ int IterationThreads(const Settings& settings, A_long rows, A_long width, double
   }
   return static_cast<int>(std::clamp<long long>(threads, 1, std::max<A_long>(rows, 1)));
 }
+
+int Host::TakeIterationThreads() { return state_->iterationThreads.exchange(0); }
 
 void Host::RunInBands(A_long rows, A_long width, const std::function<void(A_long, A_long)>& band) {
   if (rows <= 0) return;

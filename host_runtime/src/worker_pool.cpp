@@ -16,12 +16,13 @@ void WorkerPool::Stop() {
   for (std::thread& thread : stopped) thread.join();
 }
 
-void WorkerPool::Run(int threads, const std::function<void()>& work) {
+int WorkerPool::Run(int threads, const std::function<void()>& work) {
   std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
   if (threads <= 1 || !running.owns_lock()) {
     work();
-    return;
+    return 1;
   }
+  int setToWork = 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     while (!stopping_ && static_cast<int>(threads_.size()) < threads - 1) {
@@ -36,6 +37,7 @@ void WorkerPool::Run(int threads, const std::function<void()>& work) {
     wanted_ = std::min(threads - 1, static_cast<int>(threads_.size()));
     taken_ = 0;
     running_ = wanted_;
+    setToWork += wanted_;
   }
   wake_.notify_all();
   work();
@@ -45,6 +47,7 @@ void WorkerPool::Run(int threads, const std::function<void()>& work) {
   wanted_ = taken_;
   finished_.wait(lock, [this] { return running_ == 0; });
   job_ = nullptr;
+  return setToWork;
 }
 
 void WorkerPool::Serve() {

@@ -30,8 +30,10 @@ class WorkerPool {
   // call takes parts of the job until none is left, so the job is done when
   // any one call returns, however many threads joined in. `work` must not
   // throw. While another Run is in progress (renders of several frames at
-  // once on one host), the caller works alone.
-  void Run(int threads, const std::function<void()>& work);
+  // once on one host), the caller works alone. Answers how many threads were
+  // set to the job, the caller's among them: fewer than asked where the
+  // system would start no more.
+  int Run(int threads, const std::function<void()>& work);
 
  private:
   void Serve();

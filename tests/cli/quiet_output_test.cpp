@@ -31,8 +31,13 @@ TEST_F(QuietOutputTest, StderrSaysOnlyOurOwnLines) {
 
   const int cores = Cores();
   const std::string stats = "prismdrifter: stats: ";
-  const std::string figures = "render [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9]{2} Mpx/s, " +
-                              Threads(cores) + ", peak resident memory [0-9]+\\.[0-9] MiB\n";
+  const auto figuresOn = [](const std::string& threads) {
+    return "render [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9]{2} Mpx/s, " + threads +
+           ", peak resident memory [0-9]+\\.[0-9] MiB\n";
+  };
+  const std::string figures = figuresOn(Threads(cores));
+  // Left to the host, a frame runs on as many as its work is worth.
+  const std::string framesFigures = figuresOn("[1-9][0-9]* threads?");
   const std::string frames = "-o " + Path("f.%04d.png") + " --frames 1-3";
   const struct {
     std::string args;  // after "render", split at spaces
@@ -44,10 +49,10 @@ TEST_F(QuietOutputTest, StderrSaysOnlyOurOwnLines) {
        "rendering on " +
            Threads(cores) + "\n" + stats + figures},
       {"-o " + Path("t.png") + " --threads 1024 -q --stats", stats + figures},
-      {frames + " --stats", stats + "3 frames: " + figures},
+      {frames + " --stats", stats + "3 frames: " + framesFigures},
       // Frames are read on several threads, so they may be rendered out of order.
-      {frames + " --stats -v", "(" + stats + "frame [123]: " + figures + "){3}" + stats +
-                                   "3 frames: " + figures + "prismdrifter: times: [^\n]*\n"},
+      {frames + " --stats -v", "(" + stats + "frame [123]: " + framesFigures + "){3}" + stats +
+                                   "3 frames: " + framesFigures + "prismdrifter: times: [^\n]*\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args);

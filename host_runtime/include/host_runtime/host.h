@@ -184,6 +184,11 @@ class Host {
   SmartResult RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
                           const PF_LRect& request, Depth depth, const ParamKeys& keys = {});
 
+  // The most threads one iteration on this host ran on since the last call
+  // (0: none ran), which need not be settings.threads: a frame of few rows
+  // or pixels runs on fewer. Starts the count again.
+  int TakeIterationThreads();
+
   // Calls band(first, end) over rows [0, rows) of a frame `width` pixels
   // wide in the bands an iteration of it takes, on as many of the host's
   // iteration threads as it would use: for a host program's own work on
