@@ -1,5 +1,6 @@
 #include "render/frame_pattern.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/errors.h"
@@ -40,6 +41,15 @@ bool HasFramePattern(const std::string& path, const std::string& option) {
     at += piece.length;
   }
   return found;
+}
+
+bool NamesFrameNumber(const std::string& path) {
+  for (size_t at = path.find('%'); at != std::string::npos; at = path.find('%', at)) {
+    const Piece piece = ReadPiece(path, at);
+    if (piece.frame) return true;
+    at += std::max<size_t>(piece.length, 1);
+  }
+  return false;
 }
 
 std::string PathOfFrame(const std::string& path, A_long frame) {

@@ -12,6 +12,10 @@ namespace prismdrifter {
 // `option` for a "%" that starts none of the three forms.
 bool HasFramePattern(const std::string& path, const std::string& option);
 
+// Whether `path` holds %d or %0Nd, read as HasFramePattern reads it, but with
+// no complaint about any other '%': a still's name is taken as typed.
+bool NamesFrameNumber(const std::string& path);
+
 // `path` with every pattern replaced by `frame`.
 std::string PathOfFrame(const std::string& path, A_long frame);
 

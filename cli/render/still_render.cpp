@@ -18,6 +18,7 @@
 #include "progress/progress_display.h"
 #include "progress/render_stats.h"
 #include "render/frame_making.h"
+#include "render/frame_pattern.h"
 #include "render/output_checks.h"
 
 namespace prismdrifter {
@@ -77,6 +78,17 @@ int RunStill(const RenderOptions& options, const std::string& modulePath) {
       }
     }
   }
+  // A still's names are taken as typed, but %04d in one can only mean frame
+  // numbers, which the still would keep in its file name.
+  const auto refusePattern = [](const std::string& named) {
+    return UsageError(named +
+                      " names a frame sequence; --frames says which frames to render (one "
+                      "frame: --frames N)");
+  };
+  if (options.input && NamesFrameNumber(*options.input)) {
+    throw refusePattern("input " + *options.input);
+  }
+  if (NamesFrameNumber(options.output)) throw refusePattern("-o " + options.output);
   // What the user can get wrong about the output is said before any work.
   std::optional<OutputFile> output;
   std::unique_ptr<SpooledFile> stdoutSpool;

@@ -257,6 +257,40 @@ TEST_F(SequenceTest, RefusesMalformedRangesKeysAndParameterFiles) {
   EXPECT_NE(run.err.find("%0Nd"), std::string::npos) << run.err;
 }
 
+// A frame number pattern without --frames names no still: refused in one
+// line that names it, before anything is read or written. Any other '%' is
+// part of a still's name, as typed.
+TEST_F(SequenceTest, APatternWithoutFramesIsRefusedAndOtherPercentsKept) {
+  WriteImage(Path(Numbered("in", 1)), FrameInput(1));
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"-o", Path("out.%04d.png")}, "-o " + Path("out.%04d.png")},
+      {{"-o", Path("out.%d.png")}, "-o " + Path("out.%d.png")},
+      {{Path("in.%04d.png"), "-o", Path("still.png")}, "input " + Path("in.%04d.png")},
+      {{"-o", Path("out.%%.%d.png"), "--set", "Distance=3"}, "-o " + Path("out.%%.%d.png")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::vector<std::string> args{"render"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "prismdrifter: " + c.named +
+                           " names a frame sequence; --frames says which frames to render (one "
+                           "frame: --frames N)\n");
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{Numbered("in", 1)});
+
+  for (const char* still : {"fifty%.png", "a%%b.png", "c%4d.png"}) {
+    SCOPED_TRACE(still);
+    const RunResult run = Run({"render", "-o", Path(still), "--downsample", "1/8"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::ifstream(Path(still)).good());
+  }
+}
+
 // Frames read the same way a still is: the output never replaces its own
 // input unless --force, and --max-pixels holds for every frame.
 TEST_F(SequenceTest, FramesKeepTheStillsInputRules) {
