@@ -288,7 +288,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             previewFrames + "'");
       }
     }
-    if (previewFpsOption->count() > 0) options.rate = ParseFrameRate(previewFps);
+    if (previewFpsOption->count() > 0) {
+      options.rate = ParseFrameRate(previewFps);
+      options.rateNote = FrameRateNote(previewFps, options.rate);
+    }
     if (previewThreadsOption->count() > 0) options.threads = ParseThreads(previewThreads);
     if (previewMaxPixelsOption->count() > 0) options.maxPixels = ParseMaxPixels(previewMaxPixels);
     if (options.input && *options.input == kStandardStream) {

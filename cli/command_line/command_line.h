@@ -54,6 +54,7 @@ struct PreviewOptions {
   bool open = false;                 // --open: hand the address to the desktop's browser
   std::optional<FrameRange> frames;  // a %04d input's frames: the page gets a frame slider
   FrameRate rate;
+  std::optional<std::string> rateNote;  // a decimal --fps near video's N x 1000/1001
   int threads = 0;
   int64_t maxPixels = kDefaultMaxPixels;
 };

@@ -40,9 +40,11 @@ std::optional<std::pair<int64_t, int64_t>> ExactDecimal(std::string_view text) {
   return std::make_pair(numerator / divisor, denominator / divisor);
 }
 
-// Video's rates of N x 1000/1001 frames per second, which a decimal such as
-// 29.97 only comes near.
-std::optional<std::string> NearVideoRate(const std::string& text, int64_t scale, int64_t step) {
+}  // namespace
+
+std::optional<std::string> FrameRateNote(const std::string& text, const FrameRate& rate) {
+  if (text.find('.') == std::string::npos) return std::nullopt;
+  const int64_t scale = rate.timeScale, step = rate.timeStep;
   for (const int64_t k : {24, 30, 48, 60, 120}) {
     const double video = static_cast<double>(k) * 1000.0 / 1001.0;
     if (std::fabs(static_cast<double>(scale) / static_cast<double>(step) - video) < 0.01) {
@@ -53,8 +55,6 @@ std::optional<std::string> NearVideoRate(const std::string& text, int64_t scale,
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 FrameRange ParseFrames(const std::string& text) {
   auto refuse = [&text]() { return UsageError(std::string(kFramesForm) + ", not '" + text + "'"); };
@@ -111,9 +111,7 @@ SequenceOptions ReadSequenceOptions(const CLI::App& render, const SequenceOption
   if (render.get_option("--frames")->count() > 0) options.frames = ParseFrames(texts.frames);
   if (render.get_option("--fps")->count() > 0) {
     options.rate = ParseFrameRate(texts.fps);
-    if (texts.fps.find('.') != std::string::npos) {
-      options.rateNote = NearVideoRate(texts.fps, options.rate.timeScale, options.rate.timeStep);
-    }
+    options.rateNote = FrameRateNote(texts.fps, options.rate);
   }
   if (render.get_option("--params")->count() > 0) options.paramsFile = texts.paramsFile;
   options.skipExisting = texts.skipExisting;

@@ -50,5 +50,8 @@ SequenceOptions ReadSequenceOptions(const CLI::App& render, const SequenceOption
 FrameRange ParseFrames(const std::string& text);
 // "N" or "N/D": whole numbers above 0.
 FrameRate ParseFrameRate(const std::string& text);
+// For a decimal --fps `text` read as `rate` near video's N x 1000/1001 rates,
+// which a decimal such as 29.97 only comes near: the note that says so.
+std::optional<std::string> FrameRateNote(const std::string& text, const FrameRate& rate);
 
 }  // namespace prismdrifter

@@ -108,6 +108,7 @@ int RunPreview(const PreviewOptions& options, const std::string& modulePath) {
   const std::string address =
       "http://127.0.0.1:" + std::to_string(state.port) + "/?token=" + state.token;
   std::cout << address << std::endl;
+  if (options.rateNote) std::cerr << "prismdrifter: note: " << *options.rateNote << "\n";
   std::cerr << "prismdrifter: preview running; Ctrl-C ends it\n";
   if (options.open) OpenInBrowser(address);
   ServeConnections(listener, ServerLimits{},

@@ -387,7 +387,8 @@ TEST_F(SequenceTest, AHugeRangeStartsAtOnceInLittleMemory) {
   EXPECT_LT(peak, 1536 * 1024) << "kB at the second frame (sanitizers included)";
 }
 
-// A decimal rate renders, and says that it is not video's 1000/1001 rate.
+// A decimal rate renders, and says that it is not video's 1000/1001 rate;
+// the preview says the same of its --fps.
 TEST_F(SequenceTest, ADecimalRateNearVideosSaysItDiffers) {
   const RunResult run =
       Run({"render", "-o", Path("f.%d.png"), "--frames", "1-2", "--fps", "23.976"});
@@ -395,6 +396,18 @@ TEST_F(SequenceTest, ADecimalRateNearVideosSaysItDiffers) {
   EXPECT_EQ(run.err,
             "prismdrifter: note: --fps 23.976 is taken as exactly 2997/125 frames per second; "
             "video's 23.976 is 24000/1001, which differs\n");
+
+  const int in = open("/dev/null", O_RDONLY);
+  SpawnedCommand preview = Spawn({"preview", "--fps", "29.97"}, in, {});
+  close(in);
+  const std::string running = "prismdrifter: preview running; Ctrl-C ends it\n";
+  EXPECT_TRUE(
+      WaitFor([&] { return FileBytes(preview.errPath).find(running) != std::string::npos; }));
+  kill(preview.pid, SIGINT);
+  EXPECT_EQ(Finish(preview).err,
+            "prismdrifter: note: --fps 29.97 is taken as exactly 2997/100 frames per second; "
+            "video's 29.97 is 30000/1001, which differs\n" +
+                running);
 }
 
 // A parameter file of constants sets a still as --set does, a later --set
