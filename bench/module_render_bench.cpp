@@ -20,33 +20,13 @@ void CountPixels(benchmark::State& state, const FrameSize& size) {
 
 void RenderWithModule(benchmark::State& state, FrameStore* frames, BenchSetting setting,
                       Depth depth, FrameSize size, int threads) {
-  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
-  PF_OutData out;
-  std::memset(&out, 0, sizeof out);
-  if (host.GlobalSetup(out) != PF_Err_NONE || host.ParamsSetup(out) != PF_Err_NONE) {
-    state.SkipWithError("module setup");
-    return;
-  }
-  host_runtime::Frame frame;
-  frame.fullWidth = size.width;
-  frame.fullHeight = size.height;
-  host_runtime::ParamValues values = host.DefaultValues(frame);
+  BenchModule module = SetUpBenchModule(state, size);
+  if (!module.host) return;
   if (setting == BenchSetting::kGeneral) {
-    values[kParamScale].u.fs_d.value = 110.0;
-    values[kParamRotation].u.ad.value = 5 << 16;
+    module.values[kParamScale].u.fs_d.value = 110.0;
+    module.values[kParamRotation].u.ad.value = 5 << 16;
   }
-  host_runtime::World& input = frames->Plate(size, depth);
-  host_runtime::World output(size.width, size.height, depth);
-  host.settings.threads = threads;
-  // Untimed: the first render loads what the module and the pool start with.
-  host.RenderPlain(frame, values, input, output);
-  for (auto _ : state) {
-    if (host.RenderPlain(frame, values, input, output) != PF_Err_NONE) {
-      state.SkipWithError("render");
-      return;
-    }
-  }
-  CountPixels(state, size);
+  TimePlainRenders(state, module, *frames, depth, size, threads);
 }
 
 template <class Pixel>
@@ -111,9 +91,59 @@ std::string DepthName(Depth depth) {
   return depth == Depth::k8 ? "8" : depth == Depth::k16 ? "16" : "Float";
 }
 
-std::string ModuleBenchName(BenchSetting setting, Depth depth, const FrameSize& size, int threads) {
-  return std::string("Module/") + (setting == BenchSetting::kDefault ? "Default" : "General") +
+std::string SettingBenchName(const char* kind, BenchSetting setting, Depth depth,
+                             const FrameSize& size, int threads) {
+  return std::string(kind) + "/" + (setting == BenchSetting::kDefault ? "Default" : "General") +
          "/" + DepthName(depth) + "/" + size.name + "/threads:" + std::to_string(threads);
+}
+
+std::string ModuleBenchName(BenchSetting setting, Depth depth, const FrameSize& size, int threads) {
+  return SettingBenchName("Module", setting, depth, size, threads);
+}
+
+BenchModule SetUpBenchModule(benchmark::State& state, const FrameSize& size) {
+  BenchModule module;
+  module.host = std::make_unique<host_runtime::Host>(PRISMDRIFTER_MODULE_PATH);
+  PF_OutData out;
+  std::memset(&out, 0, sizeof out);
+  if (module.host->GlobalSetup(out) != PF_Err_NONE ||
+      module.host->ParamsSetup(out) != PF_Err_NONE) {
+    state.SkipWithError("module setup");
+    module.host.reset();
+    return module;
+  }
+  module.frame.fullWidth = size.width;
+  module.frame.fullHeight = size.height;
+  module.values = module.host->DefaultValues(module.frame);
+  return module;
+}
+
+void TimePlainRenders(benchmark::State& state, BenchModule& module, FrameStore& frames, Depth depth,
+                      const FrameSize& size, int threads) {
+  host_runtime::Host& host = *module.host;
+  host_runtime::World& input = frames.Plate(size, depth);
+  host_runtime::World output(size.width, size.height, depth);
+  host.settings.threads = threads;
+  host.RenderPlain(module.frame, module.values, input, output);  // untimed
+  for (auto _ : state) {
+    if (host.RenderPlain(module.frame, module.values, input, output) != PF_Err_NONE) {
+      state.SkipWithError("render");
+      return;
+    }
+  }
+  CountPixels(state, size);
+}
+
+void RegisterSettingRenders(const char* kind, SettingRender render, FrameStore& frames,
+                            const FrameSize& size, int threads) {
+  for (BenchSetting setting : {BenchSetting::kDefault, BenchSetting::kGeneral}) {
+    for (Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
+      benchmark::RegisterBenchmark(SettingBenchName(kind, setting, depth, size, threads).c_str(),
+                                   render, &frames, setting, depth, size, threads)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
 }
 
 std::string CopyBenchName(const FrameSize& size, int threads, Depth depth) {
@@ -122,14 +152,7 @@ std::string CopyBenchName(const FrameSize& size, int threads, Depth depth) {
 }
 
 void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int threads) {
-  for (BenchSetting setting : {BenchSetting::kDefault, BenchSetting::kGeneral}) {
-    for (Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
-      benchmark::RegisterBenchmark(ModuleBenchName(setting, depth, size, threads).c_str(),
-                                   RenderWithModule, &frames, setting, depth, size, threads)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
-  }
+  RegisterSettingRenders("Module", RenderWithModule, frames, size, threads);
   // The copy-only callback at every depth: what the host's iterate costs
   // with no work per pixel, the anchor of each depth.
   const auto copies = {std::pair{Depth::k8, &CopyEveryPixel<PF_Iterate8Suite2>},

@@ -76,17 +76,9 @@ void RenderThroughPlugin(benchmark::State& state, FrameStore* frames, BenchSetti
 }  // namespace
 
 std::string OfxBenchName(BenchSetting setting, Depth depth, const FrameSize& size, int threads) {
-  return std::string("OfxRender/") + (setting == BenchSetting::kDefault ? "Default" : "General") +
-         "/" + DepthName(depth) + "/" + size.name + "/threads:" + std::to_string(threads);
+  return SettingBenchName("OfxRender", setting, depth, size, threads);
 }
 
 void RegisterOfxRenders(FrameStore& frames, const FrameSize& size, int threads) {
-  for (BenchSetting setting : {BenchSetting::kDefault, BenchSetting::kGeneral}) {
-    for (Depth depth : {Depth::k8, Depth::k16, Depth::k32}) {
-      benchmark::RegisterBenchmark(OfxBenchName(setting, depth, size, threads).c_str(),
-                                   RenderThroughPlugin, &frames, setting, depth, size, threads)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
-  }
+  RegisterSettingRenders("OfxRender", RenderThroughPlugin, frames, size, threads);
 }

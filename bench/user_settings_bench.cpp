@@ -1,6 +1,5 @@
 #include "user_settings_bench.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -24,9 +23,9 @@ struct UserSetting {
   std::optional<double> scale;
   std::optional<int> rotation;  // degrees
   std::optional<double> weights[3];
-  int hueShift = 0;  // degrees
-  A_long blend = kBlendAdd;
-  A_long tiling = kTilingMirror;
+  std::optional<int> hueShift;  // degrees
+  std::optional<A_long> blend;
+  std::optional<A_long> tiling;
 };
 
 // The off-centre setting of a user's shot: anchor away from the centre,
@@ -127,17 +126,9 @@ constexpr Depth kDepths[] = {Depth::k8, Depth::k16, Depth::k32};
 void RenderUserSetting(benchmark::State& state, FrameStore* frames, UserSetting setting,
                        Depth depth) {
   const FrameSize size = kUserSettingsSize;
-  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
-  PF_OutData out;
-  std::memset(&out, 0, sizeof out);
-  if (host.GlobalSetup(out) != PF_Err_NONE || host.ParamsSetup(out) != PF_Err_NONE) {
-    state.SkipWithError("module setup");
-    return;
-  }
-  host_runtime::Frame frame;
-  frame.fullWidth = size.width;
-  frame.fullHeight = size.height;
-  host_runtime::ParamValues values = host.DefaultValues(frame);
+  BenchModule module = SetUpBenchModule(state, size);
+  if (!module.host) return;
+  host_runtime::ParamValues& values = module.values;
   if (setting.anchorX) {
     values[kParamAnchor].u.td.x_value =
         static_cast<PF_Fixed>(*setting.anchorX * size.width * 65536);
@@ -154,22 +145,10 @@ void RenderUserSetting(benchmark::State& state, FrameStore* frames, UserSetting 
   for (int k = 0; k < 3; ++k) {
     if (setting.weights[k]) values[weightParams[k]].u.fs_d.value = *setting.weights[k];
   }
-  values[kParamHueShift].u.ad.value = setting.hueShift * 65536;
-  values[kParamBlendMethod].u.pd.value = setting.blend;
-  values[kParamTiling].u.pd.value = setting.tiling;
-  host_runtime::World& input = frames->Plate(size, depth);
-  host_runtime::World output(size.width, size.height, depth);
-  host.settings.threads = 1;
-  host.RenderPlain(frame, values, input, output);  // untimed, as the module renders
-  for (auto _ : state) {
-    if (host.RenderPlain(frame, values, input, output) != PF_Err_NONE) {
-      state.SkipWithError("render");
-      return;
-    }
-  }
-  state.counters["Mpx/s"] =
-      benchmark::Counter(double(size.width) * size.height * double(state.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate);
+  if (setting.hueShift) values[kParamHueShift].u.ad.value = *setting.hueShift * 65536;
+  if (setting.blend) values[kParamBlendMethod].u.pd.value = *setting.blend;
+  if (setting.tiling) values[kParamTiling].u.pd.value = *setting.tiling;
+  TimePlainRenders(state, module, *frames, depth, size, 1);
 }
 
 }  // namespace
