@@ -6,34 +6,31 @@
 extern "C" {
 #include <frei0r.h>
 }
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "filter_exports.h"
+
 namespace {
 
-struct LoadedFilter {
+// The filter opened as a video host opens it, with its exports.
+struct LoadedFilter : FilterExports {
   void* handle = nullptr;
-  decltype(&f0r_construct) construct = nullptr;
-  decltype(&f0r_destruct) destruct = nullptr;
-  decltype(&f0r_set_param_value) set = nullptr;
-  decltype(&f0r_update) update = nullptr;
+  bool resolved = false;
 
   LoadedFilter() {
     handle = dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    construct = reinterpret_cast<decltype(construct)>(dlsym(handle, "f0r_construct"));
-    destruct = reinterpret_cast<decltype(destruct)>(dlsym(handle, "f0r_destruct"));
-    set = reinterpret_cast<decltype(set)>(dlsym(handle, "f0r_set_param_value"));
-    update = reinterpret_cast<decltype(update)>(dlsym(handle, "f0r_update"));
+    resolved = handle && !ResolveExports(handle, *this);
   }
   ~LoadedFilter() {
     if (handle) dlclose(handle);
   }
-  bool ok() const { return construct && destruct && set && update; }
+  LoadedFilter(const LoadedFilter&) = delete;
+  LoadedFilter& operator=(const LoadedFilter&) = delete;
+  bool ok() const { return resolved; }
 };
 
 // The plate as frei0r RGBA bytes.
@@ -86,9 +83,7 @@ void UpdateThroughFilter(benchmark::State& state, FrameStore* frames, BenchSetti
 }  // namespace
 
 std::string Frei0rBenchName(BenchSetting setting, const FrameSize& size, int threads) {
-  return std::string("Frei0rUpdate/") +
-         (setting == BenchSetting::kDefault ? "Default" : "General") + "/8/" + size.name +
-         "/threads:" + std::to_string(threads);
+  return SettingBenchName("Frei0rUpdate", setting, host_runtime::Depth::k8, size, threads);
 }
 
 void RegisterFrei0rUpdates(FrameStore& frames, const FrameSize& size, int threads) {

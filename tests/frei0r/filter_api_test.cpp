@@ -20,6 +20,7 @@ extern "C" {
 
 #include "common/process_threads.h"
 #include "controls.h"
+#include "filter_exports.h"
 #include "filter_instance.h"
 #include "host_runtime/host.h"
 
@@ -27,24 +28,10 @@ namespace {
 
 using Frame = std::vector<std::uint32_t>;
 
-// The filter's exports, resolved by name as ffmpeg and MLT do.
-struct Filter {
+// The filter's exports and the binary that holds them.
+struct Filter : FilterExports {
   void* handle = nullptr;
-  decltype(&f0r_init) init = nullptr;
-  decltype(&f0r_get_plugin_info) pluginInfo = nullptr;
-  decltype(&f0r_get_param_info) paramInfo = nullptr;
-  decltype(&f0r_construct) construct = nullptr;
-  decltype(&f0r_destruct) destruct = nullptr;
-  decltype(&f0r_set_param_value) set = nullptr;
-  decltype(&f0r_get_param_value) get = nullptr;
-  decltype(&f0r_update) update = nullptr;
 };
-
-template <class F>
-void Resolve(void* handle, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(handle, name));
-  ASSERT_NE(function, nullptr) << name;
-}
 
 // A frame of varied colour and alpha, transparent pixels with colour included.
 Frame TestFrame(int width, int height, int seed) {
@@ -90,14 +77,8 @@ class FilterApiTest : public ::testing::Test {
   void SetUp() override {
     filter_.handle = dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(filter_.handle, nullptr) << dlerror();
-    Resolve(filter_.handle, "f0r_init", filter_.init);
-    Resolve(filter_.handle, "f0r_get_plugin_info", filter_.pluginInfo);
-    Resolve(filter_.handle, "f0r_get_param_info", filter_.paramInfo);
-    Resolve(filter_.handle, "f0r_construct", filter_.construct);
-    Resolve(filter_.handle, "f0r_destruct", filter_.destruct);
-    Resolve(filter_.handle, "f0r_set_param_value", filter_.set);
-    Resolve(filter_.handle, "f0r_get_param_value", filter_.get);
-    Resolve(filter_.handle, "f0r_update", filter_.update);
+    const char* missing = ResolveExports(filter_.handle, filter_);
+    ASSERT_EQ(missing, nullptr) << missing;
     ASSERT_EQ(filter_.init(), 1);
   }
   void TearDown() override {
@@ -534,13 +515,9 @@ TEST(FilterLifetimeTest, LoadRenderUnloadManyTimesLeavesNoThreadBehind) {
     SCOPED_TRACE(round);
     void* handle = dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    Filter filter;
-    Resolve(handle, "f0r_init", filter.init);
-    Resolve(handle, "f0r_construct", filter.construct);
-    Resolve(handle, "f0r_destruct", filter.destruct);
-    Resolve(handle, "f0r_update", filter.update);
-    auto deinit = reinterpret_cast<decltype(&f0r_deinit)>(dlsym(handle, "f0r_deinit"));
-    ASSERT_NE(deinit, nullptr);
+    FilterExports filter;
+    const char* missing = ResolveExports(handle, filter);
+    ASSERT_EQ(missing, nullptr) << missing;
     ASSERT_EQ(filter.init(), 1);
     f0r_instance_t instance = filter.construct(kWidth, kHeight);
     ASSERT_NE(instance, nullptr);
@@ -550,7 +527,7 @@ TEST(FilterLifetimeTest, LoadRenderUnloadManyTimesLeavesNoThreadBehind) {
     }
     EXPECT_GT(ThreadsOfThisProcess(), threadsBefore) << "rendered on one thread only";
     filter.destruct(instance);
-    deinit();
+    filter.deinit();
     ASSERT_EQ(dlclose(handle), 0);
     EXPECT_EQ(dlopen(PRISMDRIFTER_FREI0R_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "the filter stayed loaded";
