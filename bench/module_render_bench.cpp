@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host_runtime/host.h"
+#include "iterate_suite_of.h"
 #include "shell/param_table.h"
 
 namespace {
@@ -35,34 +36,13 @@ PF_Err CopyPixel(void*, A_long, A_long, Pixel* in, Pixel* out) {
   return PF_Err_NONE;
 }
 
-// The iterate suite of a depth: its name, version and pixel.
-template <class Suite>
-struct IterateSuiteOf;
-template <>
-struct IterateSuiteOf<PF_Iterate8Suite2> {
-  static constexpr const char* kName = kPFIterate8Suite;
-  static constexpr int kVersion = kPFIterate8SuiteVersion2;
-  using Pixel = PF_Pixel;
-};
-template <>
-struct IterateSuiteOf<PF_iterate16Suite2> {
-  static constexpr const char* kName = kPFIterate16Suite;
-  static constexpr int kVersion = kPFIterate16SuiteVersion2;
-  using Pixel = PF_Pixel16;
-};
-template <>
-struct IterateSuiteOf<PF_iterateFloatSuite1> {
-  static constexpr const char* kName = kPFIterateFloatSuite;
-  static constexpr int kVersion = kPFIterateFloatSuiteVersion1;
-  using Pixel = PF_PixelFloat;
-};
-
 // Not named "...Iterate<...>": callgrind_per_pixel.sh toggles counting on
 // the host's Iterate<Pixel>, and a match here would toggle it back off.
-template <class Suite>
-void CopyEveryPixel(benchmark::State& state, FrameStore* frames, Depth depth, FrameSize size,
-                    int threads) {
-  using Of = IterateSuiteOf<Suite>;
+template <class Pixel>
+void CopyEveryPixel(benchmark::State& state, FrameStore* frames, FrameSize size, int threads) {
+  using Of = IterateSuiteOf<Pixel>;
+  using Suite = typename Of::Suite;
+  constexpr Depth depth = Of::kDepth;
   host_runtime::Host host;
   host.settings.threads = threads;
   host_runtime::World& input = frames->Plate(size, depth);
@@ -75,14 +55,22 @@ void CopyEveryPixel(benchmark::State& state, FrameStore* frames, Depth depth, Fr
     return;
   }
   const auto* iterate = static_cast<const Suite*>(found);
-  iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr,
-                   CopyPixel<typename Of::Pixel>, output.def());
+  iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel<Pixel>,
+                   output.def());
   for (auto _ : state) {
-    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr,
-                     CopyPixel<typename Of::Pixel>, output.def());
+    iterate->iterate(&in, 0, size.height, input.def(), nullptr, nullptr, CopyPixel<Pixel>,
+                     output.def());
   }
   in.pica_basicP->ReleaseSuite(Of::kName, Of::kVersion);
   CountPixels(state, size);
+}
+
+template <class Pixel>
+void RegisterCopy(FrameStore& frames, const FrameSize& size, int threads) {
+  benchmark::RegisterBenchmark(CopyBenchName(size, threads, IterateSuiteOf<Pixel>::kDepth).c_str(),
+                               CopyEveryPixel<Pixel>, &frames, size, threads)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace
@@ -155,13 +143,7 @@ void RegisterModuleRenders(FrameStore& frames, const FrameSize& size, int thread
   RegisterSettingRenders("Module", RenderWithModule, frames, size, threads);
   // The copy-only callback at every depth: what the host's iterate costs
   // with no work per pixel, the anchor of each depth.
-  const auto copies = {std::pair{Depth::k8, &CopyEveryPixel<PF_Iterate8Suite2>},
-                       std::pair{Depth::k16, &CopyEveryPixel<PF_iterate16Suite2>},
-                       std::pair{Depth::k32, &CopyEveryPixel<PF_iterateFloatSuite1>}};
-  for (const auto& [depth, copy] : copies) {
-    benchmark::RegisterBenchmark(CopyBenchName(size, threads, depth).c_str(), copy, &frames, depth,
-                                 size, threads)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
+  RegisterCopy<PF_Pixel>(frames, size, threads);
+  RegisterCopy<PF_Pixel16>(frames, size, threads);
+  RegisterCopy<PF_PixelFloat>(frames, size, threads);
 }

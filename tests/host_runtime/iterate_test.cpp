@@ -11,6 +11,7 @@
 
 #include "common/process_threads.h"
 #include "host_runtime/host.h"
+#include "iterate_suite_of.h"
 
 namespace {
 
@@ -20,28 +21,7 @@ using host_runtime::Host;
 using host_runtime::World;
 
 template <class Pixel>
-struct Iteration;
-template <>
-struct Iteration<PF_Pixel> {
-  static constexpr Depth kDepth = Depth::k8;
-  static constexpr const char* kName = kPFIterate8Suite;
-  static constexpr A_long kVersion = 2;
-  using Suite = PF_Iterate8Suite2;
-};
-template <>
-struct Iteration<PF_Pixel16> {
-  static constexpr Depth kDepth = Depth::k16;
-  static constexpr const char* kName = kPFIterate16Suite;
-  static constexpr A_long kVersion = 2;
-  using Suite = PF_iterate16Suite2;
-};
-template <>
-struct Iteration<PF_PixelFloat> {
-  static constexpr Depth kDepth = Depth::k32;
-  static constexpr const char* kName = kPFIterateFloatSuite;
-  static constexpr A_long kVersion = 1;
-  using Suite = PF_iterateFloatSuite1;
-};
+using Iteration = IterateSuiteOf<Pixel>;
 
 template <class Pixel>
 using PixelFunc = PF_Err (*)(void*, A_long, A_long, Pixel*, Pixel*);
