@@ -12,15 +12,14 @@
 
 #include "cli_harness.h"
 #include "host_runtime/host.h"
+#include "in_process_render.h"
 #include "spawned_command.h"
 #include "test_images.h"
 
 namespace cli_test {
 namespace {
 
-using host_runtime::Depth;
 using host_runtime::ParamValues;
-using host_runtime::World;
 using SequenceTest = CliTest;
 
 constexpr int kWidth = 23;
@@ -40,33 +39,6 @@ Image FrameInput(int frame) {
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-// One frame through the host runtime in this process, with constant values.
-Image RenderStill(const Image& input, const std::function<void(ParamValues&)>& set) {
-  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
-  PF_OutData out{};
-  EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
-  host_runtime::Frame frame;
-  frame.fullWidth = input.width;
-  frame.fullHeight = input.height;
-  ParamValues values = host.DefaultValues(frame);
-  set(values);
-  World layer(input.width, input.height, Depth::k8);
-  for (A_long y = 0; y < input.height; ++y)
-    for (A_long x = 0; x < input.width; ++x)
-      layer.Set(x, y, {input.At(x, y, 3), input.At(x, y, 0), input.At(x, y, 1), input.At(x, y, 2)});
-  host_runtime::SmartResult result =
-      host.RenderSmart(frame, values, layer, PF_LRect{0, 0, input.width, input.height}, Depth::k8);
-  EXPECT_EQ(result.renderErr, PF_Err_NONE);
-  Image image{input.width, input.height, 4, OIIO::TypeDesc::UINT8, {}};
-  for (A_long y = 0; result.output && y < result.output->height(); ++y) {
-    for (A_long x = 0; x < result.output->width(); ++x) {
-      host_runtime::Argb p = result.output->Get(x, y);
-      image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
-    }
-  }
-  return image;
-}
 
 // Linear between two keys (frame, value), as a number of the key's unit.
 double Between(int frame, int f0, double v0, int f1, double v1) {
@@ -94,7 +66,7 @@ TEST_F(SequenceTest, KeyedFramesEqualStillsAtTheInterpolatedValues) {
   Image previous;
   for (int frame = 1; frame <= kFrames; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
-    const Image expected = RenderStill(FrameInput(frame), [&](ParamValues& v) {
+    const Image expected = RenderInProcess(FrameInput(frame), {1, 1}, {1, 1}, [&](ParamValues& v) {
       v[3].u.fs_d.value =
           frame <= 24 ? Between(frame, 1, 0, 24, 40) : Between(frame, 24, 40, 48, 0);
       v[13].u.ad.value = fixed(Between(frame, 1, -170 * 65536.0, 48, 170 * 65536.0));

@@ -6,13 +6,12 @@
 
 #include "cli_harness.h"
 #include "host_runtime/host.h"
+#include "in_process_render.h"
 #include "test_images.h"
 
 namespace cli_test {
 namespace {
 
-using host_runtime::Depth;
-using host_runtime::Frame;
 using host_runtime::ParamValues;
 using host_runtime::World;
 using SetValuesTest = CliTest;
@@ -21,53 +20,6 @@ constexpr int kWidth = 41;
 constexpr int kHeight = 29;
 
 PF_Fixed Fixed(double value) { return static_cast<PF_Fixed>(std::llround(value * 65536)); }
-
-// The render-resolution layer: render pixel (i, j) shows full-resolution pixel
-// (min(width - 1, floor((i + 0.5) * den / num)), likewise j).
-World Layer(const Image& input, PF_RationalScale sx, PF_RationalScale sy) {
-  auto size = [](int full, PF_RationalScale s) {
-    return std::max(1,
-                    static_cast<int>(std::trunc(full * static_cast<double>(s.num) / s.den + 0.5)));
-  };
-  auto source = [](int i, int full, PF_RationalScale s) {
-    return std::min(full - 1, static_cast<int>(std::floor((i + 0.5) * s.den / s.num)));
-  };
-  World layer(size(input.width, sx), size(input.height, sy), Depth::k8);
-  for (A_long j = 0; j < layer.height(); ++j) {
-    for (A_long i = 0; i < layer.width(); ++i) {
-      int x = source(i, input.width, sx), y = source(j, input.height, sy);
-      layer.Set(i, j, {input.At(x, y, 3), input.At(x, y, 0), input.At(x, y, 1), input.At(x, y, 2)});
-    }
-  }
-  return layer;
-}
-
-Image Render(const Image& input, PF_RationalScale sx, PF_RationalScale sy,
-             const std::function<void(ParamValues&)>& set) {
-  host_runtime::Host host(PRISMDRIFTER_MODULE_PATH);
-  PF_OutData out{};
-  EXPECT_EQ(host.ParamsSetup(out), PF_Err_NONE);
-  Frame frame;
-  frame.fullWidth = input.width;
-  frame.fullHeight = input.height;
-  frame.downsampleX = sx;
-  frame.downsampleY = sy;
-  ParamValues values = host.DefaultValues(frame);
-  set(values);
-  World layer = Layer(input, sx, sy);
-  host_runtime::SmartResult result = host.RenderSmart(
-      frame, values, layer, PF_LRect{0, 0, layer.width(), layer.height()}, Depth::k8);
-  EXPECT_EQ(result.renderErr, PF_Err_NONE);
-  Image image{layer.width(), layer.height(), 4, OIIO::TypeDesc::UINT8, {}};
-  if (!result.output) return image;
-  for (A_long y = 0; y < result.output->height(); ++y) {
-    for (A_long x = 0; x < result.output->width(); ++x) {
-      host_runtime::Argb p = result.output->Get(x, y);
-      image.samples.insert(image.samples.end(), {p.red, p.green, p.blue, p.alpha});
-    }
-  }
-  return image;
-}
 
 TEST_F(SetValuesTest, EveryKindOfParameterIsStoredAsTheHostStoresIt) {
   const Image input = MakeInput(kWidth, kHeight, 4, OIIO::TypeDesc::UINT8);
@@ -144,7 +96,7 @@ TEST_F(SetValuesTest, EveryKindOfParameterIsStoredAsTheHostStoresIt) {
          v[3].u.fs_d.value = -12;
        }},
   };
-  const Image defaults = Render(input, full, full, [](ParamValues&) {});
+  const Image defaults = RenderInProcess(input, full, full, [](ParamValues&) {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args{"render",        Path("in.png"), "-o",
@@ -153,7 +105,7 @@ TEST_F(SetValuesTest, EveryKindOfParameterIsStoredAsTheHostStoresIt) {
     RunResult run = Run(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const Image expected = Render(input, c.sx, c.sy, c.expect);
+    const Image expected = RenderInProcess(input, c.sx, c.sy, c.expect);
     // The values must matter, or the comparison shows nothing.
     EXPECT_FALSE(expected.samples == defaults.samples);
     const Image output = ReadImage(Path("out.png"));
