@@ -1,9 +1,8 @@
 #include "render/frame_slots.h"
 
 #include <algorithm>
-#include <exception>
-#include <fstream>
-#include <string>
+
+#include "render/available_memory.h"
 
 namespace prismdrifter {
 
@@ -44,46 +43,6 @@ void FrameSlots::Stop() {
 size_t FrameSlots::limit() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return limit_;
-}
-
-namespace {
-
-// The first number in `path` ("max" or no file: none).
-uint64_t NumberInFile(const char* path) {
-  std::ifstream file(path);
-  std::string text;
-  if (!(file >> text)) return 0;
-  try {
-    return std::stoull(text);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-}  // namespace
-
-uint64_t AvailableMemoryBytes() {
-  uint64_t available = 0;
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) == 0) {
-      try {
-        available = std::stoull(line.substr(13)) * 1024;  // "MemAvailable:   123456 kB"
-      } catch (const std::exception&) {
-        available = 0;
-      }
-      break;
-    }
-  }
-  // In a container the cgroup's limit may be the nearer bound.
-  const uint64_t limit = NumberInFile("/sys/fs/cgroup/memory.max");
-  const uint64_t used = NumberInFile("/sys/fs/cgroup/memory.current");
-  if (limit > 0) {
-    const uint64_t left = limit > used ? limit - used : 1;
-    available = available == 0 ? left : std::min(available, left);
-  }
-  return available;
 }
 
 }  // namespace prismdrifter

@@ -39,8 +39,4 @@ class FrameSlots {
   bool stopped_ = false;
 };
 
-// MemAvailable of /proc/meminfo in bytes, or what the cgroup's memory.max
-// leaves if that is less; 0 when neither can be read.
-uint64_t AvailableMemoryBytes();
-
 }  // namespace prismdrifter

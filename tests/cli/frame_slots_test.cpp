@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "render/available_memory.h"
+
 namespace cli_test {
 namespace {
 
