@@ -30,6 +30,7 @@
 #include "render/frame_pattern.h"
 #include "render/frame_queue.h"
 #include "render/frame_slots.h"
+#include "render/freed_memory.h"
 #include "render/ordered_frames.h"
 #include "render/output_checks.h"
 #include "render/thread_count.h"
@@ -59,6 +60,12 @@ struct ReadFrame {
   std::shared_ptr<World> light;  // the file's light at zero alpha, if any (see SourceImage)
   std::shared_ptr<const FileDescription> output;  // none for the test pattern
 };
+
+// The bytes of a world's pixels.
+uint64_t PixelBytesOf(const World& world) {
+  return static_cast<uint64_t>(world.height()) * static_cast<uint64_t>(world.width()) *
+         static_cast<uint64_t>(host_runtime::PixelBytes(world.depth()));
+}
 
 struct RenderedFrame {
   size_t position = 0;
@@ -225,11 +232,7 @@ void ReadFrames(const RenderOptions& options, const std::vector<PlannedFrame>& p
         // The layer, the output and as much again for the light or the
         // writer's own buffer; a still read once is shared, so its frames
         // hold their outputs only.
-        const uint64_t layerBytes =
-            static_cast<uint64_t>(next.layer->height()) *
-            static_cast<uint64_t>(next.layer->width()) *
-            static_cast<uint64_t>(host_runtime::PixelBytes(next.layer->depth()));
-        slots.SetFrameBytes(layerBytes * (inputPerFrame ? 3 : 2));
+        slots.SetFrameBytes(PixelBytesOf(*next.layer) * (inputPerFrame ? 3 : 2));
       } else {
         next.frame = still.frame;
         next.layer = still.layer;
@@ -315,16 +318,20 @@ void WriteFrames(const RenderOptions& options, const std::vector<PlannedFrame>& 
       output->Commit();
       share.commits.Done();
       timer.reset();
-      std::lock_guard<std::mutex> lock(share.mutex);
-      if (!colourReport.empty()) share.colourReports.insert(colourReport);
-      for (const std::string& note : notes) {
-        if (!options.quiet && share.notesShown.insert(note).second) {
-          std::cerr << "prismdrifter: note: " << note << "\n";
+      {
+        std::lock_guard<std::mutex> lock(share.mutex);
+        if (!colourReport.empty()) share.colourReports.insert(colourReport);
+        for (const std::string& note : notes) {
+          if (!options.quiet && share.notesShown.insert(note).second) {
+            std::cerr << "prismdrifter: note: " << note << "\n";
+          }
         }
+        progress.FrameDone();
       }
-      progress.FrameDone();
+      const uint64_t frameBytes = PixelBytesOf(*rendered->image);
       rendered.reset();
       slots.Release();
+      ReturnFreedMemory(frameBytes);
     } catch (...) {
       if (beside) share.room.FinishedBeside();
       failure.Record(position, planned.number, std::current_exception());
