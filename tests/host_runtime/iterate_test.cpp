@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -273,6 +275,46 @@ TEST(Iterate, RunsAHostProgramsRowsInTheIterationsBands) {
   ASSERT_EQ(smallThreads.size(), 1u);
   EXPECT_EQ(smallThreads[0], std::this_thread::get_id());
   host.RunInBands(0, 64, [&](A_long, A_long) { ADD_FAILURE() << "a band of no rows"; });
+}
+
+struct MeetLog {
+  std::mutex mutex;
+  std::condition_variable met;
+  std::vector<std::thread::id> threads;
+};
+
+// The first pixel of each thread waits (a while at most) until two threads
+// have come.
+PF_Err WaitForASecondThread(void* refcon, A_long, A_long, PF_Pixel*, PF_Pixel*) {
+  MeetLog& log = *static_cast<MeetLog*>(refcon);
+  std::unique_lock<std::mutex> lock(log.mutex);
+  const std::thread::id self = std::this_thread::get_id();
+  if (std::find(log.threads.begin(), log.threads.end(), self) != log.threads.end()) {
+    return PF_Err_NONE;
+  }
+  log.threads.push_back(self);
+  log.met.notify_all();
+  log.met.wait_for(lock, std::chrono::seconds(5), [&] { return log.threads.size() >= 2; });
+  return PF_Err_NONE;
+}
+
+// The kept threads take the next iteration's bands whether it comes at once
+// or after they have gone to sleep.
+TEST(Iterate, KeptThreadsJoinTheNextIterationAwakeOrAsleep) {
+  Host host;
+  host.settings.threads = 2;
+  World world(300, 997, Depth::k8);
+  MeetLog first;
+  ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &first, WaitForASecondThread, world),
+            PF_Err_NONE);
+  for (const int pauseMilliseconds : {0, 0, 50, 50}) {
+    SCOPED_TRACE(pauseMilliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+    MeetLog log;
+    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, WaitForASecondThread, world),
+              PF_Err_NONE);
+    EXPECT_EQ(log.threads.size(), 2u);
+  }
 }
 
 // A host's iteration threads are started once, kept for later iterations,
