@@ -1,6 +1,7 @@
 // The blocks of whole-shift pixels against the compositor one pixel at a
 // time, at every depth: pixels composited side by side on every lane width
-// the processor has, and opaque blocks merged at once.
+// the processor has, with and without a hue mix, and opaque blocks merged
+// at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,33 +10,47 @@
 #include <random>
 #include <vector>
 
+#include "engine/channel_compositor.h"
 #include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/lane_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/opaque_merge.h"
 #include "engine/fast/rows/shifted_lanes.h"
+#include "engine/hue_mix.h"
 #include "same_bits.h"
 
 namespace {
 
 using Random = std::mt19937;
 
+// kLanes pixels composited as a row of whole shifts composites them under
+// `info`'s blend and hue mix.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeGroup(const SplitInfo& info, const Pixel* r,
+                                                          const Pixel* g, const Pixel* b,
+                                                          Pixel* out) {
+  ShiftedCompositing<kLanes> how;
+  MakeShiftedCompositing(info, how);
+  CompositeShiftedGroup<kLanes>(how, r, g, b, out);
+}
+
 template <class Pixel>
-void CompositeTwo(bool negative, const Pixel* r, const Pixel* g, const Pixel* b, Pixel* out) {
-  CompositeShiftedLanes<2>(negative, r, g, b, out);
+void CompositeTwo(const SplitInfo& info, const Pixel* r, const Pixel* g, const Pixel* b,
+                  Pixel* out) {
+  CompositeGroup<2>(info, r, g, b, out);
 }
 
 #if PRISMDRIFTER_X86_ROADS
 template <class Pixel>
-__attribute__((target("avx2,fma"))) void CompositeFour(bool negative, const Pixel* r,
+__attribute__((target("avx2,fma"))) void CompositeFour(const SplitInfo& info, const Pixel* r,
                                                        const Pixel* g, const Pixel* b, Pixel* out) {
-  CompositeShiftedLanes<4>(negative, r, g, b, out);
+  CompositeGroup<4>(info, r, g, b, out);
 }
 
 template <class Pixel>
-__attribute__((target("avx512f"))) void CompositeEight(bool negative, const Pixel* r,
+__attribute__((target("avx512f"))) void CompositeEight(const SplitInfo& info, const Pixel* r,
                                                        const Pixel* g, const Pixel* b, Pixel* out) {
-  CompositeShiftedLanes<8>(negative, r, g, b, out);
+  CompositeGroup<8>(info, r, g, b, out);
 }
 #endif  // PRISMDRIFTER_X86_ROADS
 
@@ -71,42 +86,88 @@ Pixel RandomTap(Random& random) {
   }
 }
 
-// The compositor's result for one pixel's three taps of weight 1.
+// The compositor's result for one pixel's three taps of weight 1 under
+// `info`'s blend and hue mix: every colour of each tap summed, composited
+// by the plain compositor.
 template <class Pixel>
-Pixel ExpectedPixel(bool negative, const Pixel& red, const Pixel& green, const Pixel& blue) {
+Pixel ExpectedPixel(const SplitInfo& info, const Pixel& red, const Pixel& green,
+                    const Pixel& blue) {
   using Traits = PixelTraits<Pixel>;
   ChannelSample samples[3] = {};
   const Pixel* taps[3] = {&red, &green, &blue};
-  const double colours[3] = {Traits::Component(red.red), Traits::Component(green.green),
-                             Traits::Component(blue.blue)};
-  double* own[3] = {&samples[0].red, &samples[1].green, &samples[2].blue};
   for (int k = 0; k < 3; ++k) {
     const double wa = Traits::UnitWeightedAlpha(taps[k]->alpha);
-    *own[k] += wa * colours[k];
+    samples[k].red += wa * Traits::Component(taps[k]->red);
+    samples[k].green += wa * Traits::Component(taps[k]->green);
+    samples[k].blue += wa * Traits::Component(taps[k]->blue);
     samples[k].alpha += wa;
   }
   Pixel out;
-  CompositeOwnColours(negative, samples, out);
+  CompositePixel(info, samples, out);
   return out;
 }
 
+// The same without a hue mix.
+template <class Pixel>
+Pixel ExpectedPixel(bool negative, const Pixel& red, const Pixel& green, const Pixel& blue) {
+  SplitInfo info;
+  std::memset(&info, 0, sizeof info);
+  BuildHueMix(0, info);
+  info.negative = negative;
+  return ExpectedPixel(info, red, green, blue);
+}
+
+// Alphas just short of full, and at 16 bits above it (a 16-bit world may
+// hold up to 65535), each of which must keep a tap from counting as opaque.
+template <class Pixel>
+std::vector<decltype(Pixel::alpha)> NotFullAlphas() {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) return {0, 254};
+  if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return {0, 32767, 32769, 49152, 65535};
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    return {0.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f),
+            std::numeric_limits<float>::quiet_NaN()};
+  }
+}
+
+template <class Pixel>
+constexpr decltype(Pixel::alpha) kFullAlpha = sizeof(Pixel) == 4   ? 255
+                                              : sizeof(Pixel) == 8 ? 32768
+                                                                   : 1;
+
 // Small alphas make quotients that land on the store's rounding halves,
-// where a last-place slip shows in the stored value.
+// where a last-place slip shows in the stored value. One round in three
+// has every tap opaque, as under an opaque source, and half of those one
+// tap short of it.
 template <class Pixel, int kLanes, class Composite>
 void ExpectLanesMatch(const Composite& composite, const char* width) {
   Random random(5 + sizeof(Pixel) + kLanes);
-  for (int n = 0; n < 4000; ++n) {
-    const bool negative = n % 2 == 1;
-    Pixel red[kLanes], green[kLanes], blue[kLanes], out[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane) {
-      red[lane] = RandomTap<Pixel>(random);
-      green[lane] = RandomTap<Pixel>(random);
-      blue[lane] = RandomTap<Pixel>(random);
+  auto whole = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int n = 0; n < 6000; ++n) {
+    SplitInfo info;
+    std::memset(&info, 0, sizeof info);
+    const int hue = n / 2 % 3;
+    const double degrees = hue == 0 ? 0.0 : hue == 1 ? 120.0 : whole(-400, 400) + 0.37;
+    BuildHueMix(static_cast<PF_Fixed>(std::lround(degrees * 65536)), info);
+    info.negative = n % 2 == 1;
+    Pixel taps[3][kLanes], out[kLanes];
+    const bool opaque = whole(0, 2) == 0;
+    for (auto& channel : taps) {
+      for (Pixel& tap : channel) {
+        tap = RandomTap<Pixel>(random);
+        if (opaque) tap.alpha = kFullAlpha<Pixel>;
+      }
     }
-    composite(negative, red, green, blue, out);
+    if (opaque && whole(0, 1) == 0) {
+      const auto alphas = NotFullAlphas<Pixel>();
+      taps[whole(0, 2)][whole(0, kLanes - 1)].alpha = alphas[whole(0, int(alphas.size()) - 1)];
+    }
+    composite(info, taps[0], taps[1], taps[2], out);
     for (int lane = 0; lane < kLanes; ++lane) {
-      ASSERT_TRUE(SameBits(out[lane], ExpectedPixel(negative, red[lane], green[lane], blue[lane])))
-          << "round " << n << ", lane " << lane << " of " << width;
+      ASSERT_TRUE(
+          SameBits(out[lane], ExpectedPixel(info, taps[0][lane], taps[1][lane], taps[2][lane])))
+          << "round " << n << ", hue " << degrees << ", lane " << lane << " of " << width;
     }
   }
 }
@@ -122,29 +183,17 @@ void ExpectEveryWidthMatches() {
 #endif
 }
 
-TEST(ShiftedLanesTest, LanesCompositeAsThePixelCompositorAtEveryDepth) {
+TEST(ShiftedLanesTest, LanesCompositeAsThePlainCompositorAtEveryDepth) {
   ExpectEveryWidthMatches<PF_Pixel>();
   ExpectEveryWidthMatches<PF_Pixel16>();
   ExpectEveryWidthMatches<PF_PixelFloat>();
-}
-
-// Alphas just short of full, and at 16 bits above it (a 16-bit world may
-// hold up to 65535), each of which must keep a block from being merged.
-template <class Pixel>
-std::vector<decltype(Pixel::alpha)> NotFullAlphas() {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) return {0, 254};
-  if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return {0, 32767, 32769, 49152, 65535};
-  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
-    return {0.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f),
-            std::numeric_limits<float>::quiet_NaN()};
-  }
 }
 
 template <class Pixel>
 void ExpectOnlyOpaqueBlocksMerged() {
   using Merge = OpaqueMerge<Pixel>;
   constexpr int kPixels = Merge::kPixels;
-  const decltype(Pixel::alpha) full = sizeof(Pixel) == 4 ? 255 : sizeof(Pixel) == 8 ? 32768 : 1;
+  const decltype(Pixel::alpha) full = kFullAlpha<Pixel>;
   Random random(3 + sizeof(Pixel));
   for (int n = 0; n < 200; ++n) {
     // At 8 bits the row filler merges only where both blends give an opaque

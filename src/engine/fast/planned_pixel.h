@@ -78,11 +78,25 @@ inline void StoreOpaqueShifted16(const PF_Pixel16& red, const PF_Pixel16& green,
 
 // A whole-shift pixel from its three taps (null where dropped). A copied
 // channel's tap is its original's, so each channel's sample is its own tap
-// of weight 1, and only the sums the compositor reads are formed.
+// of weight 1, and only the sums the compositor reads are formed (every
+// colour with a hue mix).
 template <class Pixel>
 inline void ShiftedPixelFromTaps(const IterationPlan& plan, const Pixel* const (&taps)[3],
                                  Pixel& out) {
   using Traits = PixelTraits<Pixel>;
+  if (!plan.info->hueIdentity) {
+    // The hue mix reads every colour sum of each tap.
+    ChannelSample samples[3];
+    ClearSamples(samples);
+    for (int k = 0; k < 3; ++k) {
+      if (taps[k]) {
+        AddWeightedPixel<Pixel, kAllComponents>(*taps[k], Traits::UnitWeightedAlpha(taps[k]->alpha),
+                                                samples[k]);
+      }
+    }
+    CompositePixel(*plan.info, samples, out);
+    return;
+  }
   if (taps[0] && taps[1] && taps[2]) {
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
       if ((taps[0]->alpha & taps[1]->alpha & taps[2]->alpha) == 255) {

@@ -52,14 +52,13 @@ __attribute__((always_inline)) inline void StoreLanePixels(
   }
 }
 
-// Whether every lane of a comparison's result is set: halves ANDed
-// together down to one lane, where testing lane after lane made a chain
-// of extractions.
-template <int kLanes>
-__attribute__((always_inline)) inline bool EveryLaneSet(
+// The lanes ANDed (kAnd) or ORed together, halves joined down to one
+// lane: testing lane after lane made a chain of extractions.
+template <int kLanes, bool kAnd>
+__attribute__((always_inline)) inline int64_t JoinLanes(
     const typename LaneVectors<kLanes>::Words& lanes) {
   if constexpr (kLanes == 2) {
-    return (lanes[0] & lanes[1]) != 0;
+    return kAnd ? lanes[0] & lanes[1] : lanes[0] | lanes[1];
   } else {
     using Half = typename LaneVectors<kLanes / 2>::Words;
     Half low, high;
@@ -70,8 +69,22 @@ __attribute__((always_inline)) inline bool EveryLaneSet(
       low = __builtin_shufflevector(lanes, lanes, 0, 1);
       high = __builtin_shufflevector(lanes, lanes, 2, 3);
     }
-    return EveryLaneSet<kLanes / 2>(low & high);
+    return JoinLanes<kLanes / 2, kAnd>(kAnd ? low & high : low | high);
   }
+}
+
+// Whether every lane of a comparison's result is set.
+template <int kLanes>
+__attribute__((always_inline)) inline bool EveryLaneSet(
+    const typename LaneVectors<kLanes>::Words& lanes) {
+  return JoinLanes<kLanes, true>(lanes) != 0;
+}
+
+// Whether any bit of any lane is set.
+template <int kLanes>
+__attribute__((always_inline)) inline bool AnyLaneSet(
+    const typename LaneVectors<kLanes>::Words& lanes) {
+  return JoinLanes<kLanes, false>(lanes) != 0;
 }
 
 // The lanes' pixels from their largest alpha A and mixed colours, each

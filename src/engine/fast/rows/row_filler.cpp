@@ -471,19 +471,17 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
 // The direct run of whole shifts, over output columns [x, end) of a row
 // that starts at firstX: channel k's tap of column x is
 // rows[k][x + offsets[k]], none null. In blocks of pixels: the opaque
-// stretches of a block are merged at once; from the first stretch that is
-// not, the block is composited kLanes pixels at a time. The last few pixels
-// are done one by one.
+// stretches of a block are merged at once (not with a hue mix); from the
+// first stretch that is not, the block is composited kLanes pixels at a
+// time. The last few pixels are done one by one.
 template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void FillDirectRun(const IterationPlan& plan,
-                                                         const Pixel* const (&rows)[3],
-                                                         const int64_t (&offsets)[3], int64_t x,
-                                                         int64_t end, int64_t firstX,
-                                                         Pixel* pixels) {
+__attribute__((always_inline)) inline void FillDirectRun(
+    const IterationPlan& plan, const ShiftedCompositing<kLanes>& how, const Pixel* const (&rows)[3],
+    const int64_t (&offsets)[3], int64_t x, int64_t end, int64_t firstX, Pixel* pixels) {
   constexpr int64_t kMerged = OpaqueMerge<Pixel>::kPixels;
   constexpr int64_t kBlock = std::max<int64_t>(kLanes, kMerged);
-  bool merge = true;
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = plan.opaqueColourIsIdentity;
+  bool merge = !how.mixed;
+  if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = merge && plan.opaqueColourIsIdentity;
   const bool negative = plan.info->negative;
   for (; x + kBlock <= end; x += kBlock) {
     const Pixel* red = &rows[0][x + offsets[0]];
@@ -497,7 +495,7 @@ __attribute__((always_inline)) inline void FillDirectRun(const IterationPlan& pl
       merged += kMerged;
     }
     for (int64_t i = merged / kLanes * kLanes; i < kBlock; i += kLanes) {
-      CompositeShiftedLanes<kLanes>(negative, red + i, green + i, blue + i, out + i);
+      CompositeShiftedGroup<kLanes>(how, red + i, green + i, blue + i, out + i);
     }
   }
   for (; x < end; ++x) {
@@ -524,11 +522,11 @@ inline const Pixel* TapAlongRow(const IterationPlan& plan, const ChannelPlan& ch
   return &sourceRow[u];
 }
 
-// A plan of whole shifts. Each channel's source row is tiled once for the
-// row. Where every channel's tap column lies in the readable columns, no
-// tap needs tiling or a column test, and each is read at a fixed offset
-// along its row, kLanes pixels composited at once; elsewhere each tap
-// column is tiled.
+// A plan of whole shifts (and copies), with or without a hue mix. Each
+// channel's source row is tiled once for the row. Where every channel's
+// tap column lies in the readable columns, no tap needs tiling or a column
+// test, and each is read at a fixed offset along its row, kLanes pixels
+// composited at once; elsewhere each tap column is tiled.
 template <int kLanes, class Pixel>
 __attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& plan, int64_t firstX,
                                                           int64_t y, int64_t count, Pixel* pixels) {
@@ -563,6 +561,8 @@ __attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& p
       columnOffset[k] = plan.channel[k].shiftX - info.sourceOrigin.x;
     }
   }
+  ShiftedCompositing<kLanes> how;
+  MakeShiftedCompositing(info, how);
   // Pixels [from, to) with each tap located on its own: kLanes at a time,
   // their taps copied side by side (a tap that falls away as kNoPixel,
   // which adds nothing, as no tap adds nothing), and the last few one by
@@ -577,7 +577,7 @@ __attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& p
           taps[k][lane] = tap ? *tap : kNoPixel<Pixel>;
         }
       }
-      CompositeShiftedLanes<kLanes>(info.negative, taps[0], taps[1], taps[2], &pixels[x - firstX]);
+      CompositeShiftedGroup<kLanes>(how, taps[0], taps[1], taps[2], &pixels[x - firstX]);
     }
     for (; x < to; ++x) {
       const Pixel* taps[3];
@@ -588,7 +588,8 @@ __attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& p
 
   locatedPixels(firstX, directFirst);
   if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
-    FillDirectRun<kLanes>(plan, sourceRow, columnOffset, directFirst, directEnd, firstX, pixels);
+    FillDirectRun<kLanes>(plan, how, sourceRow, columnOffset, directFirst, directEnd, firstX,
+                          pixels);
   } else {
     locatedPixels(directFirst, directEnd);
   }
@@ -630,7 +631,13 @@ __attribute__((target("avx512f"), flatten)) void FillShiftedRowWidest(const Iter
 template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
-  if (plan.onlyShifts) {
+  // Whole shifts with a hue mix take the whole shifts' road too, mixed in
+  // the lanes' registers.
+  bool shifts = true;
+  for (const ChannelPlan& channel : plan.channel) {
+    if (channel.route == ChannelRoute::kAffine) shifts = false;
+  }
+  if (shifts) {
 #if PRISMDRIFTER_X86_ROADS
     if (plan.vectorLanes == 8) {
       FillShiftedRowWidest(plan, firstX, y, count, pixels);

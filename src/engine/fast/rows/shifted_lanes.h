@@ -2,7 +2,8 @@
 // is the output pixel whose three taps are red[i], green[i] and blue[i],
 // each the channel's tap of weight 1. Each lane takes ShiftedPixelFromTaps's
 // operations on the same values in the same order, so each pixel keeps its
-// bits.
+// bits. With a hue mix every colour of each tap is summed and mixed in the
+// lanes' registers, the sums never stored.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/word_taps.h"
@@ -90,4 +92,102 @@ __attribute__((always_inline)) inline void CompositeShiftedLanes(bool negative, 
     alpha[k] = zero + wa[k];
   }
   CompositeOwnLanes<kLanes>(negative, colour, alpha, out);
+}
+
+// The alpha of each lane's tap, as a whole number, minus full (255 or
+// 32768) in bits: zero where the tap is opaque.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void AlphaOffFull(const Pixel* taps,
+                                                        typename LaneVectors<kLanes>::Words& off) {
+  using Component = decltype(Pixel::alpha);
+  constexpr int64_t kMask = (int64_t{1} << (8 * sizeof(Component))) - 1;
+  constexpr int64_t kFull = sizeof(Component) == 1 ? 255 : 32768;
+  using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
+                                    typename LaneVectors<kLanes>::UnsignedWords>;
+  Packed packed;
+  std::memcpy(&packed, taps, sizeof packed);
+  off = (__builtin_convertvector(packed, typename LaneVectors<kLanes>::Words) & kMask) ^ kFull;
+}
+
+// Whether the taps red[i], green[i] and blue[i] of every lane are all
+// opaque (8 or 16 bits), tested on their bits as a whole: comparisons of
+// doubles joined lane by lane were built into a chain of scalar ones.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline bool EveryTapOpaque(const Pixel* red, const Pixel* green,
+                                                          const Pixel* blue) {
+  using Words = typename LaneVectors<kLanes>::Words;
+  Words off[3];
+  AlphaOffFull<kLanes>(red, off[0]);
+  AlphaOffFull<kLanes>(green, off[1]);
+  AlphaOffFull<kLanes>(blue, off[2]);
+  return !AnyLaneSet<kLanes>(off[0] | off[1] | off[2]);
+}
+
+// The same with the hue mix `hue`: every colour sum of each tap (0 plus one
+// product), composited as CompositePixel composites them; kNegative for
+// Negative Add.
+template <int kLanes, bool kNegative, class Pixel>
+__attribute__((always_inline)) inline void CompositeShiftedMixedLanes(
+    const HueMixLanes<kLanes>& hue, const Pixel* red, const Pixel* green, const Pixel* blue,
+    Pixel* out) {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  Doubles wa[3], component[3][3];
+  const Doubles zero = {};
+  if constexpr (!std::is_same_v<Pixel, PF_PixelFloat>) {
+    // Three opaque taps in every lane, as under an opaque source: each
+    // weighted alpha is exactly 1, so each sum, 0 plus 1 times a component
+    // that is never negative, is the component itself. (The taps' values
+    // are read in each branch, so that this one forms no weighted alpha.)
+    if (EveryTapOpaque<kLanes>(red, green, blue)) {
+      ShiftedTapValues<kLanes, Pixel, kAllComponents>(red, wa[0], component[0]);
+      ShiftedTapValues<kLanes, Pixel, kAllComponents>(green, wa[1], component[1]);
+      ShiftedTapValues<kLanes, Pixel, kAllComponents>(blue, wa[2], component[2]);
+      const Doubles one = zero + 1.0;
+      const Doubles alpha[3] = {one, one, one};
+      CompositeMixedLanes<kLanes, kNegative>(hue, component, alpha, out);
+      return;
+    }
+  }
+  ShiftedTapValues<kLanes, Pixel, kAllComponents>(red, wa[0], component[0]);
+  ShiftedTapValues<kLanes, Pixel, kAllComponents>(green, wa[1], component[1]);
+  ShiftedTapValues<kLanes, Pixel, kAllComponents>(blue, wa[2], component[2]);
+  Doubles colour[3][3], alpha[3];
+  for (int k = 0; k < 3; ++k) {
+    for (int c = 0; c < 3; ++c) colour[k][c] = zero + wa[k] * component[k][c];
+    alpha[k] = zero + wa[k];
+  }
+  CompositeMixedLanes<kLanes, kNegative>(hue, colour, alpha, out);
+}
+
+// How a row's whole-shift pixels are composited: from each channel's own
+// colour, or with the hue mix from every colour, its coefficients held in
+// vectors for the row.
+template <int kLanes>
+struct ShiftedCompositing {
+  bool negative;
+  bool mixed;
+  HueMixLanes<kLanes> hue;  // only where mixed
+};
+
+template <int kLanes>
+__attribute__((always_inline)) inline void MakeShiftedCompositing(const SplitInfo& info,
+                                                                  ShiftedCompositing<kLanes>& how) {
+  how.negative = info.negative;
+  how.mixed = !info.hueIdentity;
+  if (how.mixed) MakeHueMixLanes(info.hueMix, how.hue);
+}
+
+// Pixels out[0] .. out[kLanes - 1] from their taps, composited as `how`
+// says.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeShiftedGroup(
+    const ShiftedCompositing<kLanes>& how, const Pixel* red, const Pixel* green, const Pixel* blue,
+    Pixel* out) {
+  if (!how.mixed) {
+    CompositeShiftedLanes<kLanes>(how.negative, red, green, blue, out);
+  } else if (how.negative) {
+    CompositeShiftedMixedLanes<kLanes, true>(how.hue, red, green, blue, out);
+  } else {
+    CompositeShiftedMixedLanes<kLanes, false>(how.hue, red, green, blue, out);
+  }
 }
