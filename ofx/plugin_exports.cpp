@@ -20,13 +20,9 @@
 namespace prismdrifter_ofx {
 namespace {
 
+// A host that closes the binary without the unload action leaves the effect
+// to this record's destructor.
 struct PluginRecord {
-  // A host that closes the binary without the unload action leaves the
-  // effect to this record's destructor, which needs the host runtime's own
-  // registries: making a runtime first creates them before the record, so
-  // they are destroyed after it.
-  PluginRecord() { host_runtime::Host first; }
-
   std::mutex mutex;  // load, unload and the entry's look at the effect
   OfxHost* host = nullptr;
   HostSuites suites;

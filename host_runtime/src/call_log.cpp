@@ -1,40 +1,28 @@
 // The record of every callback call, the fault plan's matching of calls, and
 // the live command contexts behind effect_ref.
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "host_state.h"
+#include "live_objects.h"
 
 namespace host_runtime {
 namespace {
 
-std::mutex& ContextsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::set<CommandContext*>& Contexts() {
-  static std::set<CommandContext*> contexts;
-  return contexts;
+LiveObjects<CommandContext>& Contexts() {
+  static Lasting<LiveObjects<CommandContext>> contexts;
+  return contexts.get();
 }
 
 }  // namespace
 
-CommandContext::CommandContext(Host::State& owner) : state(owner) {
-  std::lock_guard<std::mutex> lock(ContextsMutex());
-  Contexts().insert(this);
-}
+CommandContext::CommandContext(Host::State& owner) : state(owner) { Contexts().Add(this); }
 
-CommandContext::~CommandContext() {
-  std::lock_guard<std::mutex> lock(ContextsMutex());
-  Contexts().erase(this);
-}
+CommandContext::~CommandContext() { Contexts().Remove(this); }
 
 CommandContext* FindContext(PF_ProgPtr effect_ref) {
   if (!effect_ref) return nullptr;
-  std::lock_guard<std::mutex> lock(ContextsMutex());
-  const auto it = Contexts().find(reinterpret_cast<CommandContext*>(effect_ref));
-  return it == Contexts().end() ? nullptr : *it;
+  return Contexts().Find(reinterpret_cast<CommandContext*>(effect_ref));
 }
 
 const CallFault* NextFault(Host::State& state, const std::string& call) {

@@ -5,32 +5,21 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <set>
 
 #include "host_state.h"
+#include "live_objects.h"
 
 namespace host_runtime {
 namespace {
 
 // Live worlds, so that a layer def's reserved0 can be trusted only when it
 // names one of them.
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+LiveObjects<const World>& Registry() {
+  static Lasting<LiveObjects<const World>> worlds;
+  return worlds.get();
 }
-std::set<const World*>& Registry() {
-  static std::set<const World*> worlds;
-  return worlds;
-}
-void Register(const World* world) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().insert(world);
-}
-void Unregister(const World* world) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().erase(world);
-}
+void Register(const World* world) { Registry().Add(world); }
+void Unregister(const World* world) { Registry().Remove(world); }
 
 template <class Component>
 Component ToInteger(double v) {
@@ -54,9 +43,7 @@ int ComponentBytes(Depth depth) { return PixelBytes(depth) / 4; }
 
 const World* FindWorld(const PF_LayerDef* def) {
   if (!def || !def->reserved0) return nullptr;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  const auto it = Registry().find(static_cast<const World*>(def->reserved0));
-  return it == Registry().end() ? nullptr : *it;
+  return Registry().Find(static_cast<const World*>(def->reserved0));
 }
 
 PF_PixelFormat PixelFormatOf(Depth depth) {
