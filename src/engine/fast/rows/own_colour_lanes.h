@@ -100,7 +100,9 @@ __attribute__((always_inline)) inline void StoreUnpremultipliedLanes(
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   using Words = typename LaneVectors<kLanes>::Words;
   if (EveryLaneSet<kLanes>((Words)(A == 1.0))) {
-    const Doubles values[4] = {A, mixed[0], mixed[1], mixed[2]};
+    // A as the constant it is here, so that its store is folded away.
+    const Doubles one = Doubles{} + 1.0;
+    const Doubles values[4] = {one, mixed[0], mixed[1], mixed[2]};
     StoreLanePixels<kLanes>(values, out);
     return;
   }

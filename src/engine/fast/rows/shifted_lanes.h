@@ -19,8 +19,8 @@
 
 // A channel's unit weighted alphas and the components kComponent names
 // (all three for kAllComponents), lane by lane, as PixelTraits<Pixel> reads
-// them from taps[0] .. taps[kLanes - 1]. With 4 or 8 lanes, integer taps
-// are read as one vector and parted in it (a caller with the target for
+// them from taps[0] .. taps[kLanes - 1]. With 4 or 8 lanes the taps are
+// read as whole vectors and parted in them (a caller with the target for
 // kLanes: AVX2 and FMA for 4, AVX-512F for 8).
 template <int kLanes, class Pixel, int kComponent>
 __attribute__((always_inline)) inline void ShiftedTapValues(
@@ -56,6 +56,43 @@ __attribute__((always_inline)) inline void ShiftedTapValues(
     } else {
       weightedAlpha = alphaValue * 0x1p-15;
       for (int s = 0; s < kSums; ++s) component[s] = componentValue[s] * 0x1p-15;
+    }
+  } else if constexpr (kLanes >= 4) {
+    // Float taps side by side in two reads, each field gathered from them
+    // by one shuffle: lane l's pixel starts at float 4l of `low` and then
+    // of `high`.
+    static_assert(sizeof(Pixel) == 16 && offsetof(Pixel, alpha) == 0 && offsetof(Pixel, red) == 4 &&
+                  offsetof(Pixel, green) == 8 && offsetof(Pixel, blue) == 12);
+    using Pair = float __attribute__((vector_size(32)));
+    using Quad = float __attribute__((vector_size(64)));
+    using Half = std::conditional_t<kLanes == 4, Pair, Quad>;
+    using Floats = typename LaneVectors<kLanes>::Floats;
+    Half low, high;
+    std::memcpy(&low, taps, sizeof low);
+    std::memcpy(&high, taps + kLanes / 2, sizeof high);
+    Floats fields[1 + kSums];
+    if constexpr (kLanes == 4) {
+      fields[0] = __builtin_shufflevector(low, high, 0, 4, 8, 12);
+    } else {
+      fields[0] = __builtin_shufflevector(low, high, 0, 4, 8, 12, 16, 20, 24, 28);
+    }
+    for (int s = 0; s < kSums; ++s) {
+      // The field's offset, a constant once the loop is unrolled.
+      const int f = 1 + LaneSumComponent<kComponent>(s);
+      if constexpr (kLanes == 4) {
+        fields[1 + s] = f == 1   ? __builtin_shufflevector(low, high, 1, 5, 9, 13)
+                        : f == 2 ? __builtin_shufflevector(low, high, 2, 6, 10, 14)
+                                 : __builtin_shufflevector(low, high, 3, 7, 11, 15);
+      } else {
+        fields[1 + s] = f == 1   ? __builtin_shufflevector(low, high, 1, 5, 9, 13, 17, 21, 25, 29)
+                        : f == 2 ? __builtin_shufflevector(low, high, 2, 6, 10, 14, 18, 22, 26, 30)
+                                 : __builtin_shufflevector(low, high, 3, 7, 11, 15, 19, 23, 27, 31);
+      }
+    }
+    // Widened to doubles, as UnitWeightedAlpha and Component widen them.
+    weightedAlpha = __builtin_convertvector(fields[0], typename LaneVectors<kLanes>::Doubles);
+    for (int s = 0; s < kSums; ++s) {
+      component[s] = __builtin_convertvector(fields[1 + s], typename LaneVectors<kLanes>::Doubles);
     }
   } else {
     LaneValues<kLanes>([&](int lane) { return Traits::UnitWeightedAlpha(taps[lane].alpha); },
