@@ -56,3 +56,14 @@ inline void CompositePixel(const SplitInfo& info, const ChannelSample (&samples)
   }
   PixelTraits<Pixel>::Store(A, mixed[0] / A, mixed[1] / A, mixed[2] / A, out);
 }
+
+// One copy for every caller, made in channel_compositor.cpp with the
+// build's own flags: an instruction set's kernels (fast/kernels/) call it
+// for a run's last few pixels, and a copy of their own, built for their
+// instruction set, could be the one the linker keeps for every caller.
+extern template void CompositePixel<PF_Pixel>(const SplitInfo&, const ChannelSample (&)[3],
+                                              PF_Pixel&);
+extern template void CompositePixel<PF_Pixel16>(const SplitInfo&, const ChannelSample (&)[3],
+                                                PF_Pixel16&);
+extern template void CompositePixel<PF_PixelFloat>(const SplitInfo&, const ChannelSample (&)[3],
+                                                   PF_PixelFloat&);

@@ -19,9 +19,7 @@
 
 #include "engine/channel_sampler.h"
 #include "engine/fast/iteration_plan.h"
-#include "engine/fast/kernels/x86_avx2/gathered_taps.h"
-#include "engine/fast/kernels/x86_avx512/gathered_taps.h"
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/lane_backend.h"
 #include "engine/fast/lane_roads.h"
 #include "engine/fast/planned_sampler.h"
 #include "engine/fast/rows/inside_span.h"
@@ -181,19 +179,14 @@ void SampleByPlan(const IterationPlan& plan, int k, int64_t px, int64_t py, Chan
   }
 }
 
-std::string RoadName(const LaneRoad& road) {
-  return std::to_string(road.lanes) + " lanes" + (road.gatherTaps ? ", gathered" : "");
-}
+std::string RoadName(const LaneBackend* road) { return road->name; }
 
 // The lane sampler's roads to try: every one the processor has
 // (lane_roads.h), each instruction set's with and without gathers, the
-// narrow one always among them.
-std::vector<LaneRoad> LaneRoads() { return LaneRoadsOfThisProcessor(); }
+// two-lane one always among them.
+std::vector<const LaneBackend*> LaneRoads() { return LaneRoadsOfThisProcessor(); }
 
-void TakeRoad(IterationPlan& plan, const LaneRoad& road) {
-  plan.vectorLanes = road.lanes;
-  plan.gatherTaps = road.gatherTaps;
-}
+void TakeRoad(IterationPlan& plan, const LaneBackend* road) { plan.lanes = road; }
 
 // Every planned road gathers the sums it keeps, alpha and its colour, to
 // the bit: checked on the doubles, before any rounding to the output hides
@@ -241,7 +234,7 @@ void CompareRandomRunSamples() {
   for (int n = 0; n < 200; ++n) {
     RandomCase<Pixel> c(random);
     IterationPlan plan = MakeIterationPlan(c.info);
-    for (const LaneRoad& road : LaneRoads()) {
+    for (const LaneBackend* road : LaneRoads()) {
       TakeRoad(plan, road);
       for (int k = 0; k < 3; ++k) {
         const ChannelPlan& channel = plan.channel[k];
@@ -360,69 +353,20 @@ TEST(FastPathRandom, InsideSpanIsExactlyTheColumnsThatPassTheInsideTest) {
   }
 }
 
-// The lanes' own inside test at each width, on the kLanes columns from
-// `first`: whether the group may read its taps directly.
-// (Vectors go by reference, so that none crosses the ABI of another width.)
-template <int kLanes>
-__attribute__((always_inline)) inline void LaneCoordinates(
-    const AffineRow& row, int64_t first, typename LaneVectors<kLanes>::Doubles& sx,
-    typename LaneVectors<kLanes>::Doubles& sy) {
-  typename LaneVectors<kLanes>::Doubles X;
-  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(first + lane);
-  SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
-  SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
-}
-
-bool NarrowLanesInside(const AffineRow& row, int64_t first) {
-  LaneTaps<2, PF_Pixel> taps;
-  const auto noTap = [](int64_t, int64_t) { return static_cast<const PF_Pixel*>(nullptr); };
-  LaneVectors<2>::Doubles sx, sy;
-  LaneCoordinates<2>(row, first, sx, sy);
-  return LocateInsideTaps<2>(row, sx, sy, noTap, taps);
-}
-
-#if PRISMDRIFTER_X86_ROADS
-__attribute__((target("avx2"))) bool WideLanesInside(const AffineRow& row, int64_t first) {
-  LaneTaps<4, PF_Pixel> taps;
-  LaneVectors<4>::Doubles sx, sy;
-  LaneCoordinates<4>(row, first, sx, sy);
-  return LocateInsideTapsInVectors<PF_Pixel>(row, sx, sy, DirectSource{nullptr, 0, 0, 0}, taps);
-}
-
-__attribute__((target("avx512f"))) bool WidestLanesInside(const AffineRow& row, int64_t first) {
-  LaneTaps<8, PF_Pixel> taps;
-  LaneVectors<8>::Doubles sx, sy;
-  LaneCoordinates<8>(row, first, sx, sy);
-  return LocateInsideTapsInVectors<PF_Pixel>(row, sx, sy, DirectSource{nullptr, 0, 0, 0}, taps);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
-
 // A group of lanes reads its taps directly exactly when each of its columns
-// passes the column test, at every width the processor has: a lane let in
+// passes the column test, on every road the processor has: a lane let in
 // at the area's last column or row would read a neighbour outside it.
 TEST(FastPathRandom, LanesInsideTestIsTheColumnTest) {
   Random random(5);
-#if PRISMDRIFTER_X86_ROADS
-  const bool wide = ProcessorHasLanes(4), widest = ProcessorHasLanes(8);
-#endif
+  const std::vector<const LaneBackend*> roads = LaneRoads();
   for (int n = 0; n < 20000; ++n) {
     const AffineRow row = RandomAffineRow(random);
     const int64_t first = Whole(random, -100, 100);
-    auto allPass = [&](int lanes) {
-      for (int lane = 0; lane < lanes; ++lane) {
-        if (!FourTapsInside(row, first + lane)) return false;
-      }
-      return true;
-    };
-    ASSERT_EQ(NarrowLanesInside(row, first), allPass(2)) << "case " << n << ", 2 lanes";
-#if PRISMDRIFTER_X86_ROADS
-    if (wide) {
-      ASSERT_EQ(WideLanesInside(row, first), allPass(4)) << "case " << n << ", 4 lanes";
+    for (const LaneBackend* road : roads) {
+      bool allPass = true;
+      for (int lane = 0; lane < road->lanes; ++lane) allPass &= FourTapsInside(row, first + lane);
+      ASSERT_EQ(road->lanesInside(row, first), allPass) << "case " << n << ", " << RoadName(road);
     }
-    if (widest) {
-      ASSERT_EQ(WidestLanesInside(row, first), allPass(8)) << "case " << n << ", 8 lanes";
-    }
-#endif
   }
 }
 
@@ -459,11 +403,7 @@ double RandomSum(Random& random) {
 template <class Pixel>
 void CompareLaneCompositor() {
   Random random(41 + sizeof(Pixel));
-#if PRISMDRIFTER_X86_ROADS
-  const int widest = ProcessorHasLanes(8) ? 8 : ProcessorHasLanes(4) ? 4 : 2;
-#else
-  const int widest = 2;
-#endif
+  const std::vector<const LaneBackend*> roads = LaneRoads();
   for (int n = 0; n < 400; ++n) {
     SplitInfo info;
     std::memset(&info, 0, sizeof info);
@@ -484,19 +424,14 @@ void CompareLaneCompositor() {
       }
     }
     const int64_t count = Whole(random, 1, int(kPlannedRun));
-    for (int lanes : {2, 4, 8}) {
-      if (lanes > widest) continue;
+    for (const LaneBackend* road : roads) {
       Pixel out[kPlannedRun];
-#if PRISMDRIFTER_X86_ROADS
-      if (lanes == 8) CompositeRunSumsWidest<Pixel>(info, sums, count, out);
-      if (lanes == 4) CompositeRunSumsWide<Pixel>(info, sums, count, out);
-#endif
-      if (lanes == 2) CompositeRunSumsNarrow<Pixel>(info, sums, count, out);
+      road->Of<Pixel>().compositeRun(info, sums, count, out);
       for (int64_t i = 0; i < count; ++i) {
         Pixel expected;
         CompositePixel(info, samples[i], expected);
         ASSERT_TRUE(SameBits(out[i], expected))
-            << "case " << n << ", pixel " << i << ", " << lanes << " lanes";
+            << "case " << n << ", pixel " << i << ", " << RoadName(road);
       }
     }
   }
@@ -595,7 +530,7 @@ void CompareCallOrders() {
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     const auto orders = CallOrders(width, height, random);
-    for (const LaneRoad& road : LaneRoads()) {
+    for (const LaneBackend* road : LaneRoads()) {
       TakeRoad(plan, road);
       int order = 0;
       for (const auto& calls : orders) {

@@ -1,24 +1,25 @@
-// Tiled taps located in vectors against the lane-by-lane locator: every
-// tiling mode, coordinates at each edge of one period and beyond it, source
-// worlds that cover part of the layer, and periods that send the lanes back
-// to the lane-by-lane road.
-#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
-
+// Tiled taps located in vectors against the lane-by-lane locator, on every
+// road of the processor that locates them so: every tiling mode,
+// coordinates at each edge of one period and beyond it, source worlds that
+// cover part of the layer, and periods that send the lanes back to the
+// lane-by-lane road.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/lane_backend.h"
+#include "engine/fast/lane_roads.h"
 #include "test_world.h"
-
-#if PRISMDRIFTER_X86_ROADS
 
 namespace {
 
-using Doubles = LaneVectors<4>::Doubles;
+// One coordinate of four lanes; a road of other width takes them over and
+// over.
+using Lanes = std::array<double, 4>;
 
 // A plan that reads `source` at render position (originX, originY) of a
 // layer of layerWidth x layerHeight.
@@ -37,43 +38,71 @@ SplitInfo TilingPlan(const PF_LayerDef* source, A_long tiling, A_long layerWidth
 
 struct Located {
   bool found;
-  LaneTaps<4, PF_Pixel> taps;
+  LocatedLaneTaps taps;
 };
 
-__attribute__((target("avx2"))) Located InVectors(const SplitInfo& info, const Doubles& sx,
-                                                  const Doubles& sy) {
+// The lane-by-lane locator, two lanes at a time: found when every pair is.
+Located LaneByLane(const SplitInfo& info, const double* sx, const double* sy, int lanes) {
   Located out{};
-  out.found = LocateTiledTapsInVectors<PF_Pixel>(info, sx, sy, out.taps);
-  return out;
-}
-
-Located LaneByLane(const SplitInfo& info, const Doubles& sx, const Doubles& sy) {
-  Located out{};
-  out.found = LocateTiledTaps<4>(info, sx, sy, out.taps);
-  return out;
-}
-
-bool SameBits(const Doubles& a, const Doubles& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-void ExpectSame(const SplitInfo& info, const Doubles& sx, const Doubles& sy) {
-  const Located vectors = InVectors(info, sx, sy);
-  const Located lanes = LaneByLane(info, sx, sy);
-  ASSERT_EQ(vectors.found, lanes.found) << "x " << sx[0] << " y " << sy[0];
-  if (!lanes.found) return;
-  for (int t = 0; t < 4; ++t) {
-    for (int lane = 0; lane < 4; ++lane) {
-      EXPECT_EQ(vectors.taps.tap[t][lane], lanes.taps.tap[t][lane])
-          << "tap " << t << " lane " << lane << " at (" << sx[lane] << ", " << sy[lane] << ")";
+  out.found = true;
+  for (int pair = 0; pair < lanes; pair += 2) {
+    LaneVectors<2>::Doubles x = {sx[pair], sx[pair + 1]}, y = {sy[pair], sy[pair + 1]};
+    LaneTaps<2, PF_Pixel> taps;
+    if (!LocateTiledTaps<2>(info, x, y, taps)) {
+      out.found = false;
+      continue;
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+      for (int t = 0; t < 4; ++t) out.taps.tap[t][pair + lane] = taps.tap[t][lane];
+      out.taps.fx[pair + lane] = taps.fx[lane];
+      out.taps.fy[pair + lane] = taps.fy[lane];
     }
   }
-  EXPECT_TRUE(SameBits(vectors.taps.fx, lanes.taps.fx));
-  EXPECT_TRUE(SameBits(vectors.taps.fy, lanes.taps.fy));
+  return out;
+}
+
+bool SameDoubles(const double* a, const double* b, int lanes) {
+  return std::memcmp(a, b, sizeof(double) * lanes) == 0;
+}
+
+// The roads of this processor that locate tiled taps in vectors.
+std::vector<const LaneBackend*> VectorLocators() {
+  std::vector<const LaneBackend*> roads;
+  for (const LaneBackend* road : LaneRoadsOfThisProcessor()) {
+    if (road->locateTiledTaps) roads.push_back(road);
+  }
+  return roads;
+}
+
+void ExpectSame(const SplitInfo& info, const Lanes& x, const Lanes& y) {
+  for (const LaneBackend* road : VectorLocators()) {
+    const int lanes = road->lanes;
+    double sx[8], sy[8];
+    for (int lane = 0; lane < lanes; ++lane) {
+      sx[lane] = x[lane % 4];
+      sy[lane] = y[lane % 4];
+    }
+    Located vectors{};
+    vectors.found = road->locateTiledTaps(info, sx, sy, vectors.taps);
+    const Located lanesOne = LaneByLane(info, sx, sy, lanes);
+    ASSERT_EQ(vectors.found, lanesOne.found) << road->name << ": x " << sx[0] << " y " << sy[0];
+    if (!lanesOne.found) continue;
+    for (int t = 0; t < 4; ++t) {
+      for (int lane = 0; lane < lanes; ++lane) {
+        EXPECT_EQ(vectors.taps.tap[t][lane], lanesOne.taps.tap[t][lane])
+            << road->name << ": tap " << t << " lane " << lane << " at (" << sx[lane] << ", "
+            << sy[lane] << ")";
+      }
+    }
+    EXPECT_TRUE(SameDoubles(vectors.taps.fx, lanesOne.taps.fx, lanes)) << road->name;
+    EXPECT_TRUE(SameDoubles(vectors.taps.fy, lanesOne.taps.fy, lanes)) << road->name;
+  }
 }
 
 class TiledTapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+    if (VectorLocators().empty()) GTEST_SKIP() << "no road here locates tiled taps in vectors";
   }
 };
 
@@ -114,8 +143,8 @@ TEST_F(TiledTapsTest, EveryModeAtThePeriodsEdgesMatchesTheLaneByLaneTaps) {
         for (double y : ys) {
           SCOPED_TRACE(testing::Message() << "tiling " << tiling << " layer " << layout.layerWidth
                                           << "x" << layout.layerHeight);
-          ExpectSame(info, Doubles{x, x + 0.5, -x, x + layout.layerWidth},
-                     Doubles{y, y - 0.75, y + 1.0, -y});
+          ExpectSame(info, Lanes{x, x + 0.5, -x, x + layout.layerWidth},
+                     Lanes{y, y - 0.75, y + 1.0, -y});
         }
       }
     }
@@ -133,22 +162,20 @@ TEST_F(TiledTapsTest, PeriodsAndCoordinatesBeyondTheVectorsGoLaneByLane) {
   for (A_long tiling : {1, 2, 3, 4}) {
     for (A_long period : periods) {
       const SplitInfo info = TilingPlan(world.def(), tiling, period, 4, 0, 0);
-      ExpectSame(info, Doubles{-1.5, 0.5, 5.5, 6.25}, Doubles{0.5, 1.5, -0.5, 3.5});
+      ExpectSame(info, Lanes{-1.5, 0.5, 5.5, 6.25}, Lanes{0.5, 1.5, -0.5, 3.5});
     }
     const SplitInfo info = TilingPlan(world.def(), tiling, 6, 4, 0, 0);
-    ExpectSame(info, Doubles{-100.5, 0.5, 1e6, -limit}, Doubles{0.5, 37.25, -9.0, 3.5});
-    ExpectSame(info, Doubles{0.5, limit - 0.5, 1.0, 2.0}, Doubles{0.5, 0.5, 0.5, 0.5});
-    ExpectSame(info, Doubles{0.5, limit, 1.0, 2.0}, Doubles{0.5, 0.5, 0.5, 0.5});
-    ExpectSame(info, Doubles{0.5, 1.0, nan, 2.0}, Doubles{0.5, 0.5, 0.5, 0.5});
-    ExpectSame(info, Doubles{-0.0, 1.0, 3.0, 2.0}, Doubles{-0.0, -0.0, 0.5, 0.5});
+    ExpectSame(info, Lanes{-100.5, 0.5, 1e6, -limit}, Lanes{0.5, 37.25, -9.0, 3.5});
+    ExpectSame(info, Lanes{0.5, limit - 0.5, 1.0, 2.0}, Lanes{0.5, 0.5, 0.5, 0.5});
+    ExpectSame(info, Lanes{0.5, limit, 1.0, 2.0}, Lanes{0.5, 0.5, 0.5, 0.5});
+    ExpectSame(info, Lanes{0.5, 1.0, nan, 2.0}, Lanes{0.5, 0.5, 0.5, 0.5});
+    ExpectSame(info, Lanes{-0.0, 1.0, 3.0, 2.0}, Lanes{-0.0, -0.0, 0.5, 0.5});
     // No source world: nothing to read, every tap falls away.
     SplitInfo empty = info;
     empty.source = nullptr;
     empty.sourceExtent = {0, 0};
-    ExpectSame(empty, Doubles{-1.5, 0.5, 5.5, 6.25}, Doubles{0.5, 1.5, -0.5, 3.5});
+    ExpectSame(empty, Lanes{-1.5, 0.5, 5.5, 6.25}, Lanes{0.5, 1.5, -0.5, 3.5});
   }
 }
 
 }  // namespace
-
-#endif  // PRISMDRIFTER_X86_ROADS

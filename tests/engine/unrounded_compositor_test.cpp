@@ -10,28 +10,15 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/channel_compositor.h"
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/lane_backend.h"
 #include "engine/fast/lane_roads.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/hue_mix.h"
 #include "engine/pixel_traits.h"
 #include "same_bits.h"
-
-namespace {
-
-// An output pixel that keeps the doubles the compositor hands its store.
-struct ExactPixel {
-  double alpha, red, green, blue;
-};
-
-}  // namespace
-
-template <>
-struct PixelTraits<ExactPixel> {
-  static void Store(double a, double r, double g, double b, ExactPixel& out) { out = {a, r, g, b}; }
-};
 
 namespace {
 
@@ -91,18 +78,14 @@ void FillRun(Random& random, Sums kind, RunSums& sums, ChannelSample (&samples)[
   }
 }
 
-std::string Show(const ExactPixel& p) {
+std::string Show(const UnroundedPixel& p) {
   char text[160];
   std::snprintf(text, sizeof text, "(%a, %a, %a, %a)", p.alpha, p.red, p.green, p.blue);
   return text;
 }
 
 TEST(UnroundedCompositor, LanesFormThePlainCompositorsDoubles) {
-#if PRISMDRIFTER_X86_ROADS
-  const int widest = ProcessorHasLanes(8) ? 8 : ProcessorHasLanes(4) ? 4 : 2;
-#else
-  const int widest = 2;
-#endif
+  const std::vector<const LaneBackend*> roads = LaneRoadsOfThisProcessor();
   Random random(20270101);
   for (Sums kind : {Sums::kOrdinary, Sums::kOpaque, Sums::kRare}) {
     for (int n = 0; n < 150; ++n) {
@@ -117,23 +100,18 @@ TEST(UnroundedCompositor, LanesFormThePlainCompositorsDoubles) {
       // Now and then a run's last few pixels, which take the scalar road.
       const int64_t count =
           Chance(random, 0.7) ? kPlannedRun : std::uniform_int_distribution<int>(1, 63)(random);
-      for (int lanes : {2, 4, 8}) {
-        if (lanes > widest) continue;
-        ExactPixel out[kPlannedRun];
-#if PRISMDRIFTER_X86_ROADS
-        if (lanes == 8) CompositeRunSumsWidest<ExactPixel>(info, sums, count, out);
-        if (lanes == 4) CompositeRunSumsWide<ExactPixel>(info, sums, count, out);
-#endif
-        if (lanes == 2) CompositeRunSumsNarrow<ExactPixel>(info, sums, count, out);
+      for (const LaneBackend* road : roads) {
+        UnroundedPixel out[kPlannedRun];
+        road->compositeRunUnrounded(info, sums, count, out);
         for (int64_t i = 0; i < count; ++i) {
-          ExactPixel expected;
+          UnroundedPixel expected;
           CompositePixel(info, samples[i], expected);
-          const ExactPixel& got = out[i];
+          const UnroundedPixel& got = out[i];
           ASSERT_TRUE(SameDouble(got.alpha, expected.alpha) && SameDouble(got.red, expected.red) &&
                       SameDouble(got.green, expected.green) && SameDouble(got.blue, expected.blue))
               << "sums of kind " << int(kind) << ", case " << n << ", hue " << degrees
-              << (info.negative ? ", Negative Add" : ", Add") << ", pixel " << i << ", " << lanes
-              << " lanes: " << Show(got) << " against " << Show(expected);
+              << (info.negative ? ", Negative Add" : ", Add") << ", pixel " << i << ", "
+              << road->name << ": " << Show(got) << " against " << Show(expected);
         }
       }
     }

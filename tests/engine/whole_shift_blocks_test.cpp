@@ -1,7 +1,7 @@
 // The blocks of whole-shift pixels against the compositor one pixel at a
-// time, at every depth: pixels composited side by side on every lane width
-// the processor has, with and without a hue mix, and opaque blocks merged
-// at once.
+// time, at every depth: pixels composited side by side on every road the
+// processor has, with and without a hue mix, and opaque blocks merged at
+// once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/channel_compositor.h"
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/lane_backend.h"
 #include "engine/fast/lane_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/opaque_merge.h"
@@ -22,37 +22,6 @@
 namespace {
 
 using Random = std::mt19937;
-
-// kLanes pixels composited as a row of whole shifts composites them under
-// `info`'s blend and hue mix.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void CompositeGroup(const SplitInfo& info, const Pixel* r,
-                                                          const Pixel* g, const Pixel* b,
-                                                          Pixel* out) {
-  ShiftedCompositing<kLanes> how;
-  MakeShiftedCompositing(info, how);
-  CompositeShiftedGroup<kLanes>(how, r, g, b, out);
-}
-
-template <class Pixel>
-void CompositeTwo(const SplitInfo& info, const Pixel* r, const Pixel* g, const Pixel* b,
-                  Pixel* out) {
-  CompositeGroup<2>(info, r, g, b, out);
-}
-
-#if PRISMDRIFTER_X86_ROADS
-template <class Pixel>
-__attribute__((target("avx2,fma"))) void CompositeFour(const SplitInfo& info, const Pixel* r,
-                                                       const Pixel* g, const Pixel* b, Pixel* out) {
-  CompositeGroup<4>(info, r, g, b, out);
-}
-
-template <class Pixel>
-__attribute__((target("avx512f"))) void CompositeEight(const SplitInfo& info, const Pixel* r,
-                                                       const Pixel* g, const Pixel* b, Pixel* out) {
-  CompositeGroup<8>(info, r, g, b, out);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
 
 // A tap: mostly small or full alphas, any colours; at float also the
 // values a float world may hold beyond them.
@@ -138,9 +107,10 @@ constexpr decltype(Pixel::alpha) kFullAlpha = sizeof(Pixel) == 4   ? 255
 // where a last-place slip shows in the stored value. One round in three
 // has every tap opaque, as under an opaque source, and half of those one
 // tap short of it.
-template <class Pixel, int kLanes, class Composite>
-void ExpectLanesMatch(const Composite& composite, const char* width) {
-  Random random(5 + sizeof(Pixel) + kLanes);
+template <class Pixel>
+void ExpectLanesMatch(const LaneBackend& road) {
+  const int lanes = road.lanes;
+  Random random(5 + sizeof(Pixel) + lanes);
   auto whole = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
@@ -151,36 +121,30 @@ void ExpectLanesMatch(const Composite& composite, const char* width) {
     const double degrees = hue == 0 ? 0.0 : hue == 1 ? 120.0 : whole(-400, 400) + 0.37;
     BuildHueMix(static_cast<PF_Fixed>(std::lround(degrees * 65536)), info);
     info.negative = n % 2 == 1;
-    Pixel taps[3][kLanes], out[kLanes];
+    Pixel taps[3][8], out[8];
     const bool opaque = whole(0, 2) == 0;
     for (auto& channel : taps) {
-      for (Pixel& tap : channel) {
-        tap = RandomTap<Pixel>(random);
-        if (opaque) tap.alpha = kFullAlpha<Pixel>;
+      for (int lane = 0; lane < lanes; ++lane) {
+        channel[lane] = RandomTap<Pixel>(random);
+        if (opaque) channel[lane].alpha = kFullAlpha<Pixel>;
       }
     }
     if (opaque && whole(0, 1) == 0) {
       const auto alphas = NotFullAlphas<Pixel>();
-      taps[whole(0, 2)][whole(0, kLanes - 1)].alpha = alphas[whole(0, int(alphas.size()) - 1)];
+      taps[whole(0, 2)][whole(0, lanes - 1)].alpha = alphas[whole(0, int(alphas.size()) - 1)];
     }
-    composite(info, taps[0], taps[1], taps[2], out);
-    for (int lane = 0; lane < kLanes; ++lane) {
+    road.Of<Pixel>().compositeShiftedLanes(info, taps[0], taps[1], taps[2], out);
+    for (int lane = 0; lane < lanes; ++lane) {
       ASSERT_TRUE(
           SameBits(out[lane], ExpectedPixel(info, taps[0][lane], taps[1][lane], taps[2][lane])))
-          << "round " << n << ", hue " << degrees << ", lane " << lane << " of " << width;
+          << "round " << n << ", hue " << degrees << ", lane " << lane << " of " << road.name;
     }
   }
 }
 
 template <class Pixel>
 void ExpectEveryWidthMatches() {
-  ExpectLanesMatch<Pixel, 2>(CompositeTwo<Pixel>, "two");
-#if PRISMDRIFTER_X86_ROADS
-  if (ProcessorHasLanes(4)) {
-    ExpectLanesMatch<Pixel, 4>(CompositeFour<Pixel>, "four");
-  }
-  if (ProcessorHasLanes(8)) ExpectLanesMatch<Pixel, 8>(CompositeEight<Pixel>, "eight");
-#endif
+  for (const LaneBackend* road : LaneRoadsOfThisProcessor()) ExpectLanesMatch<Pixel>(*road);
 }
 
 TEST(ShiftedLanesTest, LanesCompositeAsThePlainCompositorAtEveryDepth) {

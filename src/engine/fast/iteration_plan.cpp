@@ -60,9 +60,7 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
   IterationPlan plan{};
   plan.info = &info;
   plan.readable = MakeReadableArea(info);
-  const LaneRoad road = ChosenLaneRoad();
-  plan.vectorLanes = road.lanes;
-  plan.gatherTaps = road.gatherTaps;
+  plan.lanes = &ChosenLaneRoad();
 
   // Without the hue mix the compositor reads one colour of each sample: the
   // channel's own. A sample copied by later channels serves theirs too.

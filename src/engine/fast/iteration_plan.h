@@ -7,6 +7,8 @@
 
 #include "engine/split_info.h"
 
+struct LaneBackend;
+
 enum class ChannelRoute : uint8_t {
   kCopy,        // sameAs: the earlier channel's sample
   kWholeShift,  // a translation by whole pixels: one tap of weight 1
@@ -52,13 +54,10 @@ struct IterationPlan {
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
-  // Pixels the lanes sample at once: 2 (SSE2, NEON), 4 where the processor
-  // has AVX2 and FMA, 8 where it has AVX-512F (lane_roads.cpp).
-  int vectorLanes;
-  // With 4 or 8 lanes: whether the lanes read their taps by gathers (where
-  // the processor's gathers are quicker than reading the taps one by one)
-  // or one by one.
-  bool gatherTaps;
+  // The lanes' road: the row filler's functions that work several pixels
+  // side by side, of the instruction set the road table chose for this
+  // processor (lane_roads.h).
+  const LaneBackend* lanes;
 };
 
 // The plan for `info`, which must not change while the plan is in use.

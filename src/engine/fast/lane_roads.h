@@ -1,25 +1,114 @@
-// The lanes' roads, one row per instruction set, and the choice among them
-// for the processor at hand. Adding an instruction set is a row here and its
-// code behind the compiler's test for it (x86_roads.h for x86-64's).
+// The lanes' roads: one row per instruction set, widest first, with the
+// rules its code follows and the measurements behind them, and the choice
+// among them for the processor at hand. Adding an instruction set is a
+// folder of its code under kernels/ (kernels/README.md) and a row here.
 #pragma once
 
 #include <vector>
 
-// How the lane sampler and compositors go: pixels side by side, and whether
-// the taps are read by gathers (only with 4 or 8 lanes).
-struct LaneRoad {
+#include "engine/fast/kernels/x86_roads.h"
+
+struct LaneBackend;
+
+// The facts of an instruction set that the plan and each road's code go by.
+// Its folder's code reads its row when it is compiled, the plan when it
+// chooses.
+struct LaneRoadRow {
+  // The folder of its code under kernels/, which finds its row by it.
+  const char* folder;
+  const char* name;
   int lanes;
-  bool gatherTaps;
+  // Whether this processor has the set, and whether its gathers read the
+  // lanes' taps faster than one read per tap (null: it has no gathers).
+  bool (*present)();
+  bool (*gathersPay)();
+  // Its roads: the taps read one by one, and by gathers (null without).
+  const LaneBackend* oneByOne;
+  const LaneBackend* gathered;
+  // 8- and 16-bit taps read as whole words and their fields parted in
+  // vectors, where gathers do not read them (word_taps.h).
+  bool wordTaps;
+  // Float taps read as whole pixels and shuffled (word_taps.h).
+  bool floatPixels;
+  // A group with a tap outside the readable area locates its taps in
+  // vectors (x86_avx2/tiled_taps.h), not lane by lane.
+  bool tiledTapsInVectors;
+  // Without gathers, the taps 32 pixels on asked of memory ahead: along a
+  // turned row they cross source rows faster than the processor's own
+  // prefetcher follows.
+  bool prefetchTaps;
+  // Rows of whole shifts at float on these lanes; else on two.
+  bool floatShiftRows;
 };
 
+// The rows' processor tests (lane_roads.cpp) and each folder's roads
+// (kernels/<folder>/lane_backend.cpp).
+bool EveryProcessor();
+namespace lanes_portable {
+extern const LaneBackend kOneByOne;
+}
+#if PRISMDRIFTER_X86_ROADS
+bool HasAvx512f();
+bool HasAvx2AndFma();
+bool IsIntel();
+namespace lanes_x86_avx2 {
+extern const LaneBackend kOneByOne, kGathered;
+}
+namespace lanes_x86_avx512 {
+extern const LaneBackend kOneByOne, kGathered;
+}
+#endif
+
+// Widest first: the plan takes the first this processor has.
+inline constexpr LaneRoadRow kLaneRoads[] = {
+#if PRISMDRIFTER_X86_ROADS
+    // Gathers pay on Intel processors only: on a Zen 4 EPYC the general
+    // path took 1.4 to 1.7 times as long with gathers as with the taps read
+    // one by one, at both AVX2 and AVX-512 width.
+    // Float pixels whole, and the taps prefetched: General at 4K on that
+    // Zen 4, 16-bit 158 -> 141 ms, float 188 -> 177 ms. Tiled taps lane by
+    // lane: in vectors they were timed slower there.
+    {"x86_avx512", "AVX-512F", 8, HasAvx512f, IsIntel, &lanes_x86_avx512::kOneByOne,
+     &lanes_x86_avx512::kGathered, /*wordTaps*/ true, /*floatPixels*/ true,
+     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ true, /*floatShiftRows*/ true},
+    // Float pixels field by field: whole, General float at 4K took 235
+    // and 229 ms against 212 and 205, the shuffles that part four pixels
+    // costing more than the reads they save. Tiled taps in vectors: 12 % of
+    // General 8-bit's time went to the lane-by-lane locator on an AVX2-only
+    // EPYC, and 8- and 16-bit at 4K were about 5 % faster; with gathers a
+    // general 1080p pixel counted 145.7 instructions instead of 184.0.
+    // Prefetching on that EPYC: General 8-bit at 4K about 7 % faster,
+    // 16-bit about a fifth, float about a tenth. Float rows of whole shifts
+    // on two lanes: four counted fewer instructions (76.1 against 82.7 a
+    // pixel) but were no faster (61 against 62 ms at 4K), bound by the bytes
+    // they move.
+    {"x86_avx2", "AVX2 and FMA", 4, HasAvx2AndFma, IsIntel, &lanes_x86_avx2::kOneByOne,
+     &lanes_x86_avx2::kGathered, /*wordTaps*/ true, /*floatPixels*/ false,
+     /*tiledTapsInVectors*/ true, /*prefetchTaps*/ true, /*floatShiftRows*/ false},
+#endif
+    // Every processor's: two doubles, an SSE2 register on x86-64 and a NEON
+    // one on arm64, from the compiler's portable vectors. Its taps field by
+    // field, located lane by lane (no vector code of its own).
+    {"portable", "two doubles (SSE2, NEON)", 2, EveryProcessor, nullptr, &lanes_portable::kOneByOne,
+     nullptr, /*wordTaps*/ false, /*floatPixels*/ false,
+     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ false, /*floatShiftRows*/ true},
+};
+
+// The row of the folder `folder`: its code's rules when it is compiled.
+constexpr const LaneRoadRow& LaneRoadOfFolder(const char* folder) {
+  for (const LaneRoadRow& row : kLaneRoads) {
+    int i = 0;
+    while (row.folder[i] != '\0' && row.folder[i] == folder[i]) ++i;
+    if (row.folder[i] == folder[i]) return row;
+  }
+  // Not a constant expression: a folder without a row does not compile.
+  throw "no row in kLaneRoads for this folder";
+}
+
 // The road the plan takes on this processor.
-LaneRoad ChosenLaneRoad();
+const LaneBackend& ChosenLaneRoad();
 
 // Every road this processor can take, widest first: each instruction set it
-// has, with and without gathers where that set has them; the random tests
-// try each.
-std::vector<LaneRoad> LaneRoadsOfThisProcessor();
-
-// Whether this processor has an instruction set of `lanes` lanes: the
-// lane-width tests of the compositors and quotients ask it.
-bool ProcessorHasLanes(int lanes);
+// has, with gathers (where that set has them) and without; the random
+// tests try each.
+std::vector<const LaneBackend*> LaneRoadsOfThisProcessor();

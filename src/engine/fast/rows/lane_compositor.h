@@ -13,7 +13,6 @@
 
 #include "engine/channel_compositor.h"
 #include "engine/channel_sample.h"
-#include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/own_colour_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
 #include "engine/fast/rows/own_colour_lanes.h"
@@ -137,30 +136,3 @@ __attribute__((always_inline)) inline void CompositeRunSums(const SplitInfo& inf
     }
   }
 }
-
-// The run in SSE2 registers, two lanes to an instruction.
-template <class Pixel>
-void CompositeRunSumsNarrow(const SplitInfo& info, const RunSums& sums, int64_t count,
-                            Pixel* pixels) {
-  CompositeRunSums<2>(info, sums, count, pixels);
-}
-
-#if PRISMDRIFTER_X86_ROADS
-// Four lanes in AVX registers; only called where the processor has AVX2
-// and FMA (IterationPlan::vectorLanes of 4 or more).
-template <class Pixel>
-__attribute__((target("avx2,fma"))) void CompositeRunSumsWide(const SplitInfo& info,
-                                                              const RunSums& sums, int64_t count,
-                                                              Pixel* pixels) {
-  CompositeRunSums<4>(info, sums, count, pixels);
-}
-
-// Eight lanes in AVX-512 registers; only called where the processor has
-// AVX-512F.
-template <class Pixel>
-__attribute__((target("avx512f"))) void CompositeRunSumsWidest(const SplitInfo& info,
-                                                               const RunSums& sums, int64_t count,
-                                                               Pixel* pixels) {
-  CompositeRunSums<8>(info, sums, count, pixels);
-}
-#endif  // PRISMDRIFTER_X86_ROADS

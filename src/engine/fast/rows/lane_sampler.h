@@ -32,36 +32,23 @@ struct DirectSource {
   int64_t originX, originY;
 };
 
-// kLanes doubles: 2 fill an SSE2 register, 4 an AVX one, 8 an AVX-512 one;
-// and as many 64-bit words, 32-bit integers or floats.
+// kLanes doubles: 2 fill an SSE2 or NEON register, 4 an AVX one, 8 an
+// AVX-512 one; and as many 64-bit words, 32-bit integers or floats.
+// (GCC drops a vector size that depends on a template parameter from an
+// alias, but keeps it on a typedef.)
+template <class Element, int kLanes>
+struct VectorOf {
+  typedef Element Type __attribute__((vector_size(sizeof(Element) * kLanes)));
+};
 template <int kLanes>
-struct LaneVectors;
-template <>
-struct LaneVectors<2> {
-  using Doubles = double __attribute__((vector_size(16)));
-  using Words = int64_t __attribute__((vector_size(16)));
-  using UnsignedWords = uint64_t __attribute__((vector_size(16)));
-  using Ints = int32_t __attribute__((vector_size(8)));
-  using Unsigneds = uint32_t __attribute__((vector_size(8)));
-  using Floats = float __attribute__((vector_size(8)));
-};
-template <>
-struct LaneVectors<4> {
-  using Doubles = double __attribute__((vector_size(32)));
-  using Words = int64_t __attribute__((vector_size(32)));
-  using UnsignedWords = uint64_t __attribute__((vector_size(32)));
-  using Ints = int32_t __attribute__((vector_size(16)));
-  using Unsigneds = uint32_t __attribute__((vector_size(16)));
-  using Floats = float __attribute__((vector_size(16)));
-};
-template <>
-struct LaneVectors<8> {
-  using Doubles = double __attribute__((vector_size(64)));
-  using Words = int64_t __attribute__((vector_size(64)));
-  using UnsignedWords = uint64_t __attribute__((vector_size(64)));
-  using Ints = int32_t __attribute__((vector_size(32)));
-  using Unsigneds = uint32_t __attribute__((vector_size(32)));
-  using Floats = float __attribute__((vector_size(32)));
+struct LaneVectors {
+  static_assert(kLanes == 2 || kLanes == 4 || kLanes == 8);
+  using Doubles = typename VectorOf<double, kLanes>::Type;
+  using Words = typename VectorOf<int64_t, kLanes>::Type;
+  using UnsignedWords = typename VectorOf<uint64_t, kLanes>::Type;
+  using Ints = typename VectorOf<int32_t, kLanes>::Type;
+  using Unsigneds = typename VectorOf<uint32_t, kLanes>::Type;
+  using Floats = typename VectorOf<float, kLanes>::Type;
 };
 
 template <int kComponent, class Pixel>
@@ -178,6 +165,11 @@ inline bool LocateTiledTaps(const SplitInfo& info, const typename LaneVectors<kL
   taps.fy = sy - floorY;
   return true;
 }
+
+// Periods up to this keep -period, 2 x period and every coordinate within
+// one period of the layer inside 32 bits (coordinates lie within +-2^30 + 1):
+// where tiling in vectors of 32-bit lanes may replace LocateTiledTaps.
+constexpr A_long kVectorTilingPeriodLimit = A_long{1} << 29;
 
 // The vector of value(first) .. value(first + kLanes - 1), doubles or
 // words, built as two halves joined: the lanes then come together in a

@@ -6,18 +6,12 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/fast/kernels/x86_avx2/gathered_taps.h"
-#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
-#include "engine/fast/kernels/x86_avx512/gathered_taps.h"
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/lane_backend.h"
 #include "engine/fast/planned_pixel.h"
 #include "engine/fast/rows/inside_span.h"
 #include "engine/fast/rows/lane_compositor.h"
 #include "engine/fast/rows/lane_sampler.h"
-#include "engine/fast/rows/opaque_merge.h"
-#include "engine/fast/rows/own_colour_lanes.h"
-#include "engine/fast/rows/shifted_lanes.h"
-#include "engine/fast/rows/word_taps.h"
+#include "engine/fast/rows/shifted_rows.h"
 
 namespace {
 
@@ -26,25 +20,7 @@ namespace {
 // the samples stay in the first-level cache.
 constexpr int64_t kRun = kPlannedRun;
 
-// How many pixels ahead the lanes ask for their taps: four groups of eight
-// lanes, eight of four.
-constexpr int64_t kPrefetchAhead = 32;
-
 using RunSamples = PlannedRunSamples;
-
-// The source row a whole shift reads for layer row `row`, located as
-// ShiftedTap locates it; null when the row's taps fall away. Needs a
-// source world.
-template <class Pixel>
-const Pixel* ShiftedSourceRow(const IterationPlan& plan, int64_t row) {
-  const SplitInfo& info = *plan.info;
-  int64_t v = row - info.sourceOrigin.y;
-  if (row < plan.readable.top || row >= plan.readable.bottom) {
-    v = LocateTap(WholeTapCoordinate(row), RowAxis(info), info.tiling);
-    if (v == kNoTap) return nullptr;
-  }
-  return &SourcePixel<Pixel>(*info.source, 0, v);
-}
 
 // Channel k's map along output row y and the readable area's bounds.
 AffineRow AffineRowOf(const IterationPlan& plan, int k, int64_t y) {
@@ -76,218 +52,11 @@ InsideSpan InsideSpanOf(const IterationPlan& plan, int k, int64_t firstX, int64_
   return InsideColumns(AffineRowOf(plan, k, y), firstX, end);
 }
 
-// The taps of lanes with a tap outside the readable area: in vectors on
-// four lanes, lane by lane otherwise. Four lanes gain both ways they read
-// their taps: timed without gathers on an AVX2-only AMD processor, and
-// counted with them (the lane-by-lane locator took a quarter of a general
-// render's instructions there). On eight lanes the vectors were timed
-// slower (an AVX-512 AMD processor).
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline bool LocateLanesTiledTaps(
-    const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
-    const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
-#if PRISMDRIFTER_X86_ROADS
-  if constexpr (kLanes == 4) return LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
-#endif
-  return LocateTiledTaps<kLanes>(info, sx, sy, taps);
+// The lanes' road of the plan at this depth.
+template <class Pixel>
+const LaneDepthRoad<Pixel>& LanesOf(const IterationPlan& plan) {
+  return plan.lanes->Of<Pixel>();
 }
-
-#if PRISMDRIFTER_X86_ROADS
-// Asks memory for the upper and lower taps of the first and last of
-// kLanes (4 or 8) lanes whose taps all lie in the readable area, located
-// as LocateTapsInVectors locates them.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void PrefetchTapsInVectors(
-    const typename LaneVectors<kLanes>::Doubles& sx,
-    const typename LaneVectors<kLanes>::Doubles& sy, const DirectSource& direct) {
-  LaneTaps<kLanes, Pixel> taps;
-  LocateTapsInVectors<Pixel>(sx, sy, direct, taps);
-  for (int lane : {0, kLanes - 1}) {
-    __builtin_prefetch(taps.tap[0][lane]);
-    __builtin_prefetch(taps.tap[2][lane]);
-  }
-}
-#endif  // PRISMDRIFTER_X86_ROADS
-
-// Pixels [0, count) of a run, kLanes at a time from the first on, into
-// sums: groups with all taps in the readable area read them
-// directly, others locate each tap; a group with a coordinate beyond the
-// clamp is sampled pixel by pixel. Groups within `inside` (output columns
-// whose taps InsideColumns found inside) skip the inside test. With 4 or 8
-// lanes the tap addresses are formed in vectors, and the taps are read by
-// gathers where kGathered, one by one otherwise (as whole words or
-// pixels, word_taps.h); gathers read one colour sum. The lanes' sums go
-// into sums (samplePixel stores them there too). Returns where the groups
-// ended.
-template <int kLanes, class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
-__attribute__((always_inline)) inline int64_t SampleLanes(
-    const SplitInfo& info, const AffineRow row, int64_t firstX, int64_t count,
-    const InsideSpan& inside, const TapAt& tapAt, const DirectSource direct,
-    const SamplePixel& samplePixel, RunSums& sums, int k) {
-  static_assert(!kGathered || kComponent != kAllComponents);
-  constexpr int kSums = kLaneSums<kComponent>;
-  // The map and the source by value, copies no store of a sum may touch:
-  // held by reference, they were loaded and broadcast again for every
-  // group.
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  constexpr bool kWords = kLanes >= 4 && !std::is_same_v<Pixel, PF_PixelFloat>;
-  // Float pixels whole only on eight lanes: on four (timed with AVX2 only)
-  // the shuffles cost more than the reads they save.
-  constexpr bool kFloatPixels = kLanes == 8 && std::is_same_v<Pixel, PF_PixelFloat>;
-  const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
-  const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
-  // The lanes' pixel centres, kLanes on per group: whole steps on values
-  // far below 2^52 are exact, so each is PixelCentre of its column.
-  Doubles X;
-  for (int lane = 0; lane < kLanes; ++lane) X[lane] = PixelCentre(firstX) + lane;
-  // How far the source coordinates move while the output pixel moves
-  // kPrefetchAhead on along the row.
-  const double aheadX = static_cast<double>(kPrefetchAhead) * row.m00;
-  const double aheadY = static_cast<double>(kPrefetchAhead) * row.m10;
-  int64_t i = 0;
-  for (; i + kLanes <= count; i += kLanes, X += static_cast<double>(kLanes)) {
-    Doubles sx, sy;
-    SourceCoordinateOf(row.m00, X, row.m01Y, row.tx, sx);
-    SourceCoordinateOf(row.m10, X, row.m11Y, row.ty, sy);
-    LaneTaps<kLanes, Pixel> taps;
-    const bool knownInside = i >= insideFirst && i + kLanes <= insideEnd;
-    bool located;
-#if PRISMDRIFTER_X86_ROADS
-    if constexpr (kLanes >= 4) {
-      located = knownInside ? (LocateTapsInVectors<Pixel>(sx, sy, direct, taps), true)
-                            : LocateInsideTapsInVectors<Pixel>(row, sx, sy, direct, taps);
-    } else
-#endif
-    {
-      located = knownInside ? (LocateTaps<kLanes>(sx, sy, tapAt, taps), true)
-                            : LocateInsideTaps<kLanes>(row, sx, sy, tapAt, taps);
-    }
-#if PRISMDRIFTER_X86_ROADS
-    if constexpr (kLanes >= 4 && !kGathered) {
-      // The taps of the group kPrefetchAhead pixels on, asked of memory now:
-      // along a turned row the taps cross source rows faster than the
-      // processor's own prefetcher follows. Located in vectors as the
-      // inside taps are, from this group's coordinates moved on: not exact,
-      // but a prefetch is only a hint. Only where the group ahead lies in
-      // the inside span, so that the addresses lie in the source or a pixel
-      // or a row beside it (a prefetch never faults). Only on the roads
-      // measured to gain, four and eight lanes without gathers (AVX2-only
-      // and AVX-512 AMD processors).
-      const int64_t ahead = firstX + i + kPrefetchAhead;
-      if (ahead >= inside.first && ahead + kLanes <= inside.end) {
-        PrefetchTapsInVectors<kLanes, Pixel>(sx + aheadX, sy + aheadY, direct);
-      }
-    }
-#else
-    (void)direct;
-    (void)aheadX;
-    (void)aheadY;
-#endif
-    Doubles colour[kSums], alpha;
-    if (located) {
-      if constexpr (kGathered) {
-#if PRISMDRIFTER_X86_ROADS
-        WeighGatheredTaps<Pixel, kComponent, true>(taps, colour[0], alpha);
-#endif
-      } else if constexpr (kWords) {
-        WeighWordTaps<kLanes, Pixel, kComponent, true>(taps, colour, alpha);
-      } else if constexpr (kFloatPixels) {
-        WeighFloatPixelTaps<kLanes, kComponent>(taps, colour, alpha);
-      } else {
-        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
-      }
-    } else if (LocateLanesTiledTaps<kLanes>(info, sx, sy, taps)) {
-      if constexpr (kGathered) {
-#if PRISMDRIFTER_X86_ROADS
-        WeighGatheredTaps<Pixel, kComponent>(taps, colour[0], alpha);
-#endif
-      } else if constexpr (kWords) {
-        WeighWordTaps<kLanes, Pixel, kComponent, false>(taps, colour, alpha);
-      } else if constexpr (kFloatPixels) {
-        WeighFloatPixelTaps<kLanes, kComponent>(taps, colour, alpha);
-      } else {
-        WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
-      }
-    } else {
-      for (int lane = 0; lane < kLanes; ++lane) samplePixel(i + lane);
-      continue;
-    }
-    for (int s = 0; s < kSums; ++s) {
-      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][i], &colour[s], sizeof(Doubles));
-    }
-    std::memcpy(&sums.alpha[k][i], &alpha, sizeof alpha);
-  }
-  return i;
-}
-
-#if PRISMDRIFTER_X86_ROADS
-// The same, four pixels at a time in AVX registers, the taps read by
-// gathers or one by one (IterationPlan::gatherTaps); only called where the
-// processor has AVX2 and FMA (IterationPlan::vectorLanes).
-template <class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
-__attribute__((target("avx2,fma"))) int64_t SampleLanesWide(
-    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
-    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSums& sums, int k) {
-  return SampleLanes<4, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, sums, k);
-}
-
-// The same, eight pixels at a time in AVX-512 registers; only called where
-// the processor has AVX-512F.
-template <class Pixel, int kComponent, bool kGathered, class TapAt, class SamplePixel>
-__attribute__((target("avx512f"))) int64_t SampleLanesWidest(
-    const SplitInfo& info, const AffineRow& row, int64_t firstX, int64_t count,
-    const InsideSpan& inside, const TapAt& tapAt, const DirectSource& direct,
-    const SamplePixel& samplePixel, RunSums& sums, int k) {
-  return SampleLanes<8, Pixel, kComponent, kGathered>(info, row, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, sums, k);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
-
-// Whole-shift sums of `count` output pixels whose taps are the consecutive
-// source pixels from `first` on, kLanes at a time, into sums.colour[k][c]
-// (each colour c kComponent names) and sums.alpha[k] from `at` on: each sum
-// 0 plus one term, as AddWeightedPixel adds a tap of weight 1. Returns how
-// many were done.
-template <int kLanes, class Pixel, int kComponent>
-__attribute__((always_inline)) inline int64_t SampleShiftedLaneSums(const Pixel* first,
-                                                                    int64_t count, RunSums& sums,
-                                                                    int k, int64_t at) {
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  int64_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    const Doubles zero = {};
-    constexpr int kSums = kLaneSums<kComponent>;
-    Doubles wa, component[kSums];
-    ShiftedTapValues<kLanes, Pixel, kComponent>(first + i, wa, component);
-    for (int s = 0; s < kSums; ++s) {
-      const Doubles colour = zero + wa * component[s];
-      std::memcpy(&sums.colour[k][LaneSumComponent<kComponent>(s)][at + i], &colour, sizeof colour);
-    }
-    const Doubles alpha = zero + wa;
-    std::memcpy(&sums.alpha[k][at + i], &alpha, sizeof alpha);
-  }
-  return i;
-}
-
-#if PRISMDRIFTER_X86_ROADS
-// The same on four lanes; only called where the processor has AVX2 and FMA.
-template <class Pixel, int kComponent>
-__attribute__((target("avx2,fma"))) int64_t SampleShiftedLaneSumsWide(const Pixel* first,
-                                                                      int64_t count, RunSums& sums,
-                                                                      int k, int64_t at) {
-  return SampleShiftedLaneSums<4, Pixel, kComponent>(first, count, sums, k, at);
-}
-
-// The same on eight lanes; only called where the processor has AVX-512F.
-template <class Pixel, int kComponent>
-__attribute__((target("avx512f"))) int64_t SampleShiftedLaneSumsWidest(const Pixel* first,
-                                                                       int64_t count, RunSums& sums,
-                                                                       int k, int64_t at) {
-  return SampleShiftedLaneSums<8, Pixel, kComponent>(first, count, sums, k, at);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
 
 // Channel k's sums of a run, samples[i][k] for i in [first, end), into
 // sums.
@@ -343,16 +112,7 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       for (; i < directFirst; ++i) samplePixel(i);
       const Pixel* directTaps = &sourceRow[firstX + directFirst + channel.shiftX - originX];
       const int64_t n = directEnd - directFirst;
-#if PRISMDRIFTER_X86_ROADS
-      if (plan.vectorLanes == 8) {
-        i += SampleShiftedLaneSumsWidest<Pixel, kComponent>(directTaps, n, sums, k, i);
-      } else if (plan.vectorLanes == 4) {
-        i += SampleShiftedLaneSumsWide<Pixel, kComponent>(directTaps, n, sums, k, i);
-      } else
-#endif
-      {
-        i += SampleShiftedLaneSums<2, Pixel, kComponent>(directTaps, n, sums, k, i);
-      }
+      i += LanesOf<Pixel>(plan).sampleShiftedSums[kSumSlot<kComponent>](directTaps, n, sums, k, i);
     }
     for (; i < count; ++i) samplePixel(i);
   } else {
@@ -385,30 +145,14 @@ void SampleRun(const IterationPlan& plan, int k, int64_t firstX, int64_t y, int6
       samples[i][k] = sample;
       KeepRunSums(samples, k, i, i + 1, sums);
     };
-    // Several pixels at a time. Gathers read one colour sum: the lanes that
-    // sum all three read their taps one by one on every processor.
-    int64_t i = 0;
-#if PRISMDRIFTER_X86_ROADS
-    constexpr bool kGathers = kComponent != kAllComponents;
-    if (kGathers && plan.vectorLanes == 8 && plan.gatherTaps) {
-      i = SampleLanesWidest<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside, tapAt,
-                                                         direct, samplePixel, sums, k);
-    } else if (plan.vectorLanes == 8) {
-      i = SampleLanesWidest<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                      direct, samplePixel, sums, k);
-    } else if (kGathers && plan.vectorLanes == 4 && plan.gatherTaps) {
-      i = SampleLanesWide<Pixel, kComponent, kGathers>(info, affine, firstX, count, inside, tapAt,
-                                                       direct, samplePixel, sums, k);
-    } else if (plan.vectorLanes == 4) {
-      i = SampleLanesWide<Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                    direct, samplePixel, sums, k);
-    } else
-#endif
-    {
-      i = SampleLanes<2, Pixel, kComponent, false>(info, affine, firstX, count, inside, tapAt,
-                                                   direct, samplePixel, sums, k);
+    // Several pixels at a time; the groups the lanes leave, and the last
+    // few pixels, one by one.
+    const LaneRunEnd lanes = LanesOf<Pixel>(plan).sampleLanes[kSumSlot<kComponent>](
+        info, affine, firstX, count, inside, direct, sums, k);
+    for (uint64_t left = lanes.leftToPixels; left != 0; left &= left - 1) {
+      samplePixel(__builtin_ctzll(left));
     }
-    for (; i < count; ++i) samplePixel(i);
+    for (int64_t i = lanes.end; i < count; ++i) samplePixel(i);
   }
 }
 
@@ -456,175 +200,8 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
         break;
     }
   }
-#if PRISMDRIFTER_X86_ROADS
-  if (plan.vectorLanes == 8) {
-    CompositeRunSumsWidest(info, sums, count, pixels);
-  } else if (plan.vectorLanes == 4) {
-    CompositeRunSumsWide(info, sums, count, pixels);
-  } else
-#endif
-  {
-    CompositeRunSumsNarrow(info, sums, count, pixels);
-  }
+  LanesOf<Pixel>(plan).compositeRun(info, sums, count, pixels);
 }
-
-// The direct run of whole shifts, over output columns [x, end) of a row
-// that starts at firstX: channel k's tap of column x is
-// rows[k][x + offsets[k]], none null. In blocks of pixels: the opaque
-// stretches of a block are merged at once (not with a hue mix); from the
-// first stretch that is not, the block is composited kLanes pixels at a
-// time. The last few pixels are done one by one.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void FillDirectRun(
-    const IterationPlan& plan, const ShiftedCompositing<kLanes>& how, const Pixel* const (&rows)[3],
-    const int64_t (&offsets)[3], int64_t x, int64_t end, int64_t firstX, Pixel* pixels) {
-  constexpr int64_t kMerged = OpaqueMerge<Pixel>::kPixels;
-  constexpr int64_t kBlock = std::max<int64_t>(kLanes, kMerged);
-  bool merge = !how.mixed;
-  if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = merge && plan.opaqueColourIsIdentity;
-  const bool negative = plan.info->negative;
-  for (; x + kBlock <= end; x += kBlock) {
-    const Pixel* red = &rows[0][x + offsets[0]];
-    const Pixel* green = &rows[1][x + offsets[1]];
-    const Pixel* blue = &rows[2][x + offsets[2]];
-    Pixel* out = &pixels[x - firstX];
-    int64_t merged = 0;
-    while (merge && merged < kBlock &&
-           OpaqueMerge<Pixel>::Merge(red + merged, green + merged, blue + merged, negative,
-                                     out + merged)) {
-      merged += kMerged;
-    }
-    for (int64_t i = merged / kLanes * kLanes; i < kBlock; i += kLanes) {
-      CompositeShiftedGroup<kLanes>(how, red + i, green + i, blue + i, out + i);
-    }
-  }
-  for (; x < end; ++x) {
-    const Pixel* taps[3] = {&rows[0][x + offsets[0]], &rows[1][x + offsets[1]],
-                            &rows[2][x + offsets[2]]};
-    ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
-  }
-}
-
-// Channel `channel`'s tap for output column x along `sourceRow`, the
-// source row ShiftedSourceRow gave it (null: the row's taps fall away): the
-// column located as ShiftedTap locates it.
-template <class Pixel>
-inline const Pixel* TapAlongRow(const IterationPlan& plan, const ChannelPlan& channel,
-                                const Pixel* sourceRow, int64_t x) {
-  if (!sourceRow) return nullptr;
-  const SplitInfo& info = *plan.info;
-  const int64_t column = x + channel.shiftX;
-  int64_t u = column - info.sourceOrigin.x;
-  if (column < plan.readable.left || column >= plan.readable.right) {
-    u = LocateTap(WholeTapCoordinate(column), ColumnAxis(info), info.tiling);
-    if (u == kNoTap) return nullptr;
-  }
-  return &sourceRow[u];
-}
-
-// A plan of whole shifts (and copies), with or without a hue mix. Each
-// channel's source row is tiled once for the row. Where every channel's
-// tap column lies in the readable columns, no tap needs tiling or a column
-// test, and each is read at a fixed offset along its row, kLanes pixels
-// composited at once; elsewhere each tap column is tiled.
-template <int kLanes, class Pixel>
-__attribute__((always_inline)) inline void FillShiftedRow(const IterationPlan& plan, int64_t firstX,
-                                                          int64_t y, int64_t count, Pixel* pixels) {
-  const SplitInfo& info = *plan.info;
-  const int64_t end = firstX + count;
-  if (plan.readable.right <= plan.readable.left) {
-    // Nothing readable: there may be no source world to find rows in.
-    for (int64_t x = firstX; x < end; ++x) ShiftedPixel(plan, x, y, pixels[x - firstX]);
-    return;
-  }
-  int64_t directFirst = firstX, directEnd = end;
-  for (const ChannelPlan& channel : plan.channel) {
-    if (channel.route == ChannelRoute::kCopy) continue;
-    directFirst = std::max(directFirst, plan.readable.left - channel.shiftX);
-    directEnd = std::min(directEnd, plan.readable.right - channel.shiftX);
-  }
-  if (directFirst >= directEnd) directFirst = directEnd = end;
-
-  const Pixel* sourceRow[3] = {};
-  const ChannelPlan* tapChannel[3] = {};  // the channel whose tap each one shows
-  int64_t columnOffset[3] =
-      {};  // in the direct run, the tap's index in sourceRow is x + columnOffset
-  for (int k = 0; k < 3; ++k) {
-    const int original = plan.channel[k].route == ChannelRoute::kCopy ? info.channel[k].sameAs : k;
-    if (original != k) {
-      sourceRow[k] = sourceRow[original];
-      tapChannel[k] = tapChannel[original];
-      columnOffset[k] = columnOffset[original];
-    } else {
-      sourceRow[k] = ShiftedSourceRow<Pixel>(plan, y + plan.channel[k].shiftY);
-      tapChannel[k] = &plan.channel[k];
-      columnOffset[k] = plan.channel[k].shiftX - info.sourceOrigin.x;
-    }
-  }
-  ShiftedCompositing<kLanes> how;
-  MakeShiftedCompositing(info, how);
-  // Pixels [from, to) with each tap located on its own: kLanes at a time,
-  // their taps copied side by side (a tap that falls away as kNoPixel,
-  // which adds nothing, as no tap adds nothing), and the last few one by
-  // one.
-  auto locatedPixels = [&](int64_t from, int64_t to) {
-    int64_t x = from;
-    for (; x + kLanes <= to; x += kLanes) {
-      Pixel taps[3][kLanes];
-      for (int k = 0; k < 3; ++k) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-          const Pixel* tap = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x + lane);
-          taps[k][lane] = tap ? *tap : kNoPixel<Pixel>;
-        }
-      }
-      CompositeShiftedGroup<kLanes>(how, taps[0], taps[1], taps[2], &pixels[x - firstX]);
-    }
-    for (; x < to; ++x) {
-      const Pixel* taps[3];
-      for (int k = 0; k < 3; ++k) taps[k] = TapAlongRow(plan, *tapChannel[k], sourceRow[k], x);
-      ShiftedPixelFromTaps<Pixel>(plan, taps, pixels[x - firstX]);
-    }
-  };
-
-  locatedPixels(firstX, directFirst);
-  if (sourceRow[0] && sourceRow[1] && sourceRow[2]) {
-    FillDirectRun<kLanes>(plan, how, sourceRow, columnOffset, directFirst, directEnd, firstX,
-                          pixels);
-  } else {
-    locatedPixels(directFirst, directEnd);
-  }
-  locatedPixels(directEnd, end);
-}
-
-// FillShiftedRow on two lanes, in SSE2 registers.
-template <class Pixel>
-void FillShiftedRowNarrow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                          Pixel* pixels) {
-  FillShiftedRow<2>(plan, firstX, y, count, pixels);
-}
-
-#if PRISMDRIFTER_X86_ROADS
-// The same on four lanes in AVX registers, everything it calls inlined so
-// that the pixels composited in vectors (lane_compositor.h) take one
-// register each; only called where the processor has AVX2 and FMA
-// (IterationPlan::vectorLanes of 4 or more).
-template <class Pixel>
-__attribute__((target("avx2,fma"), flatten)) void FillShiftedRowWide(const IterationPlan& plan,
-                                                                     int64_t firstX, int64_t y,
-                                                                     int64_t count, Pixel* pixels) {
-  FillShiftedRow<4>(plan, firstX, y, count, pixels);
-}
-
-// The same on eight lanes in AVX-512 registers; only called where the
-// processor has AVX-512F.
-template <class Pixel>
-__attribute__((target("avx512f"), flatten)) void FillShiftedRowWidest(const IterationPlan& plan,
-                                                                      int64_t firstX, int64_t y,
-                                                                      int64_t count,
-                                                                      Pixel* pixels) {
-  FillShiftedRow<8>(plan, firstX, y, count, pixels);
-}
-#endif  // PRISMDRIFTER_X86_ROADS
 
 }  // namespace
 
@@ -638,19 +215,7 @@ void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_
     if (channel.route == ChannelRoute::kAffine) shifts = false;
   }
   if (shifts) {
-#if PRISMDRIFTER_X86_ROADS
-    if (plan.vectorLanes == 8) {
-      FillShiftedRowWidest(plan, firstX, y, count, pixels);
-    } else if (plan.vectorLanes == 4 && !std::is_same_v<Pixel, PF_PixelFloat>) {
-      // Not at float: there four lanes take fewer instructions than two
-      // but no less time (timed on an AVX2-only processor, where float
-      // rows are bound by the bytes they move).
-      FillShiftedRowWide(plan, firstX, y, count, pixels);
-    } else
-#endif
-    {
-      FillShiftedRowNarrow(plan, firstX, y, count, pixels);
-    }
+    LanesOf<Pixel>(plan).fillShiftedRow(plan, firstX, y, count, pixels);
     return;
   }
   InsideSpan inside[3];

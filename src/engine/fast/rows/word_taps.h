@@ -14,13 +14,31 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/fast/kernels/x86_roads.h"
 #include "engine/fast/rows/lane_sampler.h"
 
-#if PRISMDRIFTER_X86_ROADS
-#include "engine/fast/kernels/x86_avx2/byte_quotients.h"
-#include "engine/fast/kernels/x86_avx512/byte_quotients.h"
-#endif
+// c / 255 for each whole c in [0, 255], the correctly rounded quotient the
+// division (and kEightBitQuotients) gives: the product by the rounded
+// reciprocal is off by one unit in the last place for 24 of the 256 values,
+// and one correction step mends it. The remainder c - 255q is exact in a
+// fused multiply-add, and q + remainder x (1/255), rounded once, is the
+// correctly rounded quotient (Markstein's theorem: q is within one unit of
+// c / 255, the reciprocal within half a unit of 1/255, nothing underflows).
+// fusedMultiplyAdd(a, b, c) is a x b + c rounded once, in an instruction
+// set's own vectors. A test checks all 256 values on each width.
+template <class Doubles, class FusedMultiplyAdd>
+__attribute__((always_inline)) inline void QuotientsBy255Using(
+    const Doubles& c, Doubles& quotient, const FusedMultiplyAdd& fusedMultiplyAdd) {
+  const Doubles reciprocal = Doubles{} + 1.0 / 255.0;
+  const Doubles estimate = c * reciprocal;
+  const Doubles remainder = fusedMultiplyAdd(-estimate, Doubles{} + 255.0, c);
+  quotient = fusedMultiplyAdd(remainder, reciprocal, estimate);
+}
+
+// The quotients of four and eight lanes, each defined by the folder of the
+// instruction set that reads 8-bit words on that width
+// (kernels/x86_avx2/byte_quotients.h, kernels/x86_avx512/byte_quotients.h).
+inline void QuotientsBy255(const LaneVectors<4>::Doubles& c, LaneVectors<4>::Doubles& quotient);
+inline void QuotientsBy255(const LaneVectors<8>::Doubles& c, LaneVectors<8>::Doubles& quotient);
 
 // The whole numbers in [0, 2^52) held in `words`, as doubles: each placed
 // in the mantissa of 2^52 and 2^52 taken off again, both steps exact.
@@ -67,8 +85,8 @@ __attribute__((always_inline)) inline void ReadTapWords(
 }
 
 // WeighLaneTaps<kLanes, Pixel, kComponent> for 8- and 16-bit taps read as
-// words; kNeighbours as for ReadTapWords. Its caller has the target for
-// kLanes (AVX2 and FMA for 4, AVX-512F for 8).
+// words; kNeighbours as for ReadTapWords. Compiled by the folder of an
+// instruction set of kLanes lanes.
 template <int kLanes, class Pixel, int kComponent, bool kNeighbours>
 __attribute__((always_inline)) inline void WeighWordTaps(
     const LaneTaps<kLanes, Pixel>& taps,
@@ -112,7 +130,7 @@ __attribute__((always_inline)) inline void WeighWordTaps(
 }
 
 // WeighLaneTaps<kLanes, PF_PixelFloat, kComponent> with each tap read as a
-// whole pixel; its caller has the target for kLanes.
+// whole pixel.
 template <int kLanes, int kComponent>
 __attribute__((always_inline)) inline void WeighFloatPixelTaps(
     const LaneTaps<kLanes, PF_PixelFloat>& taps,

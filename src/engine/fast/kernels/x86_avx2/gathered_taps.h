@@ -4,8 +4,9 @@
 // The same values reach the same operations, so each sample keeps its bits.
 #pragma once
 
-#include "engine/fast/kernels/x86_roads.h"
-#if PRISMDRIFTER_X86_ROADS
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "compiled only with its folder's flags (-mavx2 -mfma)"
+#endif
 
 #include <immintrin.h>
 
@@ -21,10 +22,9 @@
 // same byte offsets. All four lanes' taps must lie in the readable area.
 // Only called where the processor has AVX2.
 template <class Pixel>
-__attribute__((target("avx2"))) inline void LocateTapsInVectors(const LaneVectors<4>::Doubles& sx,
-                                                                const LaneVectors<4>::Doubles& sy,
-                                                                const DirectSource& direct,
-                                                                LaneTaps<4, Pixel>& taps) {
+inline void LocateTapsInVectors(const LaneVectors<4>::Doubles& sx,
+                                const LaneVectors<4>::Doubles& sy, const DirectSource& direct,
+                                LaneTaps<4, Pixel>& taps) {
   // Inside, the coordinates lie in [0, 2^30): truncation is floor, and a
   // column or row less its origin is a source index, which fits 32 bits.
   const __m128i columns = _mm256_cvttpd_epi32((__m256d)sx);
@@ -52,25 +52,20 @@ __attribute__((target("avx2"))) inline void LocateTapsInVectors(const LaneVector
   std::memcpy(taps.tap[3], &lowerNext, sizeof lowerNext);
 }
 
-// LocateTapsInVectors where all four lanes pass the inside test; false,
-// having set nothing, when one does not.
-template <class Pixel>
-__attribute__((target("avx2"))) inline bool LocateInsideTapsInVectors(
-    const AffineRow& row, const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
-    const DirectSource& direct, LaneTaps<4, Pixel>& taps) {
+// The lanes' inside test on four lanes (AllLanesInside), by the
+// comparisons' sign bits.
+inline bool AllLanesInsideInVectors(const AffineRow& row, const LaneVectors<4>::Doubles& sx,
+                                    const LaneVectors<4>::Doubles& sy) {
   const auto inside = (sx >= row.left) & (sx < row.lastLeft) & (sy >= row.top) & (sy < row.lastTop);
-  if (_mm256_movemask_pd((__m256d)inside) != 0xF) return false;
-  LocateTapsInVectors<Pixel>(sx, sy, direct, taps);
-  return true;
+  return _mm256_movemask_pd((__m256d)inside) == 0xF;
 }
 
 // Alpha and component kComponent of four 8-bit pixels held in `words`, as
 // doubles the way PixelTraits<PF_Pixel> reads them (the component from its
 // table).
 template <int kComponent>
-__attribute__((target("avx2"))) inline void EightBitTaps(const __m128i& words,
-                                                         LaneVectors<4>::Doubles& tapAlpha,
-                                                         LaneVectors<4>::Doubles& component) {
+inline void EightBitTaps(const __m128i& words, LaneVectors<4>::Doubles& tapAlpha,
+                         LaneVectors<4>::Doubles& component) {
   static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, red) == 1 &&
                 offsetof(PF_Pixel, green) == 2 && offsetof(PF_Pixel, blue) == 3);
   const __m128i byteMask = _mm_set1_epi32(0xFF);
@@ -87,9 +82,8 @@ __attribute__((target("avx2"))) inline void EightBitTaps(const __m128i& words,
 // plain ones start from an undefined register, which compilers warn about).
 // Each lane's tap address is gathered from address 0 (no base).
 template <class Pixel, int kComponent>
-__attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
-                                                      LaneVectors<4>::Doubles& tapAlpha,
-                                                      LaneVectors<4>::Doubles& component) {
+inline void GatherTap(const __m256i& addresses, LaneVectors<4>::Doubles& tapAlpha,
+                      LaneVectors<4>::Doubles& component) {
   using Doubles = LaneVectors<4>::Doubles;
   const __m128i allLanes = _mm_set1_epi32(-1);
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
@@ -131,9 +125,8 @@ __attribute__((target("avx2"))) inline void GatherTap(const __m256i& addresses,
 // 3 are the pixels right after its taps 0 and 2 (as LocateTapsInVectors
 // sets them), so at 8 bits one gather reads both of a row.
 template <class Pixel, int kComponent, bool kNeighbours = false>
-__attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, Pixel>& taps,
-                                                              LaneVectors<4>::Doubles& colour,
-                                                              LaneVectors<4>::Doubles& alpha) {
+inline void WeighGatheredTaps(const LaneTaps<4, Pixel>& taps, LaneVectors<4>::Doubles& colour,
+                              LaneVectors<4>::Doubles& alpha) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<4>::Doubles;
   static_assert(sizeof(taps.tap[0]) == sizeof(__m256i));
@@ -170,5 +163,3 @@ __attribute__((target("avx2"))) inline void WeighGatheredTaps(const LaneTaps<4, 
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
 }
-
-#endif  // PRISMDRIFTER_X86_ROADS

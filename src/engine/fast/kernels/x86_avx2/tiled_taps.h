@@ -7,8 +7,9 @@
 // the same taps, so each sample keeps its bits.
 #pragma once
 
-#include "engine/fast/kernels/x86_roads.h"
-#if PRISMDRIFTER_X86_ROADS
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "compiled only with its folder's flags (-mavx2 -mfma)"
+#endif
 
 #include <immintrin.h>
 
@@ -17,17 +18,12 @@
 
 #include "engine/fast/rows/lane_sampler.h"
 
-// Periods up to this keep -period, 2 x period and every coordinate within
-// one period of the layer inside 32 bits (coordinates lie within +-2^30 + 1).
-constexpr A_long kVectorTilingPeriodLimit = A_long{1} << 29;
-
 // One axis of four lanes' taps, tiled: the tiled coordinates and the lanes
 // whose tap falls away (all bits set). False, having set nothing, when a
 // coordinate lies beyond one period of the layer where that needs a
 // remainder, or the period is outside [1, kVectorTilingPeriodLimit].
-__attribute__((target("avx2"))) inline bool TileInVectors(const __m128i& c, A_long period,
-                                                          A_long mode, __m128i& tiled,
-                                                          __m128i& dropped) {
+inline bool TileInVectors(const __m128i& c, A_long period, A_long mode, __m128i& tiled,
+                          __m128i& dropped) {
   if (period < 1 || period > kVectorTilingPeriodLimit) return false;
   const __m128i zero = _mm_setzero_si128();
   const __m128i below = _mm_cmpgt_epi32(zero, c);                        // c < 0
@@ -60,10 +56,8 @@ __attribute__((target("avx2"))) inline bool TileInVectors(const __m128i& c, A_lo
 // The source indices of tiled coordinates (tiled less the source world's
 // origin, in 64 bits as LocateTap takes it) and the lanes whose tap is
 // there (all bits set): not fallen away, and within the readable extent.
-__attribute__((target("avx2"))) inline void SourceIndicesOf(const __m128i& tiled,
-                                                            const __m128i& dropped,
-                                                            const TapAxis& axis, __m256i& index,
-                                                            __m256i& present) {
+inline void SourceIndicesOf(const __m128i& tiled, const __m128i& dropped, const TapAxis& axis,
+                            __m256i& index, __m256i& present) {
   index = _mm256_sub_epi64(_mm256_cvtepi32_epi64(tiled), _mm256_set1_epi64x(axis.origin));
   const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), index);
   const __m256i withinExtent = _mm256_cmpgt_epi64(_mm256_set1_epi64x(axis.extent), index);
@@ -75,9 +69,8 @@ __attribute__((target("avx2"))) inline void SourceIndicesOf(const __m128i& tiled
 // formed in vectors where tiling needs no remainder, lane by lane
 // otherwise. False, having set nothing, when LocateTiledTaps is false.
 template <class Pixel>
-__attribute__((target("avx2"))) inline bool LocateTiledTapsInVectors(
-    const SplitInfo& info, const LaneVectors<4>::Doubles& sx, const LaneVectors<4>::Doubles& sy,
-    LaneTaps<4, Pixel>& taps) {
+inline bool LocateTiledTapsInVectors(const SplitInfo& info, const LaneVectors<4>::Doubles& sx,
+                                     const LaneVectors<4>::Doubles& sy, LaneTaps<4, Pixel>& taps) {
   using Doubles = LaneVectors<4>::Doubles;
   constexpr double limit = static_cast<double>(kTapCoordinateLimit);
   const auto bounded = (sx >= -limit) & (sx < limit) & (sy >= -limit) & (sy < limit);
@@ -124,5 +117,3 @@ __attribute__((target("avx2"))) inline bool LocateTiledTapsInVectors(
   taps.fy = sy - (Doubles)floorY;
   return true;
 }
-
-#endif  // PRISMDRIFTER_X86_ROADS

@@ -3,8 +3,9 @@
 // each sample keeps its bits. Only called where the processor has AVX-512F.
 #pragma once
 
-#include "engine/fast/kernels/x86_roads.h"
-#if PRISMDRIFTER_X86_ROADS
+#if !defined(__AVX512F__)
+#error "compiled only with its folder's flags (-mavx512f)"
+#endif
 
 #include <immintrin.h>
 
@@ -13,10 +14,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/fast/kernels/x86_avx2/gathered_taps.h"
 #include "engine/fast/rows/lane_sampler.h"
-
-#define PRISMDRIFTER_AVX512 __attribute__((target("avx512f")))
 
 // Every lane on: the masked forms of the intrinsics, which start from
 // zeros where the plain ones start from an undefined register (which
@@ -26,10 +24,9 @@ inline constexpr __mmask8 kEveryLane = 0xFF;
 // LocateTaps<8, Pixel> with the lanes' tap addresses formed in vectors, as
 // LocateTapsInVectors forms four.
 template <class Pixel>
-PRISMDRIFTER_AVX512 inline void LocateTapsInVectors(const LaneVectors<8>::Doubles& sx,
-                                                    const LaneVectors<8>::Doubles& sy,
-                                                    const DirectSource& direct,
-                                                    LaneTaps<8, Pixel>& taps) {
+inline void LocateTapsInVectors(const LaneVectors<8>::Doubles& sx,
+                                const LaneVectors<8>::Doubles& sy, const DirectSource& direct,
+                                LaneTaps<8, Pixel>& taps) {
   // Inside, the coordinates lie in [0, 2^30): truncation is floor, and a
   // column or row less its origin is a source index, which fits 32 bits.
   const __m256i columns = _mm512_maskz_cvttpd_epi32(kEveryLane, (__m512d)sx);
@@ -57,30 +54,23 @@ PRISMDRIFTER_AVX512 inline void LocateTapsInVectors(const LaneVectors<8>::Double
   for (int t = 0; t < 4; ++t) std::memcpy(taps.tap[t], &addresses[t], sizeof addresses[t]);
 }
 
-// LocateTapsInVectors where all eight lanes pass the inside test; false,
-// having set nothing, when one does not.
-template <class Pixel>
-PRISMDRIFTER_AVX512 inline bool LocateInsideTapsInVectors(const AffineRow& row,
-                                                          const LaneVectors<8>::Doubles& sx,
-                                                          const LaneVectors<8>::Doubles& sy,
-                                                          const DirectSource& direct,
-                                                          LaneTaps<8, Pixel>& taps) {
+// The lanes' inside test on eight lanes (AllLanesInside), in mask
+// registers.
+inline bool AllLanesInsideInVectors(const AffineRow& row, const LaneVectors<8>::Doubles& sx,
+                                    const LaneVectors<8>::Doubles& sy) {
   const __m512d x = (__m512d)sx, y = (__m512d)sy;
   __mmask8 inside = _mm512_cmp_pd_mask(x, _mm512_set1_pd(row.left), _CMP_GE_OQ);
   inside = _mm512_mask_cmp_pd_mask(inside, x, _mm512_set1_pd(row.lastLeft), _CMP_LT_OQ);
   inside = _mm512_mask_cmp_pd_mask(inside, y, _mm512_set1_pd(row.top), _CMP_GE_OQ);
   inside = _mm512_mask_cmp_pd_mask(inside, y, _mm512_set1_pd(row.lastTop), _CMP_LT_OQ);
-  if (inside != 0xFF) return false;
-  LocateTapsInVectors<Pixel>(sx, sy, direct, taps);
-  return true;
+  return inside == 0xFF;
 }
 
 // Alpha and component kComponent of eight 8-bit pixels held in `words`, as
 // EightBitTaps reads four.
 template <int kComponent>
-PRISMDRIFTER_AVX512 inline void EightBitTaps(const __m256i& words,
-                                             LaneVectors<8>::Doubles& tapAlpha,
-                                             LaneVectors<8>::Doubles& component) {
+inline void EightBitTaps(const __m256i& words, LaneVectors<8>::Doubles& tapAlpha,
+                         LaneVectors<8>::Doubles& component) {
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
   const __m256i componentBytes =
       _mm256_and_si256(_mm256_srli_epi32(words, 8 * (1 + kComponent)), byteMask);
@@ -93,9 +83,8 @@ PRISMDRIFTER_AVX512 inline void EightBitTaps(const __m256i& words,
 // Alpha and component kComponent of one tap of eight lanes, as GatherTap
 // reads them for four.
 template <class Pixel, int kComponent>
-PRISMDRIFTER_AVX512 inline void GatherTap(const __m512i& addresses,
-                                          LaneVectors<8>::Doubles& tapAlpha,
-                                          LaneVectors<8>::Doubles& component) {
+inline void GatherTap(const __m512i& addresses, LaneVectors<8>::Doubles& tapAlpha,
+                      LaneVectors<8>::Doubles& component) {
   using Doubles = LaneVectors<8>::Doubles;
   if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
     EightBitTaps<kComponent>(
@@ -129,9 +118,8 @@ PRISMDRIFTER_AVX512 inline void GatherTap(const __m512i& addresses,
 // WeighLaneTaps<8, Pixel, kComponent> with each tap read by gathers;
 // kNeighbours as for four lanes.
 template <class Pixel, int kComponent, bool kNeighbours = false>
-PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps,
-                                                  LaneVectors<8>::Doubles& colour,
-                                                  LaneVectors<8>::Doubles& alpha) {
+inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps, LaneVectors<8>::Doubles& colour,
+                              LaneVectors<8>::Doubles& alpha) {
   static_assert(kComponent >= 0 && kComponent <= 2);
   using Doubles = LaneVectors<8>::Doubles;
   Doubles weights[4];
@@ -165,7 +153,3 @@ PRISMDRIFTER_AVX512 inline void WeighGatheredTaps(const LaneTaps<8, Pixel>& taps
     AddLaneTap<Pixel>(weights[t], tapAlpha, component, colour, alpha);
   }
 }
-
-#undef PRISMDRIFTER_AVX512
-
-#endif  // PRISMDRIFTER_X86_ROADS

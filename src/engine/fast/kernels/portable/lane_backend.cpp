@@ -1,0 +1,53 @@
+// The two-lane road, every processor's: the compiler's portable vectors of
+// two doubles, SSE2 registers on x86-64 and NEON ones on arm64. Its taps
+// are located and read lane by lane.
+#include "engine/fast/kernels/lane_kernels.h"
+
+namespace lanes_portable {
+namespace {
+
+struct Kernels {
+  static constexpr LaneRoadRow kRow = LaneRoadOfFolder("portable");
+  using Doubles = LaneVectors<2>::Doubles;
+
+  __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
+                                                            const Doubles& sy) {
+    return ::AllLanesInside<2>(row, sx, sy);
+  }
+
+  template <class Pixel>
+  __attribute__((always_inline)) static void LocateTaps(const Doubles& sx, const Doubles& sy,
+                                                        const DirectSource& direct,
+                                                        LaneTaps<2, Pixel>& taps) {
+    // Tap (column, row) of the source, which must hold it.
+    auto tapAt = [&](int64_t column, int64_t row) {
+      return reinterpret_cast<const Pixel*>(direct.data +
+                                            direct.rowBytes * (row - direct.originY)) +
+             (column - direct.originX);
+    };
+    ::LocateTaps<2>(sx, sy, tapAt, taps);
+  }
+};
+
+using Lanes = LaneKernels<Kernels>;
+
+}  // namespace
+
+template <class Pixel>
+void FillShiftedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
+                    Pixel* pixels) {
+  Lanes::FillShiftedRow<Pixel>(plan, firstX, y, count, pixels);
+}
+
+template void FillShiftedRow<PF_Pixel>(const IterationPlan&, int64_t, int64_t, int64_t, PF_Pixel*);
+template void FillShiftedRow<PF_Pixel16>(const IterationPlan&, int64_t, int64_t, int64_t,
+                                         PF_Pixel16*);
+template void FillShiftedRow<PF_PixelFloat>(const IterationPlan&, int64_t, int64_t, int64_t,
+                                            PF_PixelFloat*);
+
+extern constexpr LaneBackend kOneByOne = Lanes::Backend<false>("two lanes");
+
+}  // namespace lanes_portable
+
+template void CompositePixel<UnroundedPixel>(const SplitInfo&, const ChannelSample (&)[3],
+                                             UnroundedPixel&);
