@@ -24,7 +24,7 @@ bool IsIntel() {
 
 const LaneBackend& ChosenLaneRoad() {
   for (const LaneRoadRow& row : kLaneRoads) {
-    if (!row.present()) continue;
+    if (!row.planTakes || !row.present()) continue;
     return row.gathered && row.gathersPay() ? *row.gathered : *row.oneByOne;
   }
   // The last row is every processor's.

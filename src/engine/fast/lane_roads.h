@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/fast/kernels/x86_roads.h"
+#include "engine/fast/kernels/target_roads.h"
 
 struct LaneBackend;
 
@@ -39,6 +39,10 @@ struct LaneRoadRow {
   bool prefetchTaps;
   // Rows of whole shifts at float on these lanes; else on two.
   bool floatShiftRows;
+  // Whether the plan may take these roads: only once they were timed
+  // faster than the rows below on real processors. The tests try every
+  // road of the processor whatever this says.
+  bool planTakes;
 };
 
 // The rows' processor tests (lane_roads.cpp) and each folder's roads
@@ -47,6 +51,11 @@ bool EveryProcessor();
 namespace lanes_portable {
 extern const LaneBackend kOneByOne;
 }
+#if PRISMDRIFTER_ARM64_ROADS
+namespace lanes_arm64_neon {
+extern const LaneBackend kOneByOne;
+}
+#endif
 #if PRISMDRIFTER_X86_ROADS
 bool HasAvx512f();
 bool HasAvx2AndFma();
@@ -59,7 +68,8 @@ extern const LaneBackend kOneByOne, kGathered;
 }
 #endif
 
-// Widest first: the plan takes the first this processor has.
+// Widest first: the plan takes the first this processor has that it may
+// take.
 inline constexpr LaneRoadRow kLaneRoads[] = {
 #if PRISMDRIFTER_X86_ROADS
     // Gathers pay on Intel processors only: on a Zen 4 EPYC the general
@@ -70,7 +80,8 @@ inline constexpr LaneRoadRow kLaneRoads[] = {
     // lane: in vectors they were timed slower there.
     {"x86_avx512", "AVX-512F", 8, HasAvx512f, IsIntel, &lanes_x86_avx512::kOneByOne,
      &lanes_x86_avx512::kGathered, /*wordTaps*/ true, /*floatPixels*/ true,
-     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ true, /*floatShiftRows*/ true},
+     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ true, /*floatShiftRows*/ true,
+     /*planTakes*/ true},
     // Float pixels field by field: whole, General float at 4K took 235
     // and 229 ms against 212 and 205, the shuffles that part four pixels
     // costing more than the reads they save. Tiled taps in vectors: 12 % of
@@ -84,14 +95,27 @@ inline constexpr LaneRoadRow kLaneRoads[] = {
     // they move.
     {"x86_avx2", "AVX2 and FMA", 4, HasAvx2AndFma, IsIntel, &lanes_x86_avx2::kOneByOne,
      &lanes_x86_avx2::kGathered, /*wordTaps*/ true, /*floatPixels*/ false,
-     /*tiledTapsInVectors*/ true, /*prefetchTaps*/ true, /*floatShiftRows*/ false},
+     /*tiledTapsInVectors*/ true, /*prefetchTaps*/ true, /*floatShiftRows*/ false,
+     /*planTakes*/ true},
+#endif
+#if PRISMDRIFTER_ARM64_ROADS
+    // Four doubles in pairs of NEON registers, taps field by field at float
+    // and as whole words otherwise (8-bit quotients with NEON's fused
+    // multiply-add). Tested bit for bit under qemu, whose timings say
+    // nothing of a processor's: not taken by the plan until timed on arm64
+    // hardware against two lanes.
+    {"arm64_neon", "NEON, four lanes", 4, EveryProcessor, nullptr, &lanes_arm64_neon::kOneByOne,
+     nullptr, /*wordTaps*/ true, /*floatPixels*/ false, /*tiledTapsInVectors*/ false,
+     /*prefetchTaps*/ false, /*floatShiftRows*/ true, /*planTakes*/ false},
 #endif
     // Every processor's: two doubles, an SSE2 register on x86-64 and a NEON
     // one on arm64, from the compiler's portable vectors. Its taps field by
-    // field, located lane by lane (no vector code of its own).
+    // field (8-bit words would need a fused multiply-add for their
+    // quotients, which SSE2 lacks), located lane by lane.
     {"portable", "two doubles (SSE2, NEON)", 2, EveryProcessor, nullptr, &lanes_portable::kOneByOne,
      nullptr, /*wordTaps*/ false, /*floatPixels*/ false,
-     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ false, /*floatShiftRows*/ true},
+     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ false, /*floatShiftRows*/ true,
+     /*planTakes*/ true},
 };
 
 // The row of the folder `folder`: its code's rules when it is compiled.

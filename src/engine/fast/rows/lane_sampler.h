@@ -101,6 +101,21 @@ __attribute__((always_inline)) inline void LocateTaps(
   taps.fy = sy - floorY;
 }
 
+// LocateTaps with each tap's address formed from the source's, lane by
+// lane.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void LocateDirectTaps(
+    const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, const DirectSource& direct,
+    LaneTaps<kLanes, Pixel>& taps) {
+  // Tap (column, row) of the source, which must hold it.
+  auto tapAt = [&](int64_t column, int64_t row) {
+    return reinterpret_cast<const Pixel*>(direct.data + direct.rowBytes * (row - direct.originY)) +
+           (column - direct.originX);
+  };
+  LocateTaps<kLanes>(sx, sy, tapAt, taps);
+}
+
 // The lanes' inside test: whether all four taps of every lane lie in the
 // readable area.
 template <int kLanes>

@@ -19,13 +19,7 @@ struct Kernels {
   __attribute__((always_inline)) static void LocateTaps(const Doubles& sx, const Doubles& sy,
                                                         const DirectSource& direct,
                                                         LaneTaps<2, Pixel>& taps) {
-    // Tap (column, row) of the source, which must hold it.
-    auto tapAt = [&](int64_t column, int64_t row) {
-      return reinterpret_cast<const Pixel*>(direct.data +
-                                            direct.rowBytes * (row - direct.originY)) +
-             (column - direct.originX);
-    };
-    ::LocateTaps<2>(sx, sy, tapAt, taps);
+    LocateDirectTaps<2>(sx, sy, direct, taps);
   }
 };
 
