@@ -18,29 +18,29 @@ PF_Err Add(PF_InData* in_data, PF_ParamDef& def) {
   return in_data->inter.add_param(in_data->effect_ref, -1, &def);
 }
 
-PF_Err AddGroupStart(PF_InData* in_data, const ParamDecl& decl) {
+// A record of `type` with its id and name (none for a group's end), every
+// other field zero.
+PF_ParamDef Declared(PF_ParamType type, A_long id, const char* name) {
   PF_ParamDef def;
   Clear(def);
-  def.param_type = PF_Param_GROUP_START;
-  def.uu.id = decl.id;
-  SetName(def, decl.name);
+  def.param_type = type;
+  def.uu.id = id;
+  if (name) SetName(def, name);
+  return def;
+}
+
+PF_Err AddGroupStart(PF_InData* in_data, const ParamDecl& decl) {
+  PF_ParamDef def = Declared(PF_Param_GROUP_START, decl.id, decl.name);
   return Add(in_data, def);
 }
 
 PF_Err AddGroupEnd(PF_InData* in_data, const ParamDecl& decl) {
-  PF_ParamDef def;
-  Clear(def);
-  def.param_type = PF_Param_GROUP_END;
-  def.uu.id = decl.id;
+  PF_ParamDef def = Declared(PF_Param_GROUP_END, decl.id, nullptr);
   return Add(in_data, def);
 }
 
 PF_Err AddFloatSlider(PF_InData* in_data, const ParamDecl& decl) {
-  PF_ParamDef def;
-  Clear(def);
-  def.param_type = PF_Param_FLOAT_SLIDER;
-  def.uu.id = decl.id;
-  SetName(def, decl.name);
+  PF_ParamDef def = Declared(PF_Param_FLOAT_SLIDER, decl.id, decl.name);
   PF_FloatSliderDef& slider = def.u.fs_d;
   slider.value = decl.dephault;
   slider.valid_min = decl.validMin;
@@ -55,11 +55,7 @@ PF_Err AddFloatSlider(PF_InData* in_data, const ParamDecl& decl) {
 
 // The host reads a point's defaults at setup as percentages of the layer.
 PF_Err AddPoint(PF_InData* in_data, const ParamDecl& decl) {
-  PF_ParamDef def;
-  Clear(def);
-  def.param_type = PF_Param_POINT;
-  def.uu.id = decl.id;
-  SetName(def, decl.name);
+  PF_ParamDef def = Declared(PF_Param_POINT, decl.id, decl.name);
   const PF_Fixed percent = static_cast<PF_Fixed>(decl.dephault * 65536);
   def.u.td.x_value = def.u.td.x_dephault = percent;
   def.u.td.y_value = def.u.td.y_dephault = percent;
@@ -67,11 +63,7 @@ PF_Err AddPoint(PF_InData* in_data, const ParamDecl& decl) {
 }
 
 PF_Err AddPopup(PF_InData* in_data, const ParamDecl& decl) {
-  PF_ParamDef def;
-  Clear(def);
-  def.param_type = PF_Param_POPUP;
-  def.uu.id = decl.id;
-  SetName(def, decl.name);
+  PF_ParamDef def = Declared(PF_Param_POPUP, decl.id, decl.name);
   def.u.pd.value = static_cast<A_long>(decl.dephault);
   def.u.pd.dephault = static_cast<A_short>(decl.dephault);
   def.u.pd.num_choices = decl.itemCount;
@@ -97,16 +89,12 @@ PF_Err AddDeclared(PF_InData* in_data, const ParamDecl& decl) {
 }  // namespace
 
 PF_Err AddAngle(PF_InData* in_data, const char* name, A_long defaultDegrees, A_long id) {
-  PF_ParamDef def;
-  Clear(def);
-  def.param_type = PF_Param_ANGLE;
+  PF_ParamDef def = Declared(PF_Param_ANGLE, id, name);
   def.flags = PF_ParamFlag_START_COLLAPSED;
   // Widened so that no default can overflow on the way to 16.16.
   const PF_Fixed fixed = static_cast<PF_Fixed>(static_cast<int64_t>(defaultDegrees) * 65536);
   def.u.ad.value = fixed;
   def.u.ad.dephault = fixed;
-  def.uu.id = id;
-  SetName(def, name);
   return Add(in_data, def);
 }
 
