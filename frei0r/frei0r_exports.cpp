@@ -5,8 +5,11 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include <cstdio>
+
 #include "controls.h"
 #include "filter_instance.h"
+#include "host_runtime/host.h"
 #include "host_runtime/thread_setting.h"
 #include "module_location.h"
 #include "row_layout.h"
@@ -61,6 +64,9 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
                width, height, prismdrifter_frei0r::EffectModulePath(),
                host_runtime::ThreadsFromEnvironment("prismdrifter (frei0r)"))
         .release();
+  } catch (const host_runtime::LoadError& e) {
+    std::fprintf(stderr, "prismdrifter (frei0r): %s\n", e.what());
+    return nullptr;
   } catch (...) {
     return nullptr;
   }

@@ -5,7 +5,7 @@
 namespace prismdrifter_frei0r {
 
 std::string EffectModulePath() {
-  return host_runtime::FindEffectModule(
+  return host_runtime::RequireEffectModule(
       host_runtime::FileHolding(reinterpret_cast<const void*>(&EffectModulePath)),
       {"", "../", "../prismdrifter/"});
 }

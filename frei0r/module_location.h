@@ -8,8 +8,8 @@ namespace prismdrifter_frei0r {
 // QZ_Prismdrifter.so beside the filter's own file or, failing that, in the
 // folder above it (the build puts the filter in bin/frei0r/, the module in
 // bin/), or in ../prismdrifter/ (installed: lib/frei0r-1/ and
-// lib/prismdrifter/). The first candidate when none exists, so the load error
-// names it.
+// lib/prismdrifter/). Throws host_runtime::LoadError naming every one when
+// none holds it.
 std::string EffectModulePath();
 
 }  // namespace prismdrifter_frei0r

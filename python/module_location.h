@@ -7,8 +7,8 @@ namespace prismdrifter_python {
 
 // QZ_Prismdrifter.so beside this extension's own file (a build folder) or,
 // failing that, in ../../prismdrifter/ (installed: lib/python3.X/dist-packages
-// and lib/prismdrifter). The first candidate when neither exists, so that the
-// load error names it.
+// and lib/prismdrifter). Throws host_runtime::LoadError naming both when
+// neither holds it.
 std::string EffectModulePath();
 
 }  // namespace prismdrifter_python

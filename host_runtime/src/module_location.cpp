@@ -1,5 +1,6 @@
 #include "host_runtime/module_location.h"
 
+#include "host_runtime/host.h"
 #include "platform_module.h"
 
 namespace host_runtime {
@@ -24,6 +25,14 @@ std::string FirstReadableModule(const std::vector<std::string>& candidates) {
 std::string FindEffectModule(const std::string& ownFile,
                              std::initializer_list<const char*> folders) {
   return FirstReadableModule(EffectModuleCandidates(ownFile, folders));
+}
+
+std::string RequireEffectModule(const std::string& ownFile,
+                                std::initializer_list<const char*> folders) {
+  const std::vector<std::string> candidates = EffectModuleCandidates(ownFile, folders);
+  const std::string missing = MissingEffectModuleText(candidates);
+  if (!missing.empty()) throw LoadError(missing);
+  return FirstReadableModule(candidates);
 }
 
 std::string MissingEffectModuleText(const std::vector<std::string>& candidates) {

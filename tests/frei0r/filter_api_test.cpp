@@ -4,15 +4,19 @@ extern "C" {
 #include <frei0r.h>
 }
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -498,6 +502,45 @@ TEST(FilterInstanceTest, HostTimeIsMillisecondsClampedToTheHostsRange) {
 
 TEST(FilterInstanceTest, AMissingModuleGivesNoInstance) {
   EXPECT_EQ(prismdrifter_frei0r::MakeInstance(8, 8, "/nonexistent/QZ_Prismdrifter.so"), nullptr);
+}
+
+// A copy of the filter where no module is: no instance, and one line on
+// stderr naming every place the filter looked.
+TEST(FilterInstanceTest, WithoutTheModuleTheFilterNamesEachPlaceItLooked) {
+  char folder[] = "/tmp/prismdrifter-frei0r-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string copy = std::string(folder) + "/prismdrifter.so";
+  {
+    std::ifstream from(PRISMDRIFTER_FREI0R_PATH, std::ios::binary);
+    std::ofstream(copy, std::ios::binary) << from.rdbuf();
+  }
+  void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  FilterExports filter;
+  const char* missing = ResolveExports(handle, filter);
+  ASSERT_EQ(missing, nullptr) << missing;
+  const std::string errPath = std::string(folder) + "/err.txt";
+  std::fflush(stderr);
+  const int savedErr = dup(STDERR_FILENO);
+  const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(errFd, STDERR_FILENO);
+  close(errFd);
+  EXPECT_EQ(filter.init(), 1);
+  EXPECT_EQ(filter.construct(8, 8), nullptr);
+  filter.deinit();
+  std::fflush(stderr);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedErr);
+  dlclose(handle);
+  std::stringstream said;
+  said << std::ifstream(errPath).rdbuf();
+  const std::string dir = folder;
+  EXPECT_EQ(said.str(), "prismdrifter (frei0r): found no effect module: looked for " + dir +
+                            "/QZ_Prismdrifter.so, " + dir + "/../QZ_Prismdrifter.so and " + dir +
+                            "/../prismdrifter/QZ_Prismdrifter.so\n");
+  std::remove(errPath.c_str());
+  std::remove(copy.c_str());
+  rmdir(folder);
 }
 
 // As ffmpeg does with every filter graph it frees: load the filter, render

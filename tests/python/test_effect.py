@@ -2,6 +2,11 @@
 `--set NAME=VALUE@FRAME` over `--frames`, and renders from several Python
 threads at once."""
 
+import glob
+import os
+import shutil
+import subprocess
+import sys
 import threading
 import time
 from fractions import Fraction
@@ -9,7 +14,7 @@ from fractions import Fraction
 import numpy as np
 import pytest
 
-from conftest import picture, read_image, run_cli, write_image
+from conftest import BUILD_BIN, picture, read_image, run_cli, write_image
 
 FRAMES = [1, 4, 9, 17, 24, 30]  # before, between, on and after the keys
 
@@ -120,3 +125,17 @@ def test_interpreter_runs_while_rendering(pd):
     rendering = time.perf_counter() - started
     worker.join()
     assert longest_gap < 0.5 * rendering, (longest_gap, rendering)
+
+
+def test_a_copy_without_the_module_names_every_place_it_looked(tmp_path):
+    # The extension alone in a folder of its own: importing it fails in one
+    # line naming both places it looks for the effect module.
+    extension = glob.glob(os.path.join(BUILD_BIN, "prismdrifter.cpython-*.so"))[0]
+    shutil.copy(extension, tmp_path)
+    run = subprocess.run([sys.executable, "-c", "import prismdrifter"], cwd=tmp_path,
+                         env={**os.environ, "PYTHONPATH": str(tmp_path)},
+                         capture_output=True, text=True, timeout=60)
+    assert run.returncode != 0
+    assert run.stderr.splitlines()[-1] == (
+        f"ImportError: found no effect module: looked for {tmp_path}/QZ_Prismdrifter.so and "
+        f"{tmp_path}/../../prismdrifter/QZ_Prismdrifter.so")

@@ -25,6 +25,11 @@ std::string FirstReadableModule(const std::vector<std::string>& candidates);
 // readable: "found no effect module: looked for A, B and C"; "" when one is.
 std::string MissingEffectModuleText(const std::vector<std::string>& candidates);
 
+// FindEffectModule for a front end with no other way to name the module:
+// throws LoadError with MissingEffectModuleText when no folder holds one.
+std::string RequireEffectModule(const std::string& ownFile,
+                                std::initializer_list<const char*> folders);
+
 // The file of the running executable, or "" when the system does not say.
 std::string RunningExecutable();
 
