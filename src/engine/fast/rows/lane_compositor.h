@@ -78,13 +78,22 @@ __attribute__((always_inline)) inline int64_t CompositeMixedRun(const double (&h
   MakeHueMixLanes(hueMix, hue);
   int64_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
+    // Written out, not in a loop over the channels: on four lanes GCC
+    // kept that loop and moved the vectors in 16-byte halves through the
+    // stack (see CompositeRunSums), a third of the group's instructions.
     Doubles colour[3][3], alpha[3];
-    for (int k = 0; k < 3; ++k) {
-      std::memcpy(&colour[k][0], &sums.colour[k][0][i], sizeof(Doubles));
-      std::memcpy(&colour[k][1], &sums.colour[k][1][i], sizeof(Doubles));
-      std::memcpy(&colour[k][2], &sums.colour[k][2][i], sizeof(Doubles));
-      std::memcpy(&alpha[k], &sums.alpha[k][i], sizeof(Doubles));
-    }
+    std::memcpy(&colour[0][0], &sums.colour[0][0][i], sizeof(Doubles));
+    std::memcpy(&colour[0][1], &sums.colour[0][1][i], sizeof(Doubles));
+    std::memcpy(&colour[0][2], &sums.colour[0][2][i], sizeof(Doubles));
+    std::memcpy(&colour[1][0], &sums.colour[1][0][i], sizeof(Doubles));
+    std::memcpy(&colour[1][1], &sums.colour[1][1][i], sizeof(Doubles));
+    std::memcpy(&colour[1][2], &sums.colour[1][2][i], sizeof(Doubles));
+    std::memcpy(&colour[2][0], &sums.colour[2][0][i], sizeof(Doubles));
+    std::memcpy(&colour[2][1], &sums.colour[2][1][i], sizeof(Doubles));
+    std::memcpy(&colour[2][2], &sums.colour[2][2][i], sizeof(Doubles));
+    std::memcpy(&alpha[0], &sums.alpha[0][i], sizeof(Doubles));
+    std::memcpy(&alpha[1], &sums.alpha[1][i], sizeof(Doubles));
+    std::memcpy(&alpha[2], &sums.alpha[2][i], sizeof(Doubles));
     CompositeMixedLanes<kLanes, kNegative>(hue, colour, alpha, &pixels[i]);
   }
   return i;
