@@ -17,6 +17,21 @@ const std::vector<std::vector<std::string>> kPrintingCommands = {
     {"--version"}, {"describe"}, {"describe", "--json"},
     {"params"},    {"--help"},   {"render", "--help"}};
 
+// A copy of the command in a prefix of its own below `root`: bin/prismdrifter
+// and an empty lib/prismdrifter/, where installing puts the rest.
+struct CommandCopy {
+  fs::path bin, lib;
+  std::string program;
+};
+CommandCopy CopyCommand(const fs::path& root) {
+  CommandCopy copy{root / "bin", root / "lib/prismdrifter", ""};
+  fs::create_directories(copy.bin);
+  fs::create_directories(copy.lib);
+  fs::copy_file(PRISMDRIFTER_CLI_PATH, copy.bin / "prismdrifter");
+  copy.program = (copy.bin / "prismdrifter").string();
+  return copy;
+}
+
 // Sanitizer builds link the image commands into the command (the leak
 // checker cannot follow a library opened with dlopen), so there is nothing
 // to check there.
@@ -49,13 +64,8 @@ TEST_F(LaunchTest, PrintingCommandsNeverMapTheImageLibrary) {
 // part is missing or damaged: printing commands still work, render fails with
 // one line naming where it looked, and writes nothing.
 TEST_F(LaunchTest, WithoutItsImagePartOnlyImageCommandsFail) {
-  const fs::path bin = Path("prefix/bin");
-  const fs::path lib = Path("prefix/lib/prismdrifter");
-  fs::create_directories(bin);
-  fs::create_directories(lib);
-  fs::copy_file(PRISMDRIFTER_CLI_PATH, bin / "prismdrifter");
+  const auto [bin, lib, program] = CopyCommand(Path("prefix"));
   fs::copy_file(PRISMDRIFTER_MODULE_PATH, lib / "QZ_Prismdrifter.so");
-  const std::string program = (bin / "prismdrifter").string();
   const std::string expectedPath = bin.string() + "/../lib/prismdrifter/prismdrifter_images.so";
 
   for (const bool damaged : {false, true}) {
@@ -80,15 +90,10 @@ TEST_F(LaunchTest, WithoutItsImagePartOnlyImageCommandsFail) {
 // A copy of the command where no module is, neither beside it nor where
 // installing puts one: a command that needs it names every place it looked.
 TEST_F(CliTest, WithoutTheModuleACommandNamesEachPlaceItLooked) {
-  const fs::path bin = Path("prefix/bin");
-  const fs::path lib = Path("prefix/lib/prismdrifter");
-  fs::create_directories(bin);
-  fs::create_directories(lib);
-  fs::copy_file(PRISMDRIFTER_CLI_PATH, bin / "prismdrifter");
+  const auto [bin, lib, program] = CopyCommand(Path("prefix"));
   // Where the image part is a library of its own, render reaches the module.
   const fs::path images = fs::path(PRISMDRIFTER_CLI_PATH).parent_path() / "prismdrifter_images.so";
   if (fs::exists(images)) fs::copy_file(images, lib / "prismdrifter_images.so");
-  const std::string program = (bin / "prismdrifter").string();
   const std::string expected = "prismdrifter: found no effect module: looked for " + bin.string() +
                                "/QZ_Prismdrifter.so and " + bin.string() +
                                "/../lib/prismdrifter/QZ_Prismdrifter.so; --module names the "
