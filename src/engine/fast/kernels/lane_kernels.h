@@ -37,6 +37,25 @@
 #include "engine/fast/rows/shifted_rows.h"
 #include "engine/fast/rows/word_taps.h"
 
+// The steps of a set with no vector code of its own for them: the inside
+// test in the compiler's vectors, each tap located lane by lane.
+template <int kLanes>
+struct LaneByLaneSteps {
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+
+  __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
+                                                            const Doubles& sy) {
+    return ::AllLanesInside<kLanes>(row, sx, sy);
+  }
+
+  template <class Pixel>
+  __attribute__((always_inline)) static void LocateTaps(const Doubles& sx, const Doubles& sy,
+                                                        const DirectSource& direct,
+                                                        LaneTaps<kLanes, Pixel>& taps) {
+    LocateDirectTaps<kLanes>(sx, sy, direct, taps);
+  }
+};
+
 template <class K>
 struct LaneKernels {
   static constexpr LaneRoadRow kRow = K::kRow;

@@ -7,21 +7,8 @@
 namespace lanes_arm64_neon {
 namespace {
 
-struct Kernels {
+struct Kernels : LaneByLaneSteps<4> {
   static constexpr LaneRoadRow kRow = LaneRoadOfFolder("arm64_neon");
-  using Doubles = LaneVectors<4>::Doubles;
-
-  __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
-                                                            const Doubles& sy) {
-    return ::AllLanesInside<4>(row, sx, sy);
-  }
-
-  template <class Pixel>
-  __attribute__((always_inline)) static void LocateTaps(const Doubles& sx, const Doubles& sy,
-                                                        const DirectSource& direct,
-                                                        LaneTaps<4, Pixel>& taps) {
-    LocateDirectTaps<4>(sx, sy, direct, taps);
-  }
 };
 
 using Lanes = LaneKernels<Kernels>;

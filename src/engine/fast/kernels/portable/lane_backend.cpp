@@ -6,21 +6,8 @@
 namespace lanes_portable {
 namespace {
 
-struct Kernels {
+struct Kernels : LaneByLaneSteps<2> {
   static constexpr LaneRoadRow kRow = LaneRoadOfFolder("portable");
-  using Doubles = LaneVectors<2>::Doubles;
-
-  __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
-                                                            const Doubles& sy) {
-    return ::AllLanesInside<2>(row, sx, sy);
-  }
-
-  template <class Pixel>
-  __attribute__((always_inline)) static void LocateTaps(const Doubles& sx, const Doubles& sy,
-                                                        const DirectSource& direct,
-                                                        LaneTaps<2, Pixel>& taps) {
-    LocateDirectTaps<2>(sx, sy, direct, taps);
-  }
 };
 
 using Lanes = LaneKernels<Kernels>;
