@@ -1,13 +1,10 @@
-// The threads one host keeps for its iterations. Between iterations they
-// look for the next job for a few tens of microseconds (a frame's passes
-// follow each other closer than a sleeping thread wakes) and then sleep on
-// a condition variable, so they take no time from the host program's own
-// threads between frames; and the pool joins them when it goes: a host that lives
+// The threads one host keeps for its iterations. They sleep on a condition
+// variable between iterations, so they take no time from the host program's
+// own threads, and the pool joins them when it goes: a host that lives
 // inside a library (the frei0r filter) leaves no thread running that
 // library's code once it is unloaded.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -40,8 +37,6 @@ class WorkerPool {
 
  private:
   void Serve();
-  // Whether the job after `served` is there to take (or the pool stops).
-  bool Ready(std::uint64_t served) const;
 
   std::mutex runMutex_;  // held by the Run in progress
   std::mutex mutex_;     // guards everything below
@@ -52,14 +47,8 @@ class WorkerPool {
   std::uint64_t generation_ = 0;  // counts the jobs handed out
   int wanted_ = 0;                // pool threads that may still join the current job
   int taken_ = 0;                 // pool threads that joined it
-  // Pool threads inside it, or about to enter it; changed with mutex_ held,
-  // read without it by a caller waiting for them.
-  std::atomic<int> running_{0};
-  int sleeping_ = 0;  // pool threads waiting on wake_
+  int running_ = 0;               // pool threads inside it, or about to enter it
   bool stopping_ = false;
-  // Bumped with every job as generation_ is, and once more by Stop: what
-  // threads spinning without mutex_ watch.
-  std::atomic<std::uint64_t> published_{0};
 };
 
 }  // namespace host_runtime
