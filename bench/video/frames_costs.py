@@ -5,12 +5,14 @@ Makes a 1920x1080 PNG sequence (ffmpeg's testsrc2), then renders it with
 `prismdrifter render in.%04d.png -o out.%04d.png --frames 1-N --threads T`
 at the effect's defaults and at a general setting (Scale 110, Rotation 5,
 Hue Shift 45), each build and thread count interleaved round by round so
-that a machine busy with other work slows them alike. Prints the median
+that a machine busy with other work slows them alike. The command renders
+several frames at once whatever --threads says, so runs on one thread are
+held to one core (taskset -c, --pin; -1: not held). Prints the median
 CPU time (user + system, every thread) and wall time of each run, and each
 run's CPU at the other thread counts against its CPU on one thread.
 
 Usage: bench/video/frames_costs.py BUILD_DIR [BUILD_DIR...] [--frames N] [--repeats N]
-         [--threads 1,0]
+         [--threads 1,0] [--pin CPU]
 """
 import argparse
 import os
@@ -46,6 +48,7 @@ def main():
     parser.add_argument("--frames", type=int, default=48)
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--threads", default="1,0")
+    parser.add_argument("--pin", type=int, default=(os.cpu_count() or 1) - 1)
     args = parser.parse_args()
     try:
         thread_counts = [int(count) for count in args.threads.split(",")]
@@ -66,7 +69,8 @@ def main():
             for threads in thread_counts:
                 for build in args.builds:
                     name = (setting, labels[build], threads)
-                    command = [os.path.join(build, "bin", "prismdrifter"), "render", "-q",
+                    held = ["taskset", "-c", str(args.pin)] if threads == 1 and args.pin >= 0 else []
+                    command = [*held, os.path.join(build, "bin", "prismdrifter"), "render", "-q",
                                os.path.join(scratch, "in.%04d.png"), "-o",
                                os.path.join(out, "out.%04d.png"), "--frames", f"1-{args.frames}",
                                "--threads", str(threads), *flags]
@@ -83,6 +87,8 @@ def main():
         print(f"  {'run':56} {'CPU s':>7} {'wall s':>7}")
         for (setting, label, threads), (cpu, wall) in results.items():
             where = f"{threads} thr" if threads else "all cores"
+            if threads == 1 and args.pin >= 0:
+                where += f", core {args.pin}"
             print(f"  {f'{setting} [{label}, {where}]':56} {cpu:7.2f} {wall:7.2f}")
         if 1 in thread_counts:
             for (setting, label, threads), (cpu, _) in results.items():
