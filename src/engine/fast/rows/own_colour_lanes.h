@@ -6,6 +6,7 @@
 // every lane.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -20,9 +21,42 @@ template <int kLanes, class Pixel>
 __attribute__((always_inline)) inline void StoreLanePixels(
     const typename LaneVectors<kLanes>::Doubles (&values)[4], Pixel* out) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  // Floating components lane by lane: float pixels, and the tests' pixel
-  // of doubles that keeps what the compositor formed before rounding.
-  if constexpr (std::is_floating_point_v<decltype(Pixel::alpha)>) {
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat> && kLanes >= 4) {
+    // Each component narrowed to floats in every lane at once (rounded to
+    // nearest, as the pixel store narrows one), then the lanes' components
+    // interleaved into pixels: two by two (alpha with red, green with
+    // blue), then the pairs.
+    static_assert(sizeof(PF_PixelFloat) == 16 && offsetof(PF_PixelFloat, alpha) == 0 &&
+                  offsetof(PF_PixelFloat, red) == 4 && offsetof(PF_PixelFloat, green) == 8 &&
+                  offsetof(PF_PixelFloat, blue) == 12);
+    using Floats = typename LaneVectors<kLanes>::Floats;
+    using Pairs = std::conditional_t<kLanes == 4, float __attribute__((vector_size(32))),
+                                     float __attribute__((vector_size(64)))>;
+    Floats narrowed[4];
+    for (int c = 0; c < 4; ++c) narrowed[c] = __builtin_convertvector(values[c], Floats);
+    Pairs alphaRed, greenBlue;
+    if constexpr (kLanes == 4) {
+      alphaRed = __builtin_shufflevector(narrowed[0], narrowed[1], 0, 4, 1, 5, 2, 6, 3, 7);
+      greenBlue = __builtin_shufflevector(narrowed[2], narrowed[3], 0, 4, 1, 5, 2, 6, 3, 7);
+      const Pairs first = __builtin_shufflevector(alphaRed, greenBlue, 0, 1, 8, 9, 2, 3, 10, 11);
+      const Pairs second = __builtin_shufflevector(alphaRed, greenBlue, 4, 5, 12, 13, 6, 7, 14, 15);
+      std::memcpy(out, &first, sizeof first);
+      std::memcpy(out + 2, &second, sizeof second);
+    } else {
+      alphaRed = __builtin_shufflevector(narrowed[0], narrowed[1], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12,
+                                         5, 13, 6, 14, 7, 15);
+      greenBlue = __builtin_shufflevector(narrowed[2], narrowed[3], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12,
+                                          5, 13, 6, 14, 7, 15);
+      const Pairs first = __builtin_shufflevector(alphaRed, greenBlue, 0, 1, 16, 17, 2, 3, 18, 19,
+                                                  4, 5, 20, 21, 6, 7, 22, 23);
+      const Pairs second = __builtin_shufflevector(alphaRed, greenBlue, 8, 9, 24, 25, 10, 11, 26,
+                                                   27, 12, 13, 28, 29, 14, 15, 30, 31);
+      std::memcpy(out, &first, sizeof first);
+      std::memcpy(out + 4, &second, sizeof second);
+    }
+  } else if constexpr (std::is_floating_point_v<decltype(Pixel::alpha)>) {
+    // Lane by lane: float pixels on two lanes, and the tests' pixel of
+    // doubles that keeps what the compositor formed before rounding.
     for (int lane = 0; lane < kLanes; ++lane) {
       PixelTraits<Pixel>::Store(values[0][lane], values[1][lane], values[2][lane], values[3][lane],
                                 out[lane]);
