@@ -57,7 +57,7 @@ void CallEveryPixel(benchmark::State& state, const host_runtime::World* source,
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
     RowServer<Pixel> rows{
-        &plan, width, kRowStretch<Pixel>, {}};  // a fresh one per frame, as per iterate
+        &plan, width, kRowStretch<Pixel>, {}, {}};  // a fresh one per frame, as per iterate
     if (road == Road::kRows) {
       refcon = &rows;
       fn = RowServedFillFunc<Pixel>;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -534,7 +535,7 @@ void CompareCallOrders() {
       TakeRoad(plan, road);
       int order = 0;
       for (const auto& calls : orders) {
-        RowServer<Pixel> server{&plan, width, stretch, {}};
+        RowServer<Pixel> server{&plan, width, stretch, {}, {}};
         std::vector<Pixel> output(static_cast<size_t>(width) * height);
         for (const auto& [x, y] : calls) {
           RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
@@ -564,7 +565,7 @@ TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   Random random(5);
   RandomCase<PF_Pixel> c(random);
   const IterationPlan plan = MakeIterationPlan(c.info);
-  RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}};
+  RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}, {}};
   PF_Pixel first{}, last{};
   RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
   RowSlot<PF_Pixel>& slot = server.slots[0];  // the first thread's
@@ -602,7 +603,7 @@ void CompareFallbacks() {
     const IterationPlan plan = MakeIterationPlan(c.info);
     const A_long width = c.layerWidth + 4, height = c.layerHeight + 2;
     {
-      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
+      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
       std::mutex mutex;
       std::condition_variable changed;
       int holding = 0;
@@ -623,8 +624,8 @@ void CompareFallbacks() {
         changed.wait(lock, [&] { return holding == kRowSlots; });
       }
       ExpectServedFrameIsPlain(server, c.info, height);
-      for (const RowSlot<Pixel>& slot : server.slots) {
-        EXPECT_NE(slot.owner.load(), ThisThreadKey()) << "case " << n << ": a 65th slot";
+      for (const std::atomic<ThreadKey>& owner : server.owners) {
+        EXPECT_NE(owner.load(), ThisThreadKey()) << "case " << n << ": a 65th slot";
       }
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -635,9 +636,9 @@ void CompareFallbacks() {
       if (testing::Test::HasFailure()) return;
     }
     {
-      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}};
+      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
       RowSlot<Pixel>& home = server.slots[0];
-      home.owner.store(ThisThreadKey());  // claimed, and its buffer is null
+      server.owners[0].store(ThisThreadKey());  // claimed, and its buffer is null
       ExpectServedFrameIsPlain(server, c.info, height);
       EXPECT_FALSE(home.pixels);
       EXPECT_EQ(home.row.load(), RowSlot<Pixel>::kNoRow) << "case " << n;
@@ -650,6 +651,59 @@ TEST(FastPathRandom, RowServerFallbacksMatchThePlainReference) {
   CompareFallbacks<PF_Pixel>();
   CompareFallbacks<PF_Pixel16>();
   CompareFallbacks<PF_PixelFloat>();
+}
+
+// A thread whose first and home slots belong to other threads, each of them
+// keeping row 0 of pixels that are not the render's: it claims a slot past
+// its home, serves the frame from it with the plain reference's bits, and
+// never serves the other threads' pixels.
+template <class Pixel>
+void CompareTakenHomes() {
+  Random random(47 + sizeof(Pixel));
+  for (int n = 0; n < 3; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    const A_long width = c.layerWidth + 4, height = c.layerHeight + 2;
+    RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
+    // Two live threads' keys: a thread's key may be given again once it ends.
+    std::promise<void> done;
+    std::shared_future<void> release = done.get_future().share();
+    std::promise<ThreadKey> keys[2];
+    std::vector<std::thread> holders;
+    for (std::promise<ThreadKey>& key : keys) {
+      holders.emplace_back([&key, release] {
+        key.set_value(ThisThreadKey());
+        release.wait();
+      });
+    }
+    const ThreadKey others[2] = {keys[0].get_future().get(), keys[1].get_future().get()};
+    done.set_value();
+    for (std::thread& holder : holders) holder.join();
+    const ThreadKey self = ThisThreadKey();
+    const size_t home = HomeSlot(self);
+    const size_t taken[2] = {0, home};
+    for (int t = 0; t < 2; ++t) {
+      RowSlot<Pixel>& slot = server.slots[taken[t]];
+      server.owners[taken[t]].store(others[t]);
+      slot.pixels.reset(new Pixel[size_t(width)]);
+      std::fill_n(slot.pixels.get(), width, Pixel{1, 2, 3, 4});
+      slot.first = 0;
+      slot.count = width;
+      slot.row.store(0);
+    }
+    ExpectServedFrameIsPlain(server, c.info, height);
+    // The first slot past the home, the first slot (taken) passed over.
+    const size_t own = std::max<size_t>(1, (home + 1) % kRowSlots);
+    EXPECT_EQ(server.owners[own].load(), self) << "case " << n;
+    EXPECT_EQ(server.slots[own].row.load(), height - 1) << "case " << n;
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(FastPathRandom, RowServerServesAThreadWhoseHomeIsTakenFromItsOwnSlot) {
+  CompareTakenHomes<PF_Pixel>();
+  CompareTakenHomes<PF_Pixel16>();
+  CompareTakenHomes<PF_PixelFloat>();
 }
 
 SplitControls GeneralControls() {

@@ -24,11 +24,12 @@ __attribute__((noinline)) RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& ser
   const ThreadKey self = ThisThreadKey();
   const size_t home = HomeSlot(self);
   for (size_t n = 0; n <= kRowSlots; ++n) {
-    RowSlot<Pixel>& slot = server.slots[n == 0 ? 0 : (home + n - 1) % kRowSlots];
-    ThreadKey owner = slot.owner.load(std::memory_order_acquire);
+    const size_t index = n == 0 ? 0 : (home + n - 1) % kRowSlots;
+    RowSlot<Pixel>& slot = server.slots[index];
+    ThreadKey owner = server.owners[index].load(std::memory_order_acquire);
     if (owner == self) return &slot;
     if (owner != ThreadKey{}) continue;
-    if (slot.owner.compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
+    if (server.owners[index].compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
       slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(StretchOf(server))]);
       // Publishes the buffer also to a later thread that is given this
       // thread's key once it has ended.
@@ -98,17 +99,17 @@ __attribute__((always_inline)) inline bool ServeKept(const RowSlot<Pixel>& slot,
   return true;
 }
 
-// The short road of the other threads: their home slot or one of the three
-// after it (where homes met: with 15 threads in 64 slots two or three most
-// often do), entered by a tail call.
+// The other threads' road when their home slot does not keep the pixel:
+// one of the three slots after it (where homes met: with 15 threads in 64
+// slots two or three most often do), entered by a tail call.
 template <class Pixel>
 __attribute__((noinline)) PF_Err ServeFromHome(RowServer<Pixel>& server, ThreadKey self, A_long x,
                                                A_long y, Pixel& out) {
   const size_t home = HomeSlot(self);
   for (size_t n = 0; n < 4; ++n) {
-    const RowSlot<Pixel>& slot = server.slots[(home + n) % kRowSlots];
-    if (slot.owner.load(std::memory_order_relaxed) == self) {
-      if (ServeKept(slot, x, y, out)) return PF_Err_NONE;
+    const size_t index = (home + n) % kRowSlots;
+    if (server.owners[index].load(std::memory_order_relaxed) == self) {
+      if (ServeKept(server.slots[index], x, y, out)) return PF_Err_NONE;
       break;
     }
   }
@@ -123,14 +124,22 @@ PF_Err RowServedFillFunc(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel*
   RowServer<Pixel>& server = *static_cast<RowServer<Pixel>*>(refcon);
   // The short road: the calling thread holds the first slot (one thread,
   // or the first of several) and keeps the pixel; the first slot's fields
-  // at fixed offsets, and nothing else on the road (the other threads' test
-  // kept out of it cost a render on one thread 8 % at the defaults).
+  // at fixed offsets, and the other threads' road only after it (a render
+  // on one thread pays for a test before it: 8 % at the defaults).
   const ThreadKey self = ThisThreadKey();
-  if (server.slots[0].owner.load(std::memory_order_relaxed) != self) {
-    return ServeFromHome(server, self, x, y, *out);
+  if (server.owners[0].load(std::memory_order_relaxed) == self) {
+    if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
+    return ServeSlowly(server, x, y, *out);
   }
-  if (ServeKept(server.slots[0], x, y, *out)) return PF_Err_NONE;
-  return ServeSlowly(server, x, y, *out);
+  // The other threads' short road: their home slot, its key in one load
+  // and no call (with every core the call and the search behind it were a
+  // third of the per-pixel time).
+  const size_t home = HomeSlot(self);
+  if (server.owners[home].load(std::memory_order_relaxed) == self &&
+      ServeKept(server.slots[home], x, y, *out)) {
+    return PF_Err_NONE;
+  }
+  return ServeFromHome(server, self, x, y, *out);
 }
 
 template PF_Err RowServedFillFunc<PF_Pixel>(void*, A_long, A_long, PF_Pixel*, PF_Pixel*);

@@ -33,13 +33,11 @@ inline ThreadKey ThisThreadKey() { return std::this_thread::get_id(); }
 // thread reading its own slot on every pixel.
 constexpr size_t kSlotAlignment = 64;
 
-// One thread's row: claimed once by the thread, then read and written by it
-// alone.
+// One thread's row: read and written by the thread that owns it alone.
 template <class Pixel>
 struct alignas(kSlotAlignment) RowSlot {
   static constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
 
-  std::atomic<ThreadKey> owner{};  // ThreadKey{} while free
   // The row `pixels` holds (host y), stored with release after they are
   // written, and loaded with acquire before they are read.
   std::atomic<int64_t> row{kNoRow};
@@ -80,6 +78,12 @@ struct RowServer {
   const IterationPlan* plan;
   A_long width;    // of the output world
   A_long stretch;  // pixels filled at once, at least 1 (kRowStretch<Pixel>)
+  // The thread that owns slots[n], ThreadKey{} while free; claimed once.
+  // Apart from the slots: every thread reads the first key on every pixel,
+  // and it was the first slot's line, which its owner writes at each
+  // stretch. Before the slots: after them the first key lay 4 KiB from the
+  // first slot's fields, and a render on one thread took 10 % longer.
+  alignas(kSlotAlignment) std::atomic<ThreadKey> owners[kRowSlots] = {};
   RowSlot<Pixel> slots[kRowSlots];
 };
 
