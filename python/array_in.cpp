@@ -32,7 +32,7 @@ prismdrifter::SampleKind KindOf(SampleType type) {
 }
 
 int SampleBytes(SampleType type) {
-  return type == SampleType::kUint8 ? 1 : type == SampleType::kFloat ? 4 : 2;
+  return static_cast<int>(prismdrifter::SampleBytes(KindOf(type)));
 }
 
 const char kAllowedTypes[] = "uint8, uint16, float16 or float32";

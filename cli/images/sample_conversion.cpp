@@ -95,10 +95,13 @@ uint16_t HalfFromFloat(float value) {
   return static_cast<uint16_t>(sign | half);
 }
 
+size_t SampleBytes(SampleKind kind) {
+  return kind == SampleKind::kUint8 ? 1 : kind == SampleKind::kFloat ? 4 : 2;
+}
+
 void ConvertSamples(SampleKind from, const void* in, SampleKind to, void* out, size_t count) {
   if (from == to) {
-    const size_t bytes = to == SampleKind::kUint8 ? 1 : to == SampleKind::kFloat ? 4 : 2;
-    std::memcpy(out, in, count * bytes);
+    std::memcpy(out, in, count * SampleBytes(to));
     return;
   }
   const size_t grouped = count - count % kGroup;

@@ -15,6 +15,9 @@ namespace prismdrifter {
 
 enum class SampleKind { kUint8, kUint16, kHalf, kFloat };
 
+// How many bytes one sample of `kind` takes.
+size_t SampleBytes(SampleKind kind);
+
 // `count` samples of `from` at `in` as samples of `to` at `out`, as one call
 // of the image library's conversion of `count` samples gives them.
 void ConvertSamples(SampleKind from, const void* in, SampleKind to, void* out, size_t count);

@@ -16,6 +16,7 @@
 
 namespace {
 
+using prismdrifter::SampleBytes;
 using prismdrifter::SampleKind;
 
 OIIO::TypeDesc TypeOf(SampleKind kind) {
@@ -32,10 +33,6 @@ OIIO::TypeDesc TypeOf(SampleKind kind) {
   return OIIO::TypeDesc::FLOAT;
 }
 
-size_t BytesOf(SampleKind kind) {
-  return kind == SampleKind::kUint8 ? 1 : kind == SampleKind::kFloat ? 4 : 2;
-}
-
 constexpr SampleKind kKinds[] = {SampleKind::kUint8, SampleKind::kUint16, SampleKind::kHalf,
                                  SampleKind::kFloat};
 
@@ -44,22 +41,23 @@ constexpr SampleKind kKinds[] = {SampleKind::kUint8, SampleKind::kUint16, Sample
 // groups of four and the rest one by one, not always alike.
 void ExpectSameConversions(SampleKind from, const std::vector<unsigned char>& samples,
                            size_t chunk = 0) {
-  const size_t count = samples.size() / BytesOf(from);
+  const size_t count = samples.size() / SampleBytes(from);
   if (chunk == 0) chunk = count;
   for (SampleKind to : kKinds) {
-    std::vector<unsigned char> ours(count * BytesOf(to)), theirs(count * BytesOf(to));
+    std::vector<unsigned char> ours(count * SampleBytes(to)), theirs(count * SampleBytes(to));
     for (size_t start = 0; start < count; start += chunk) {
       const size_t n = std::min(chunk, count - start);
-      const unsigned char* in = samples.data() + start * BytesOf(from);
-      prismdrifter::ConvertSamples(from, in, to, ours.data() + start * BytesOf(to), n);
-      ASSERT_TRUE(OIIO::convert_pixel_values(
-          TypeOf(from), in, TypeOf(to), theirs.data() + start * BytesOf(to), static_cast<int>(n)));
+      const unsigned char* in = samples.data() + start * SampleBytes(from);
+      prismdrifter::ConvertSamples(from, in, to, ours.data() + start * SampleBytes(to), n);
+      ASSERT_TRUE(OIIO::convert_pixel_values(TypeOf(from), in, TypeOf(to),
+                                             theirs.data() + start * SampleBytes(to),
+                                             static_cast<int>(n)));
     }
     for (size_t i = 0; i < count; ++i) {
-      const size_t b = BytesOf(to);
+      const size_t b = SampleBytes(to);
       if (std::memcmp(&ours[i * b], &theirs[i * b], b) != 0) {
         uint32_t source = 0;
-        std::memcpy(&source, &samples[i * BytesOf(from)], BytesOf(from));
+        std::memcpy(&source, &samples[i * SampleBytes(from)], SampleBytes(from));
         ADD_FAILURE() << "from kind " << static_cast<int>(from) << " to " << static_cast<int>(to)
                       << ": source bits 0x" << std::hex << source << " differ";
         break;
@@ -73,6 +71,12 @@ std::vector<unsigned char> Bytes(const std::vector<T>& values) {
   std::vector<unsigned char> bytes(values.size() * sizeof(T));
   std::memcpy(bytes.data(), values.data(), bytes.size());
   return bytes;
+}
+
+TEST(SampleConversion, EveryKindIsAsWideAsTheImageLibrarysType) {
+  for (SampleKind kind : kKinds) {
+    EXPECT_EQ(SampleBytes(kind), TypeOf(kind).size()) << static_cast<int>(kind);
+  }
 }
 
 TEST(SampleConversion, EveryIntegerAndHalfSourceConvertsAsTheImageLibraryDoes) {
