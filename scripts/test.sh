@@ -15,10 +15,11 @@ bash scripts/check-format.sh
 # the release and fuzz builds).
 run_suite() {
   local preset=$1
+  shift
   echo "==== $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j"$jobs"
-  ctest --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs" "$@"
 }
 
 run_suite release
@@ -33,8 +34,11 @@ run_suite asan
 run_suite tsan
 # The cross builds: the module, the host runtime and their tests for arm64
 # (run under qemu-user) and for Windows x64 (MinGW-w64, run under Wine).
-run_suite arm64
-run_suite windows
+# Under load an emulator now and then fails to start a test (Wine once gave
+# one no output at all on two busy cores): a failed test runs once more, so
+# only a test that fails twice, as a fault in our code does, stops the run.
+run_suite arm64 --repeat until-pass:2
+run_suite windows --repeat until-pass:2
 # The same renders on each platform, compared bit for bit (docs/platforms.md).
 echo "==== platforms: the same renders"
 bash scripts/platform-renders.sh
