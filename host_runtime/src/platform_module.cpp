@@ -5,8 +5,13 @@
 #else
 #include <dlfcn.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #endif
 
+#include <string>
 #include <vector>
 
 namespace host_runtime {
@@ -134,10 +139,38 @@ std::string ExecutableFile() {
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
+namespace {
+
+// The file mapped over `address`, as the kernel names it: always a whole
+// path, where the loader keeps the name it was given (the program started
+// as "./tool", a library opened by a relative path), which a later change
+// of folder would make point elsewhere.
+std::string MappedFileAt(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long begin = 0, end = 0;
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &begin, &end, &pathAt) < 2 ||
+        pathAt <= 0 || at < begin || at >= end) {
+      continue;
+    }
+    const std::string path = line.substr(static_cast<size_t>(pathAt));
+    return !path.empty() && path.front() == '/' ? path : "";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string FileOfAddress(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || !info.dli_fname) return "";
-  return info.dli_fname;
+  const std::string named = info.dli_fname;
+  if (!named.empty() && named.front() == '/') return named;
+  const std::string mapped = MappedFileAt(address);
+  return mapped.empty() ? named : mapped;
 }
 
 #endif
