@@ -43,7 +43,7 @@ PF_Err ShiftedPixelCall(void* refcon, A_long x, A_long y, Pixel* /*in*/, Pixel* 
 
 template <class Pixel>
 PixelFunc<Pixel> PlannedFunctionFor(const IterationPlan& plan) {
-  return plan.onlyShifts ? ShiftedPixelCall<Pixel> : PlannedPixelCall<Pixel>;
+  return plan.wholeShifts ? ShiftedPixelCall<Pixel> : PlannedPixelCall<Pixel>;
 }
 
 template <class Pixel>

@@ -456,8 +456,9 @@ void CompareRandomRenders(host_runtime::Depth depth, RoadsTaken& roads) {
       roads.routes.insert(channel.route);
       if (channel.route != ChannelRoute::kCopy) roads.components.insert(channel.component);
     }
-    roads.onlyShifts += plan.onlyShifts;
-    roads.ownSums += plan.ownSums && !plan.onlyShifts;
+    const bool onlyShifts = plan.wholeShifts && c.info.hueIdentity;
+    roads.onlyShifts += onlyShifts;
+    roads.ownSums += plan.ownSums && !onlyShifts;
 
     // Wide outputs too: rows are filled in runs of 64 pixels.
     const A_long width =

@@ -92,11 +92,11 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
       plan.ownSums = false;
     }
   }
-  plan.onlyShifts = info.hueIdentity;
+  plan.wholeShifts = true;
   for (const ChannelPlan& channel : plan.channel) {
-    if (channel.route == ChannelRoute::kAffine) plan.onlyShifts = false;
+    if (channel.route == ChannelRoute::kAffine) plan.wholeShifts = false;
   }
-  if (plan.onlyShifts) {
+  if (plan.wholeShifts && info.hueIdentity) {
     FillOpaqueColours(info, plan.opaqueColour);
     plan.opaqueColourIsIdentity = true;
     for (int value = 0; value < 256; ++value) {

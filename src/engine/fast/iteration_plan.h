@@ -44,12 +44,13 @@ struct IterationPlan {
   const SplitInfo* info;
   ChannelPlan channel[3];
   ReadableArea readable;
-  // Every channel a whole shift or a copy, and no hue mix.
-  bool onlyShifts;
+  // Every channel a whole shift or a copy (with a hue mix or without): the
+  // whole shifts' roads fill its rows and its pixels.
+  bool wholeShifts;
   // No hue mix and no copied channel: the compositor reads channel k's
   // colour sum k alone, and its alpha.
   bool ownSums;
-  // onlyShifts at 8 bits with all three taps opaque: the stored colour byte
+  // wholeShifts without a hue mix, at 8 bits with all three taps opaque: the stored colour byte
   // of each source colour byte, worked out by the compositor itself.
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).

@@ -145,7 +145,7 @@ inline void ShiftedPixelFromTaps(const IterationPlan& plan, const Pixel* const (
   CompositeOwnColours(plan.info->negative, samples, out);
 }
 
-// A plan of whole shifts and copies only (IterationPlan::onlyShifts).
+// A plan of whole shifts and copies only (IterationPlan::wholeShifts).
 template <class Pixel>
 inline void ShiftedPixel(const IterationPlan& plan, int64_t px, int64_t py, Pixel& out) {
   const Pixel* taps[3] = {};

@@ -208,13 +208,8 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
 template <class Pixel>
 void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                     Pixel* pixels) {
-  // Whole shifts with a hue mix take the whole shifts' road too, mixed in
-  // the lanes' registers.
-  bool shifts = true;
-  for (const ChannelPlan& channel : plan.channel) {
-    if (channel.route == ChannelRoute::kAffine) shifts = false;
-  }
-  if (shifts) {
+  // Whole shifts with a hue mix are mixed in the lanes' registers.
+  if (plan.wholeShifts) {
     LanesOf<Pixel>(plan).fillShiftedRow(plan, firstX, y, count, pixels);
     return;
   }

@@ -65,7 +65,7 @@ __attribute__((noinline)) void FillRowOrPixel(const RowServer<Pixel>& server, Ro
   // Widened as in FillFunc.
   const int64_t px = int64_t{x} + origin.x;
   const int64_t py = int64_t{y} + origin.y;
-  if (plan.onlyShifts) {
+  if (plan.wholeShifts) {
     ShiftedPixel(plan, px, py, out);
   } else {
     PlannedPixel(plan, px, py, out);
