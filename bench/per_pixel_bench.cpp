@@ -56,8 +56,9 @@ void CallEveryPixel(benchmark::State& state, const host_runtime::World* source,
   PixelFunc<Pixel> fn = road == Road::kPlain ? FillFunc<Pixel> : PlannedFunctionFor<Pixel>(plan);
   std::vector<Pixel> output(size_t(width) * height);
   for (auto _ : state) {
+    // A fresh one per frame, as per iterate.
     RowServer<Pixel> rows{
-        &plan, width, kRowStretch<Pixel>, {}, {}};  // a fresh one per frame, as per iterate
+        &plan, width, height, kRowStretch<Pixel>, TileShapeOf(plan, sizeof(Pixel), width), {}, {}};
     if (road == Road::kRows) {
       refcon = &rows;
       fn = RowServedFillFunc<Pixel>;

@@ -34,7 +34,14 @@ PF_PixelFormat QueryPixelFormat(const SPBasicSuite* basic, const PF_LayerDef* wo
 template <class Pixel, class Suite>
 PF_Err IterateRows(const Suite* suite, PF_InData* in_data, const IterationPlan& plan,
                    PF_LayerDef* output) {
-  RowServer<Pixel> server{&plan, std::max<A_long>(output->width, 0), kRowStretch<Pixel>, {}, {}};
+  const A_long width = std::max<A_long>(output->width, 0);
+  RowServer<Pixel> server{&plan,
+                          width,
+                          std::max<A_long>(output->height, 0),
+                          kRowStretch<Pixel>,
+                          TileShapeOf(plan, sizeof(Pixel), width),
+                          {},
+                          {}};
   return suite->iterate(in_data, 0, output->height, output, nullptr, &server,
                         RowServedFillFunc<Pixel>, output);
 }

@@ -495,12 +495,13 @@ TEST(FastPathRandom, EveryDepthMatchesThePlainReferenceBitForBit) {
   EXPECT_GE(roads.ownSums, 30) << "cases sampled into own sums";
 }
 
+using CallOrder = std::vector<std::pair<A_long, A_long>>;
+
 // The orders in which a host might call the per-pixel function: the
 // iterate's (rows from their first pixel), rows backwards, columns first,
 // rows from their second pixel, and no order at all.
-std::vector<std::vector<std::pair<A_long, A_long>>> CallOrders(A_long width, A_long height,
-                                                               Random& random) {
-  std::vector<std::vector<std::pair<A_long, A_long>>> orders(5);
+std::vector<CallOrder> CallOrders(A_long width, A_long height, Random& random) {
+  std::vector<CallOrder> orders(5);
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x) {
       orders[0].push_back({x, y});
@@ -514,6 +515,33 @@ std::vector<std::vector<std::pair<A_long, A_long>>> CallOrders(A_long width, A_l
   orders[4] = orders[0];
   std::shuffle(orders[4].begin(), orders[4].end(), random);
   return orders;
+}
+
+// A frame served by a fresh row server on every road in each order: every
+// pixel the plain reference's bits.
+template <class Pixel>
+void ExpectServedInEveryOrder(IterationPlan& plan, const SplitInfo& info, A_long width,
+                              A_long height, A_long stretch, TileShape tiles,
+                              const std::vector<CallOrder>& orders, int n) {
+  for (const LaneBackend* road : LaneRoads()) {
+    TakeRoad(plan, road);
+    int order = 0;
+    for (const auto& calls : orders) {
+      RowServer<Pixel> server{&plan, width, height, stretch, tiles, {}, {}};
+      std::vector<Pixel> output(static_cast<size_t>(width) * height);
+      for (const auto& [x, y] : calls) {
+        RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
+      }
+      for (A_long y = 0; y < height; ++y) {
+        for (A_long x = 0; x < width; ++x) {
+          ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(info, x, y)))
+              << "case " << n << ", order " << order << ", tiles " << tiles.rows << "x"
+              << tiles.columns << ", pixel " << x << "," << y << ", " << RoadName(road);
+        }
+      }
+      ++order;
+    }
+  }
 }
 
 // The row server gives every pixel the plain reference's bits whatever the
@@ -532,25 +560,8 @@ void CompareCallOrders() {
     // Rows filled in stretches of any length too.
     const A_long stretch = Chance(random, 0.5) ? kRowStretch<Pixel> : Whole(random, 1, width + 2);
     const auto orders = CallOrders(width, height, random);
-    for (const LaneBackend* road : LaneRoads()) {
-      TakeRoad(plan, road);
-      int order = 0;
-      for (const auto& calls : orders) {
-        RowServer<Pixel> server{&plan, width, stretch, {}, {}};
-        std::vector<Pixel> output(static_cast<size_t>(width) * height);
-        for (const auto& [x, y] : calls) {
-          RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
-        }
-        for (A_long y = 0; y < height; ++y) {
-          for (A_long x = 0; x < width; ++x) {
-            ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
-                << "case " << n << ", order " << order << ", pixel " << x << "," << y << ", "
-                << RoadName(road);
-          }
-        }
-        ++order;
-      }
-    }
+    ExpectServedInEveryOrder<Pixel>(plan, c.info, width, height, stretch, {1, width}, orders, n);
+    if (testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -560,13 +571,173 @@ TEST(FastPathRandom, RowServerMatchesThePlainReferenceInAnyCallOrder) {
   CompareCallOrders<PF_PixelFloat>();
 }
 
+// A tile shape that cuts the output anywhere: rows beyond kTileRows too,
+// columns of one pixel, a few, whole runs, and not a multiple of them.
+TileShape RandomTiles(Random& random, A_long width) {
+  const int64_t rows = Chance(random, 0.2) ? Whole(random, 2, kTileRows + 5) : Whole(random, 2, 5);
+  const int64_t columns = Chance(random, 0.2)   ? 1
+                          : Chance(random, 0.3) ? kPlannedRun * Whole(random, 1, 2)
+                                                : Whole(random, 1, width + 2);
+  return {rows, columns};
+}
+
+// The row filler's blocks, tile by tile, give every pixel the plain
+// reference's bits: widths not a multiple of the tile, the last tile
+// partial, one column and one row, on every road.
+template <class Pixel>
+void CompareTiles() {
+  Random random(123 + sizeof(Pixel));
+  for (int n = 0; n < 80; ++n) {
+    RandomCase<Pixel> c(random);
+    IterationPlan plan = MakeIterationPlan(c.info);
+    const A_long width = Chance(random, 0.3)   ? Whole(random, 60, 200)
+                         : Chance(random, 0.2) ? 1
+                                               : Whole(random, 1, c.layerWidth + 12);
+    const A_long firstX = Whole(random, -6, 6), y = Whole(random, -6, c.layerHeight);
+    const TileShape tiles = Chance(random, 0.1) ? TileShape{1, width} : RandomTiles(random, width);
+    for (const LaneBackend* road : LaneRoads()) {
+      TakeRoad(plan, road);
+      std::vector<Pixel> block(static_cast<size_t>(width * tiles.rows));
+      FillPlannedTiles(plan, firstX + c.info.outputOrigin.x, y + c.info.outputOrigin.y, width,
+                       tiles, block.data());
+      for (int64_t r = 0; r < tiles.rows; ++r) {
+        for (A_long x = 0; x < width; ++x) {
+          ASSERT_TRUE(SameBits(block[size_t(r * width + x)],
+                               plain::Render<Pixel>(c.info, firstX + x, A_long(y + r))))
+              << "case " << n << ", tiles " << tiles.rows << "x" << tiles.columns << ", pixel " << x
+              << "," << r << ", " << RoadName(road);
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPathRandom, RowFillerTilesMatchThePlainReference) {
+  CompareTiles<PF_Pixel>();
+  CompareTiles<PF_Pixel16>();
+  CompareTiles<PF_PixelFloat>();
+}
+
+// A row server that fills blocks of rows tile by tile gives every pixel the
+// plain reference's bits in any call order, on frames whose height is not
+// a multiple of the block, one pixel wide or one row high.
+template <class Pixel>
+void CompareTiledCallOrders() {
+  Random random(77 + sizeof(Pixel));
+  for (int n = 0; n < 40; ++n) {
+    RandomCase<Pixel> c(random);
+    IterationPlan plan = MakeIterationPlan(c.info);
+    const A_long width = Chance(random, 0.2)   ? 1
+                         : Chance(random, 0.3) ? Whole(random, 60, 150)
+                                               : Whole(random, 1, c.layerWidth + 12);
+    const A_long height = Chance(random, 0.2) ? 1 : Whole(random, 1, c.layerHeight + 12);
+    const TileShape tiles = RandomTiles(random, width);
+    const auto orders = CallOrders(width, height, random);
+    ExpectServedInEveryOrder<Pixel>(plan, c.info, width, height, kRowStretch<Pixel>, tiles, orders,
+                                    n);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(FastPathRandom, TiledRowServerMatchesThePlainReferenceInAnyCallOrder) {
+  CompareTiledCallOrders<PF_Pixel>();
+  CompareTiledCallOrders<PF_Pixel16>();
+  CompareTiledCallOrders<PF_PixelFloat>();
+}
+
+// Threads that each walk bands of rows, as a host hands them out, bands
+// that start and end inside blocks: every pixel the plain reference's.
+template <class Pixel>
+void CompareTiledBands() {
+  Random random(88 + sizeof(Pixel));
+  for (int n = 0; n < 12; ++n) {
+    RandomCase<Pixel> c(random);
+    const IterationPlan plan = MakeIterationPlan(c.info);
+    const A_long width = Whole(random, 1, c.layerWidth + 70);
+    const A_long height = Whole(random, 1, c.layerHeight + 30);
+    const TileShape tiles = RandomTiles(random, width);
+    const A_long bandRows = Whole(random, 1, 2 * int(tiles.rows) + 1);
+    RowServer<Pixel> server{&plan, width, height, kRowStretch<Pixel>, tiles, {}, {}};
+    std::vector<Pixel> output(static_cast<size_t>(width) * height);
+    std::atomic<A_long> nextBand{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+      threads.emplace_back([&] {
+        for (A_long first = nextBand.fetch_add(bandRows); first < height;
+             first = nextBand.fetch_add(bandRows)) {
+          for (A_long y = first; y < std::min(height, first + bandRows); ++y) {
+            for (A_long x = 0; x < width; ++x) {
+              RowServedFillFunc<Pixel>(&server, x, y, nullptr, &output[size_t(y) * width + x]);
+            }
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (A_long y = 0; y < height; ++y) {
+      for (A_long x = 0; x < width; ++x) {
+        ASSERT_TRUE(SameBits(output[size_t(y) * width + x], plain::Render<Pixel>(c.info, x, y)))
+            << "case " << n << ", bands of " << bandRows << ", tiles " << tiles.rows << "x"
+            << tiles.columns << ", pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(FastPathRandom, TiledRowServerMatchesThePlainReferenceOnThreadBands) {
+  CompareTiledBands<PF_Pixel>();
+  CompareTiledBands<PF_Pixel16>();
+  CompareTiledBands<PF_PixelFloat>();
+}
+
+// Rows are filled ahead only for a thread that walks down its rows, and
+// never into a row where another thread began its own: a host's bands
+// are each filled once.
+TEST(FastPathRandom, TiledRowServerFillsNoRowOfAnotherBand) {
+  Random random(3);
+  SplitControls controls;
+  controls.scale = 110.0;
+  controls.rotation = Degrees(5.0);
+  TestWorld<PF_Pixel> source(40, 30);
+  FillSource(source, random);
+  SplitInfo info = BuildPlanAt(controls, source.def(), {0, 0, 40, 30}, 40, 30);
+  const IterationPlan plan = MakeIterationPlan(info);
+  RowServer<PF_Pixel> server{&plan, 40, 30, kRowStretch<PF_Pixel>, {8, 16}, {}, {}};
+  const RowSlot<PF_Pixel>& slot = server.slots[0];
+  auto walk = [&](A_long y) {
+    for (A_long x = 0; x < 40; ++x) {
+      PF_Pixel out{};
+      RowServedFillFunc<PF_Pixel>(&server, x, y, nullptr, &out);
+      ASSERT_TRUE(SameBits(out, plain::Render<PF_Pixel>(info, x, y))) << x << "," << y;
+    }
+  };
+  walk(5);  // another band's first row
+  EXPECT_EQ(slot.rows, 1) << "a row not walked into";
+  walk(0);
+  EXPECT_EQ(slot.rows, 1);
+  walk(1);
+  EXPECT_EQ(slot.top, 1);
+  EXPECT_EQ(slot.rows, 4) << "rows 1 to 4, short of row 5";
+  for (A_long y = 2; y < 5; ++y) walk(y);
+  EXPECT_EQ(slot.top, 1) << "rows 2 to 4 from the block";
+  walk(6);
+  EXPECT_EQ(slot.rows, 1) << "a run begun after a gap";
+  walk(7);
+  EXPECT_EQ(slot.top, 7);
+  EXPECT_EQ(slot.rows, 8);
+  walk(24);
+  walk(25);
+  EXPECT_EQ(slot.top, 25);
+  EXPECT_EQ(slot.rows, 5) << "the world's last rows";
+}
+
 // A row's later pixels come from the row filled at its first pixel: a
 // pixel planted in the thread's row after the fill is what the host gets.
 TEST(FastPathRandom, RowServerServesLaterPixelsFromTheFilledRow) {
   Random random(5);
   RandomCase<PF_Pixel> c(random);
   const IterationPlan plan = MakeIterationPlan(c.info);
-  RowServer<PF_Pixel> server{&plan, 4, kRowStretch<PF_Pixel>, {}, {}};
+  RowServer<PF_Pixel> server{&plan, 4, 3, kRowStretch<PF_Pixel>, {1, 4}, {}, {}};
   PF_Pixel first{}, last{};
   RowServedFillFunc<PF_Pixel>(&server, 0, 2, nullptr, &first);
   RowSlot<PF_Pixel>& slot = server.slots[0];  // the first thread's
@@ -604,7 +775,7 @@ void CompareFallbacks() {
     const IterationPlan plan = MakeIterationPlan(c.info);
     const A_long width = c.layerWidth + 4, height = c.layerHeight + 2;
     {
-      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
+      RowServer<Pixel> server{&plan, width, height, kRowStretch<Pixel>, {1, width}, {}, {}};
       std::mutex mutex;
       std::condition_variable changed;
       int holding = 0;
@@ -637,7 +808,7 @@ void CompareFallbacks() {
       if (testing::Test::HasFailure()) return;
     }
     {
-      RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
+      RowServer<Pixel> server{&plan, width, height, kRowStretch<Pixel>, {1, width}, {}, {}};
       RowSlot<Pixel>& home = server.slots[0];
       server.owners[0].store(ThisThreadKey());  // claimed, and its buffer is null
       ExpectServedFrameIsPlain(server, c.info, height);
@@ -665,7 +836,7 @@ void CompareTakenHomes() {
     RandomCase<Pixel> c(random);
     const IterationPlan plan = MakeIterationPlan(c.info);
     const A_long width = c.layerWidth + 4, height = c.layerHeight + 2;
-    RowServer<Pixel> server{&plan, width, kRowStretch<Pixel>, {}, {}};
+    RowServer<Pixel> server{&plan, width, height, kRowStretch<Pixel>, {1, width}, {}, {}};
     // Two live threads' keys: a thread's key may be given again once it ends.
     std::promise<void> done;
     std::shared_future<void> release = done.get_future().share();
@@ -690,6 +861,9 @@ void CompareTakenHomes() {
       std::fill_n(slot.pixels.get(), width, Pixel{1, 2, 3, 4});
       slot.first = 0;
       slot.count = width;
+      slot.served = slot.pixels.get();
+      slot.top = 0;
+      slot.rows = 1;
       slot.row.store(0);
     }
     ExpectServedFrameIsPlain(server, c.info, height);

@@ -86,6 +86,11 @@ IterationPlan MakeIterationPlan(const SplitInfo& info) {
                                                                         : 2)
                                                    : kAllComponents;
   }
+  for (int k = 0; k < 3; ++k) {
+    if (plan.channel[k].route != ChannelRoute::kAffine) continue;
+    plan.tapColumnsPerColumn += std::fabs(info.channel[k].m00);
+    plan.tapRowsPerColumn += std::fabs(info.channel[k].m10);
+  }
   plan.ownSums = true;
   for (int k = 0; k < 3; ++k) {
     if (plan.channel[k].route == ChannelRoute::kCopy || plan.channel[k].component != k) {

@@ -55,6 +55,13 @@ struct IterationPlan {
   A_u_char opaqueColour[256];
   // opaqueColour gives back every byte unchanged (it does for both blends).
   bool opaqueColourIsIdentity;
+  // Summed over the affine channels: how far their taps move along an
+  // output row for each output column, in source columns and in source
+  // rows. A turned map crosses many source rows, each tap reading a cache
+  // line of each, so that one output row may read more of the source than
+  // the first-level cache keeps (the row filler's TileShapeOf).
+  double tapColumnsPerColumn;
+  double tapRowsPerColumn;
   // The lanes' road: the row filler's functions that work several pixels
   // side by side, of the instruction set the road table chose for this
   // processor (lane_roads.h).

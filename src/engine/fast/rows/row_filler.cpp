@@ -205,21 +205,69 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
 
 }  // namespace
 
+// A tile's row reads at most this much of the source: with the run's sums
+// (6 KiB) and the tile's pixels it stays in a 32 KiB first-level data cache
+// until the tile's next row reads the same lines.
+constexpr double kTileRowSourceBytes = 12288;
+
+// A block of rows filled ahead holds at most this much: it waits in the
+// second-level cache for the host.
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+constexpr double kCacheLineBytes = 64;
+
+TileShape TileShapeOf(const IterationPlan& plan, int64_t pixelBytes, int64_t width) {
+  const TileShape rows{1, std::max<int64_t>(width, 1)};
+  if (plan.wholeShifts || width <= 0 || pixelBytes <= 0) return rows;
+  // Each tap reads two source rows: a new line at every source row crossed,
+  // and a pixel of both rows for every source column passed.
+  const double bytesPerColumn = kCacheLineBytes * plan.tapRowsPerColumn +
+                                2.0 * static_cast<double>(pixelBytes) * plan.tapColumnsPerColumn;
+  // Whole runs; NaN and infinite maps are filled row by row.
+  const double runs = std::floor(kTileRowSourceBytes / bytesPerColumn / kRun);
+  const int64_t tileRows = std::min(kTileRows, kBlockBytes / (width * pixelBytes));
+  if (!(runs * kRun < static_cast<double>(width)) || tileRows < 2) return rows;
+  return {tileRows, kRun * std::max<int64_t>(1, static_cast<int64_t>(runs))};
+}
+
 template <class Pixel>
-void FillPlannedRow(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
-                    Pixel* pixels) {
-  // Whole shifts with a hue mix are mixed in the lanes' registers.
+void FillPlannedTiles(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
+                      TileShape tiles, Pixel* pixels) {
+  const int64_t rows = std::max<int64_t>(tiles.rows, 1);
   if (plan.wholeShifts) {
-    LanesOf<Pixel>(plan).fillShiftedRow(plan, firstX, y, count, pixels);
+    // Each channel reads one source row: nothing to keep for the next.
+    for (int64_t r = 0; r < rows; ++r) {
+      LanesOf<Pixel>(plan).fillShiftedRow(plan, firstX, y + r, count, pixels + r * count);
+    }
     return;
   }
-  InsideSpan inside[3];
-  for (int k = 0; k < 3; ++k) inside[k] = InsideSpanOf(plan, k, firstX, y, count);
+  const int64_t columns = std::max<int64_t>(tiles.columns, 1);
   RunSamples samples;
   RunSums sums;
-  for (int64_t done = 0; done < count; done += kRun) {
-    FillMappedRun(plan, firstX + done, y, std::min(kRun, count - done), inside, samples, sums,
-                  pixels + done);
+  for (int64_t top = 0; top < rows; top += kTileRows) {
+    // At most kTileRows rows at a time, each row's spans found once.
+    const int64_t passRows = std::min(kTileRows, rows - top);
+    InsideSpan inside[kTileRows][3];
+    for (int64_t r = 0; r < passRows; ++r) {
+      for (int k = 0; k < 3; ++k) inside[r][k] = InsideSpanOf(plan, k, firstX, y + top + r, count);
+    }
+    for (int64_t left = 0; left < count; left += columns) {
+      const int64_t right = left + std::min(columns, count - left);
+      for (int64_t r = 0; r < passRows; ++r) {
+        // The span within the tile, so that the lanes prefetch no taps of
+        // the next tile, which is filled only after this tile's last row.
+        InsideSpan within[3];
+        for (int k = 0; k < 3; ++k) {
+          within[k] = {std::max(inside[r][k].first, firstX + left),
+                       std::min(inside[r][k].end, firstX + right)};
+        }
+        Pixel* row = pixels + (top + r) * count;
+        for (int64_t done = left; done < right; done += kRun) {
+          FillMappedRun(plan, firstX + done, y + top + r, std::min(kRun, right - done), within,
+                        samples, sums, row + done);
+        }
+      }
+    }
   }
 }
 
@@ -250,8 +298,9 @@ template void SamplePlannedRun<PF_Pixel16>(const IterationPlan&, int, int64_t, i
 template void SamplePlannedRun<PF_PixelFloat>(const IterationPlan&, int, int64_t, int64_t, int64_t,
                                               PlannedRunSamples&);
 
-template void FillPlannedRow<PF_Pixel>(const IterationPlan&, int64_t, int64_t, int64_t, PF_Pixel*);
-template void FillPlannedRow<PF_Pixel16>(const IterationPlan&, int64_t, int64_t, int64_t,
-                                         PF_Pixel16*);
-template void FillPlannedRow<PF_PixelFloat>(const IterationPlan&, int64_t, int64_t, int64_t,
-                                            PF_PixelFloat*);
+template void FillPlannedTiles<PF_Pixel>(const IterationPlan&, int64_t, int64_t, int64_t, TileShape,
+                                         PF_Pixel*);
+template void FillPlannedTiles<PF_Pixel16>(const IterationPlan&, int64_t, int64_t, int64_t,
+                                           TileShape, PF_Pixel16*);
+template void FillPlannedTiles<PF_PixelFloat>(const IterationPlan&, int64_t, int64_t, int64_t,
+                                              TileShape, PF_PixelFloat*);

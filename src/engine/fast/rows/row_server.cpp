@@ -13,6 +13,44 @@ int64_t StretchOf(const RowServer<Pixel>& server) {
   return std::max<int64_t>(1, std::min<int64_t>(server.stretch, server.width));
 }
 
+template <class Pixel>
+bool Tiled(const RowServer<Pixel>& server) {
+  return server.tiles.rows > 1 && server.width > 0;
+}
+
+// Pixels a slot's buffer holds: a block of whole rows where the server
+// tiles, else a stretch.
+template <class Pixel>
+size_t BufferPixels(const RowServer<Pixel>& server) {
+  if (!Tiled(server)) return static_cast<size_t>(StretchOf(server));
+  return static_cast<size_t>(server.tiles.rows) * static_cast<size_t>(server.width);
+}
+
+// Whether row y (in the world) is marked as where a thread began a run.
+template <class Pixel>
+bool RunStartsAt(const RowServer<Pixel>& server, int64_t y) {
+  const int64_t at = y % kRunStartRows;
+  return (server.runStarts[at / 64].load(std::memory_order_relaxed) >> (at % 64)) & 1u;
+}
+
+template <class Pixel>
+void MarkRunStart(RowServer<Pixel>& server, int64_t y) {
+  const int64_t at = y % kRunStartRows;
+  server.runStarts[at / 64].fetch_or(uint64_t{1} << (at % 64), std::memory_order_relaxed);
+}
+
+// The rows of a block from row y, which the thread walked into from the
+// row above: up to the tile's rows, within the world, and short of the
+// next row where another thread began (so that a band's last block fills
+// no rows of the next band).
+template <class Pixel>
+int64_t BlockRows(const RowServer<Pixel>& server, int64_t y) {
+  const int64_t most = std::min<int64_t>(server.tiles.rows, int64_t{server.height} - y);
+  int64_t rows = 1;
+  while (rows < most && !RunStartsAt(server, y + rows)) ++rows;
+  return rows;
+}
+
 // The calling thread's slot, claimed on its first call; null when every
 // slot belongs to another thread. The search tries the first slot (a
 // render on one thread keeps the short road's first test), then the
@@ -30,7 +68,7 @@ __attribute__((noinline)) RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& ser
     if (owner == self) return &slot;
     if (owner != ThreadKey{}) continue;
     if (server.owners[index].compare_exchange_strong(owner, self, std::memory_order_acq_rel)) {
-      slot.pixels.reset(new (std::nothrow) Pixel[static_cast<size_t>(StretchOf(server))]);
+      slot.pixels.reset(new (std::nothrow) Pixel[BufferPixels(server)]);
       // Publishes the buffer also to a later thread that is given this
       // thread's key once it has ended.
       slot.row.store(RowSlot<Pixel>::kNoRow, std::memory_order_release);
@@ -40,25 +78,59 @@ __attribute__((noinline)) RowSlot<Pixel>* SlotOfThisThread(RowServer<Pixel>& ser
   return nullptr;
 }
 
-// Everything but serving a kept pixel, out of the way of that short road:
-// filling a stretch at a row's first pixel or at the pixel after the kept
-// stretch, or computing one pixel.
+// Points the slot's served row at row y of its block and publishes it.
 template <class Pixel>
-__attribute__((noinline)) void FillRowOrPixel(const RowServer<Pixel>& server, RowSlot<Pixel>* slot,
+void ServeRowOfBlock(RowSlot<Pixel>& slot, int64_t y) {
+  slot.served = slot.pixels.get() + (y - slot.top) * slot.count;
+  slot.row.store(y, std::memory_order_release);
+}
+
+// Everything but serving a kept pixel, out of the way of that short road:
+// a row of the kept block, filling a block or a stretch at a row's first
+// pixel or a stretch at the pixel after the kept one, or computing one
+// pixel.
+template <class Pixel>
+__attribute__((noinline)) void FillRowOrPixel(RowServer<Pixel>& server, RowSlot<Pixel>* slot,
                                               A_long x, A_long y, Pixel& out) {
   const IterationPlan& plan = *server.plan;
   const IntPair origin = plan.info->outputOrigin;
   if (slot && slot->pixels && x >= 0 && x < server.width) {
+    const int64_t column = int64_t{x} - slot->first;
+    const int64_t held = slot->row.load(std::memory_order_relaxed);
+    if (static_cast<uint64_t>(int64_t{y} - slot->top) < static_cast<uint64_t>(slot->rows) &&
+        static_cast<uint64_t>(column) < static_cast<uint64_t>(slot->count)) {
+      ServeRowOfBlock(*slot, y);
+      out = slot->served[column];
+      return;
+    }
     const bool rowStart = x == 0;
-    const bool nextStretch =
-        slot->row.load(std::memory_order_relaxed) == y && int64_t{x} == slot->first + slot->count;
+    const bool nextStretch = held == y && column == slot->count;
+    if (rowStart && Tiled(server) && y >= 0 && y < server.height) {
+      // Rows ahead only for a thread that walks down its rows: a host that
+      // hands out rows one at a time would find them filled for nothing.
+      const bool walking = held == int64_t{y} - 1;
+      if (!walking) MarkRunStart(server, y);
+      const int64_t rows = walking ? BlockRows(server, y) : 1;
+      FillPlannedTiles(plan, origin.x, int64_t{y} + origin.y, server.width,
+                       {rows, server.tiles.columns}, slot->pixels.get());
+      slot->first = 0;
+      slot->count = server.width;
+      slot->top = y;
+      slot->rows = rows;
+      ServeRowOfBlock(*slot, y);
+      out = slot->served[0];
+      return;
+    }
     if (rowStart || nextStretch) {
       const int64_t count = std::min<int64_t>(StretchOf(server), int64_t{server.width} - x);
-      FillPlannedRow(plan, int64_t{x} + origin.x, int64_t{y} + origin.y, count, slot->pixels.get());
+      FillPlannedTiles(plan, int64_t{x} + origin.x, int64_t{y} + origin.y, count, {1, count},
+                       slot->pixels.get());
       slot->first = x;
       slot->count = count;
-      slot->row.store(y, std::memory_order_release);
-      out = slot->pixels[0];
+      slot->top = y;
+      slot->rows = 1;
+      ServeRowOfBlock(*slot, y);
+      out = slot->served[0];
       return;
     }
   }
@@ -80,7 +152,7 @@ __attribute__((noinline)) PF_Err ServeSlowly(RowServer<Pixel>& server, A_long x,
   RowSlot<Pixel>* slot = SlotOfThisThread(server);
   if (slot && slot->row.load(std::memory_order_acquire) == y &&
       static_cast<uint64_t>(int64_t{x} - slot->first) < static_cast<uint64_t>(slot->count)) {
-    out = slot->pixels[int64_t{x} - slot->first];
+    out = slot->served[int64_t{x} - slot->first];
   } else {
     FillRowOrPixel(server, slot, x, y, out);
   }
@@ -95,7 +167,7 @@ __attribute__((always_inline)) inline bool ServeKept(const RowSlot<Pixel>& slot,
   if (slot.row.load(std::memory_order_acquire) != y || index >= static_cast<uint64_t>(slot.count)) {
     return false;
   }
-  out = slot.pixels[index];
+  out = slot.served[index];
   return true;
 }
 

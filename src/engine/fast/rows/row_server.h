@@ -3,9 +3,12 @@
 // to its last: so at a row's first pixel the thread fills a stretch of the
 // row into a buffer of its own, serves the next pixels from it, and fills the
 // next stretch at the pixel after it. A stretch, not the whole row, so that
-// the buffer stays in the first-level cache. Calls in any other order are
-// computed one by one. Either way each pixel has the planned per-pixel
-// function's bits.
+// the buffer stays in the first-level cache. Where the plan's taps read
+// more of the source along a row than that cache keeps, a thread that has
+// walked into a row from the row above fills a block of rows at once, tile
+// by tile (the row filler's TileShapeOf), and serves the block's rows as
+// the host calls them. Calls in any other order are computed one by one.
+// Either way each pixel has the planned per-pixel function's bits.
 #pragma once
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "engine/fast/iteration_plan.h"
+#include "engine/fast/rows/row_filler.h"
 
 // Names the calling thread among the threads alive: its thread pointer
 // where the compiler can read it in one instruction, else its id.
@@ -33,17 +37,22 @@ inline ThreadKey ThisThreadKey() { return std::this_thread::get_id(); }
 // thread reading its own slot on every pixel.
 constexpr size_t kSlotAlignment = 64;
 
-// One thread's row: read and written by the thread that owns it alone.
+// One thread's block of rows (one row where rows are filled one by one):
+// read and written by the thread that owns it alone.
 template <class Pixel>
 struct alignas(kSlotAlignment) RowSlot {
   static constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
 
-  // The row `pixels` holds (host y), stored with release after they are
-  // written, and loaded with acquire before they are read.
+  // The row `served` points into (host y), stored with release after the
+  // block and `served` are written, and loaded with acquire before they
+  // are read.
   std::atomic<int64_t> row{kNoRow};
-  int64_t first = 0;                // the host x of pixels[0]
-  int64_t count = 0;                // pixels held
-  std::unique_ptr<Pixel[]> pixels;  // room for a stretch; null if it could not be had
+  int64_t first = 0;                // the host x of the block's first column
+  int64_t count = 0;                // columns the block holds
+  Pixel* served = nullptr;          // row `row` of the block: host x first + i at served[i]
+  int64_t top = 0;                  // the host y of the block's first row
+  int64_t rows = 0;                 // rows the block holds, count pixels each
+  std::unique_ptr<Pixel[]> pixels;  // room for a block; null if it could not be had
 };
 
 // Pixels filled at once: 16 KiB, half a common first-level data cache.
@@ -71,13 +80,21 @@ inline size_t HomeSlot(ThreadKey key) {
   return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 58);
 }
 
+// Rows kept apart in the row server's marks of where threads began their
+// runs of rows: a mark of row y stands for every row y + n kRunStartRows.
+constexpr int64_t kRunStartRows = 4096;
+
 // refcon of RowServedFillFunc. Lives while the host iterates; `plan` must
 // stay unchanged meanwhile.
 template <class Pixel>
 struct RowServer {
   const IterationPlan* plan;
   A_long width;    // of the output world
-  A_long stretch;  // pixels filled at once, at least 1 (kRowStretch<Pixel>)
+  A_long height;   // of the output world
+  A_long stretch;  // pixels of a row filled at once, at least 1 (kRowStretch<Pixel>)
+  // Rows filled together where the plan's taps call for it (TileShapeOf),
+  // whole rows tile by tile; rows 1: a row's stretches one by one.
+  TileShape tiles;
   // The thread that owns slots[n], ThreadKey{} while free; claimed once.
   // Apart from the slots: every thread reads the first key on every pixel,
   // and it was the first slot's line, which its owner writes at each
@@ -85,6 +102,10 @@ struct RowServer {
   // first slot's fields, and a render on one thread took 10 % longer.
   alignas(kSlotAlignment) std::atomic<ThreadKey> owners[kRowSlots] = {};
   RowSlot<Pixel> slots[kRowSlots];
+  // Bit y % kRunStartRows: a thread began a run of rows at row y. A block
+  // filled ahead ends before such a row, whose thread fills it itself (a
+  // host's band of rows ends there).
+  alignas(kSlotAlignment) std::atomic<uint64_t> runStarts[kRunStartRows / 64] = {};
 };
 
 template <class Pixel>
