@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "host_runtime/thread_setting.h"
 #include "images/colour_spaces.h"
 #include "render/sequence_render.h"
 #include "render/still_render.h"
@@ -16,7 +17,7 @@ int RunRender(const RenderOptions& asked, const std::string& modulePath) {
   OIIO::attribute("debug", 0);
   RenderOptions options = asked;
   options.colour = CheckColourRequest(asked.colour);
-  const ThreadChoice threads = ChooseThreads(asked.threads, CoresAvailable());
+  const ThreadChoice threads = ChooseThreads(asked.threads, host_runtime::CoresAvailable());
   if (!threads.note.empty()) {
     options.threads = threads.threads;
     if (!options.quiet) std::cerr << "prismdrifter: note: " << threads.note << "\n";

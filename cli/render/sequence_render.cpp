@@ -18,6 +18,7 @@
 #include "files/input_identity.h"
 #include "files/leftover_partials.h"
 #include "files/output_file.h"
+#include "host_runtime/thread_setting.h"
 #include "images/colour_spaces.h"
 #include "images/image_file.h"
 #include "module/module_setup.h"
@@ -33,7 +34,6 @@
 #include "render/freed_memory.h"
 #include "render/ordered_frames.h"
 #include "render/output_checks.h"
-#include "render/thread_count.h"
 #include "render/write_room.h"
 
 namespace prismdrifter {
@@ -46,7 +46,7 @@ using host_runtime::World;
 // writing) then uses every core instead of setting the pace alone. Frames in
 // memory stay bounded: each reader and writer holds one, and so may each
 // queue per core, about five per core in all.
-size_t StageThreads() { return static_cast<size_t>(CoresAvailable()); }
+size_t StageThreads() { return static_cast<size_t>(host_runtime::CoresAvailable()); }
 
 struct PlannedFrame {
   A_long number = 0;

@@ -1,18 +1,8 @@
 #include "render/thread_count.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
 
 namespace prismdrifter {
-
-int CoresAvailable() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 ThreadChoice ChooseThreads(int requested, int cores) {
   cores = std::max(1, cores);

@@ -7,9 +7,6 @@
 
 namespace prismdrifter {
 
-// The cores this process may run on (its CPU affinity), at least 1.
-int CoresAvailable();
-
 struct ThreadChoice {
   int threads = 1;   // what runs (0 for `requested` 0: the host's choice, one per core)
   std::string note;  // for the user when the request was lowered; empty otherwise

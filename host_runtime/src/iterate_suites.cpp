@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host_runtime/thread_setting.h"
 #include "host_state.h"
 #include "worker_pool.h"
 
@@ -68,8 +69,8 @@ A_long BandRows(A_long rows, A_long width, int threads) {
 
 // The threads of an iteration on this machine.
 int ThreadCount(const Settings* settings, A_long rows, A_long width, double secondsPerPixel) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return IterationThreads(settings ? *settings : Settings{}, rows, width, secondsPerPixel, cores);
+  return IterationThreads(settings ? *settings : Settings{}, rows, width, secondsPerPixel,
+                          CoresAvailable());
 }
 
 // Runs band(first, end) over [top, bottom) in bands of bandRows rows on

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +17,7 @@
 
 #include "common/process_threads.h"
 #include "host_runtime/host.h"
+#include "host_runtime/thread_setting.h"
 #include "iterate_suite_of.h"
 
 namespace {
@@ -229,6 +234,34 @@ TEST(Iterate, ThreadCountFollowsTheWork) {
         << c.asked << " asked, " << c.rows << "x" << c.width << ", " << c.secondsPerPixel;
   }
 }
+
+#if defined(__linux__)
+// Left to the host, an iteration counts the cores this process may run on,
+// not the machine's: under taskset or a container's cpuset more threads
+// would only take turns on the same cores.
+TEST(Iterate, LeftToTheHostRunsOnTheCoresThisProcessMayRunOn) {
+  cpu_set_t saved;
+  CPU_ZERO(&saved);
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int one = 0;
+  while (!CPU_ISSET(one, &saved)) ++one;
+  cpu_set_t single;
+  CPU_ZERO(&single);
+  CPU_SET(one, &single);
+  struct Restore {
+    cpu_set_t& set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{saved};
+  ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+  EXPECT_EQ(host_runtime::CoresAvailable(), 1);
+  Host host;
+  World world(600, 600, Depth::k8);  // worth 10 threads where there are cores for them
+  BandLog log(600, 600);
+  log.width = 600;
+  ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &log, RecordBand, world), PF_Err_NONE);
+  EXPECT_EQ(host.TakeIterationThreads(), 1);
+}
+#endif
 
 // A host program's own row work around a render takes the iteration's
 // bands and threads: every row once, the threads for a frame an iteration

@@ -62,8 +62,9 @@ struct FaultPlan {
 };
 
 struct Settings {
-  // Iteration threads; 0 = one per core, but none for fewer than 32768
-  // pixels each, which one thread does sooner than another wakes.
+  // Iteration threads; 0 = one per core this process may run on, but none
+  // for fewer than 32768 pixels each, which one thread does sooner than
+  // another wakes.
   int threads = 0;
   // Called from the iteration (any thread, serialised) as rows complete:
   // current runs from progress_base to progress_final.
@@ -86,7 +87,8 @@ struct Settings {
   std::shared_ptr<const std::atomic<bool>> abortRequest;
 };
 
-// How many threads an iteration of rows x width pixels runs on, of `cores`:
+// How many threads an iteration of rows x width pixels runs on, of `cores`
+// (CoresAvailable() for the host's own iterations):
 // settings.threads when set (never more than the rows); when left to the
 // host, one per core, but none with fewer than 32768 pixels to do, nor,
 // once an iteration on this host has shown what a pixel costs
