@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "host_runtime/thread_setting.h"
@@ -73,17 +74,40 @@ int ThreadCount(const Settings* settings, A_long rows, A_long width, double seco
                           CoresAvailable());
 }
 
+// The next band of one thread's run of bands, in a cache line of its own.
+struct alignas(64) NextBand {
+  std::atomic<long long> band{0};
+};
+
 // Runs band(first, end) over [top, bottom) in bands of bandRows rows on
-// `threads` threads, the caller's among them; answers how many ran.
+// `threads` threads, the caller's among them; answers how many ran. Thread
+// n first takes the bands of the n-th of `threads` even runs of bands, in
+// order, then what is left of the runs after its own: the same rows, width
+// and thread count give each thread the same rows every time, so that a
+// host program's work on a frame's rows around a render (and the next
+// frame's) finds them in the caches of the thread that renders them, and a
+// thread slowed by other work on the machine is still caught up by the
+// others.
 template <class Band>
 int RunBands(WorkerPool& pool, A_long top, A_long bottom, A_long bandRows, int threads,
              Band& band) {
-  std::atomic<long long> nextBand{top};  // 64-bit: it runs past bottom
-  return pool.Run(threads, [&] {
-    for (long long first = nextBand.fetch_add(bandRows); first < bottom;
-         first = nextBand.fetch_add(bandRows)) {
-      band(static_cast<A_long>(first),
-           static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
+  const long long bands = (static_cast<long long>(bottom) - top + bandRows - 1) / bandRows;
+  auto runStart = [&](int run) { return bands * run / threads; };
+  const std::unique_ptr<NextBand[]> next(new (std::nothrow) NextBand[static_cast<size_t>(threads)]);
+  if (!next) {
+    band(top, bottom);
+    return 1;
+  }
+  for (int run = 0; run < threads; ++run) next[run].band = runStart(run);
+  return pool.Run(threads, [&](int index) {
+    for (int k = 0; k < threads; ++k) {
+      const int run = (index + k) % threads;
+      const long long end = runStart(run + 1);
+      for (long long b = next[run].band.fetch_add(1); b < end; b = next[run].band.fetch_add(1)) {
+        const long long first = top + b * bandRows;
+        band(static_cast<A_long>(first),
+             static_cast<A_long>(std::min<long long>(bottom, first + bandRows)));
+      }
     }
   });
 }

@@ -1,68 +1,91 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace host_runtime {
 
 void WorkerPool::Stop() {
-  std::vector<std::thread> stopped;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    stopped.swap(threads_);
+  std::lock_guard<std::mutex> running(runMutex_);
+  stopped_ = true;
+  for (const std::unique_ptr<Worker>& worker : workers_) {
+    {
+      std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->stopping = true;
+    }
+    worker->wake.notify_one();
   }
-  wake_.notify_all();
-  for (std::thread& thread : stopped) thread.join();
+  for (const std::unique_ptr<Worker>& worker : workers_) worker->thread.join();
+  workers_.clear();
 }
 
-int WorkerPool::Run(int threads, const std::function<void()>& work) {
+int WorkerPool::Run(int threads, const std::function<void(int)>& work) {
   std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
-  if (threads <= 1 || !running.owns_lock()) {
-    work();
+  if (threads <= 1 || !running.owns_lock() || stopped_) {
+    work(0);
     return 1;
   }
-  int setToWork = 1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (!stopping_ && static_cast<int>(threads_.size()) < threads - 1) {
-      try {
-        threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads still do the whole job
-      }
+  while (static_cast<int>(workers_.size()) < threads - 1) {
+    try {
+      workers_.push_back(std::make_unique<Worker>());
+    } catch (const std::bad_alloc&) {
+      break;  // fewer threads still do the whole job
     }
-    job_ = &work;
-    ++generation_;
-    wanted_ = std::min(threads - 1, static_cast<int>(threads_.size()));
-    taken_ = 0;
-    running_ = wanted_;
-    setToWork += wanted_;
+    Worker& added = *workers_.back();
+    const int index = static_cast<int>(workers_.size());
+    try {
+      added.thread = std::thread([this, &added, index] { Serve(added, index); });
+    } catch (const std::system_error&) {
+      workers_.pop_back();
+      break;
+    }
   }
-  wake_.notify_all();
-  work();
-  std::unique_lock<std::mutex> lock(mutex_);
+  const int helpers = std::min(threads - 1, static_cast<int>(workers_.size()));
+  job_ = &work;
+  {
+    std::lock_guard<std::mutex> lock(finishMutex_);
+    running_ = helpers;
+  }
+  for (int n = 0; n < helpers; ++n) {
+    Worker& worker = *workers_[n];
+    {
+      std::lock_guard<std::mutex> lock(worker.mutex);
+      worker.asked = true;
+    }
+    worker.wake.notify_one();
+  }
+  work(0);
   // Nothing is left to take: threads that have not woken yet need not.
-  running_ -= wanted_ - taken_;
-  wanted_ = taken_;
+  int notWoken = 0;
+  for (int n = 0; n < helpers; ++n) {
+    Worker& worker = *workers_[n];
+    std::lock_guard<std::mutex> lock(worker.mutex);
+    if (worker.asked) {
+      worker.asked = false;
+      ++notWoken;
+    }
+  }
+  std::unique_lock<std::mutex> lock(finishMutex_);
+  running_ -= notWoken;
   finished_.wait(lock, [this] { return running_ == 0; });
   job_ = nullptr;
-  return setToWork;
+  return 1 + helpers;
 }
 
-void WorkerPool::Serve() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::uint64_t served = 0;  // the last job this thread looked at
+void WorkerPool::Serve(Worker& worker, int index) {
+  std::unique_lock<std::mutex> lock(worker.mutex);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (generation_ != served && taken_ < wanted_); });
-    if (stopping_) return;
-    served = generation_;
-    ++taken_;
-    const std::function<void()>* job = job_;
+    worker.wake.wait(lock, [&] { return worker.asked || worker.stopping; });
+    if (worker.stopping) return;
+    worker.asked = false;
     lock.unlock();
-    (*job)();
+    (*job_)(index);
+    {
+      std::lock_guard<std::mutex> finish(finishMutex_);
+      if (--running_ == 0) finished_.notify_all();
+    }
     lock.lock();
-    if (--running_ == 0) finished_.notify_all();
   }
 }
 

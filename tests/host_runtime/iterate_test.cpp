@@ -310,6 +310,75 @@ TEST(Iterate, RunsAHostProgramsRowsInTheIterationsBands) {
   host.RunInBands(0, 64, [&](A_long, A_long) { ADD_FAILURE() << "a band of no rows"; });
 }
 
+// Where each thread started: the rows of its first band, once every thread
+// has come (a while at most), so that none takes another's rows first.
+struct FirstRows {
+  explicit FirstRows(int count) : threads(count) {}
+  const int threads;
+  std::mutex mutex;
+  std::condition_variable met;
+  std::vector<std::pair<std::thread::id, A_long>> firsts;
+
+  void Start(A_long row) {
+    std::unique_lock<std::mutex> lock(mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& first : firsts) {
+      if (first.first == self) return;
+    }
+    firsts.emplace_back(self, row);
+    met.notify_all();
+    met.wait_for(lock, std::chrono::seconds(5), [&] { return int(firsts.size()) >= threads; });
+  }
+  std::vector<A_long> Rows() {
+    std::vector<A_long> rows;
+    for (const auto& first : firsts) rows.push_back(first.second);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  A_long RowOf(std::thread::id thread) {
+    for (const auto& first : firsts) {
+      if (first.first == thread) return first.second;
+    }
+    return -1;
+  }
+};
+
+PF_Err StartRow(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel*) {
+  if (x == 0) static_cast<FirstRows*>(refcon)->Start(y);
+  return PF_Err_NONE;
+}
+
+// Each thread starts on a run of bands of its own, and the same thread on
+// the same run for the host program's rows and for the iteration that
+// follows, frame after frame: the rows it converts are the rows it renders.
+TEST(Iterate, EachThreadKeepsItsOwnRunOfBands) {
+  Host host;
+  host.settings.threads = 4;
+  // 110-row bands (32768 pixels and a row), ten of them: runs of 2, 3, 2, 3.
+  const A_long width = 300, height = 997;
+  const std::vector<A_long> runStarts = {0, 220, 550, 770};
+  World world(width, height, Depth::k8);
+  FirstRows firstFrame(4);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    FirstRows converted(4);
+    host.RunInBands(height, width, [&](A_long first, A_long) { converted.Start(first); });
+    EXPECT_EQ(converted.Rows(), runStarts);
+    FirstRows rendered(4);
+    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &rendered, StartRow, world), PF_Err_NONE);
+    EXPECT_EQ(rendered.Rows(), runStarts);
+    for (const auto& first : converted.firsts) {
+      EXPECT_EQ(rendered.RowOf(first.first), first.second) << "a thread changed runs";
+      if (frame > 0) {
+        EXPECT_EQ(firstFrame.RowOf(first.first), first.second) << "a thread changed runs";
+      }
+    }
+    if (frame == 0) {
+      for (const auto& first : converted.firsts) firstFrame.firsts.push_back(first);
+    }
+  }
+}
+
 struct MeetLog {
   std::mutex mutex;
   std::condition_variable met;
