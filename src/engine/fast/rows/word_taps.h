@@ -17,21 +17,22 @@
 #include "engine/fast/rows/lane_sampler.h"
 
 // c / 255 for each whole c in [0, 255], the correctly rounded quotient the
-// division (and kEightBitQuotients) gives: the product by the rounded
-// reciprocal is off by one unit in the last place for 24 of the 256 values,
-// and one correction step mends it. The remainder c - 255q is exact in a
-// fused multiply-add, and q + remainder x (1/255), rounded once, is the
-// correctly rounded quotient (Markstein's theorem: q is within one unit of
-// c / 255, the reciprocal within half a unit of 1/255, nothing underflows).
+// division (and kEightBitQuotients) gives, in two steps: c / 255 is
+// c x (2^-8 + 2^-16 + ...) exactly. c times the first five terms (`head`)
+// is exact (at most 41 bits), and the rest, c x 2^-40 / 255, is added in
+// one fused multiply-add, its product's error below 2^-91 of the quotient.
+// The quotient's bits repeat c's byte, so it lies at least 2^-63 of itself
+// from every midpoint between neighbouring doubles, and the fused sum
+// rounds as the quotient does. (The product by the rounded reciprocal
+// alone is off by one unit in the last place for 24 of the 256 values.)
 // fusedMultiplyAdd(a, b, c) is a x b + c rounded once, in an instruction
 // set's own vectors. A test checks all 256 values on each width.
 template <class Doubles, class FusedMultiplyAdd>
 __attribute__((always_inline)) inline void QuotientsBy255Using(
     const Doubles& c, Doubles& quotient, const FusedMultiplyAdd& fusedMultiplyAdd) {
-  const Doubles reciprocal = Doubles{} + 1.0 / 255.0;
-  const Doubles estimate = c * reciprocal;
-  const Doubles remainder = fusedMultiplyAdd(-estimate, Doubles{} + 255.0, c);
-  quotient = fusedMultiplyAdd(remainder, reciprocal, estimate);
+  const Doubles head = Doubles{} + 0x0101010101p-40;
+  const Doubles tail = Doubles{} + 0x1p-40 / 255.0;
+  quotient = fusedMultiplyAdd(c, head, c * tail);
 }
 
 // The quotients of four and eight lanes, each defined by the folder of the
