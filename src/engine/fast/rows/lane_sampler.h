@@ -51,6 +51,27 @@ struct LaneVectors {
   using Floats = typename VectorOf<float, kLanes>::Type;
 };
 
+// The 32-bit lanes of `narrow` as 64-bit words, zeros above: interleaved
+// with zeros, which GCC 12 builds into one widening instruction, where it
+// built __builtin_convertvector of the same into two half-width widenings
+// and a join.
+template <int kLanes>
+__attribute__((always_inline)) inline void WidenedWords(
+    const typename LaneVectors<kLanes>::Unsigneds& narrow,
+    typename LaneVectors<kLanes>::Words& words) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's low half comes first");
+  using Words = typename LaneVectors<kLanes>::Words;
+  const typename LaneVectors<kLanes>::Unsigneds zero = {};
+  if constexpr (kLanes == 2) {
+    words = (Words)__builtin_shufflevector(narrow, zero, 0, 2, 1, 3);
+  } else if constexpr (kLanes == 4) {
+    words = (Words)__builtin_shufflevector(narrow, zero, 0, 4, 1, 5, 2, 6, 3, 7);
+  } else {
+    words = (Words)__builtin_shufflevector(narrow, zero, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6,
+                                           14, 7, 15);
+  }
+}
+
 template <int kComponent, class Pixel>
 inline auto ColourOf(const Pixel& pixel) {
   static_assert(kComponent >= 0 && kComponent <= 2);

@@ -37,25 +37,35 @@ __attribute__((always_inline)) inline void ShiftedTapValues(
     static_assert(offsetof(Pixel, alpha) == 0 && offsetof(Pixel, red) == sizeof(Component) &&
                   offsetof(Pixel, green) == 2 * sizeof(Component) &&
                   offsetof(Pixel, blue) == 3 * sizeof(Component));
-    // The lanes' pixels, each widened to a 64-bit word.
+    // The lanes' pixels, each in a 64-bit word.
     using Packed = std::conditional_t<sizeof(Pixel) == 4, typename LaneVectors<kLanes>::Unsigneds,
                                       typename LaneVectors<kLanes>::UnsignedWords>;
     Packed packed;
     std::memcpy(&packed, taps, sizeof packed);
-    const Words words = __builtin_convertvector(packed, Words);
-    typename LaneVectors<kLanes>::Doubles alphaValue, componentValue[kSums];
-    WholeDoubles<kLanes>(words & kMask, alphaValue);
+    Words words;
+    if constexpr (sizeof(Pixel) == 4) {
+      WidenedWords<kLanes>(packed, words);
+    } else {
+      words = (Words)packed;
+    }
+    Words fields[1 + kSums];
+    fields[0] = words & kMask;
     for (int s = 0; s < kSums; ++s) {
-      WholeDoubles<kLanes>((words >> (kBits * (1 + LaneSumComponent<kComponent>(s)))) & kMask,
-                           componentValue[s]);
+      fields[1 + s] = (words >> (kBits * (1 + LaneSumComponent<kComponent>(s)))) & kMask;
     }
     if constexpr (sizeof(Pixel) == 4) {
       // The table's quotients, which UnitWeightedAlpha and Component read.
+      typename LaneVectors<kLanes>::Doubles alphaValue, componentValue[kSums];
+      WholeDoubles<kLanes>(fields[0], alphaValue);
       QuotientsBy255(alphaValue, weightedAlpha);
-      for (int s = 0; s < kSums; ++s) QuotientsBy255(componentValue[s], component[s]);
+      for (int s = 0; s < kSums; ++s) {
+        WholeDoubles<kLanes>(fields[1 + s], componentValue[s]);
+        QuotientsBy255(componentValue[s], component[s]);
+      }
     } else {
-      weightedAlpha = alphaValue * 0x1p-15;
-      for (int s = 0; s < kSums; ++s) component[s] = componentValue[s] * 0x1p-15;
+      // Each value times 2^-15, as UnitWeightedAlpha and Component scale it.
+      WholeDoubles<kLanes, -15>(fields[0], weightedAlpha);
+      for (int s = 0; s < kSums; ++s) WholeDoubles<kLanes, -15>(fields[1 + s], component[s]);
     }
   } else if constexpr (kLanes >= 4) {
     // Float taps side by side in two reads, each field gathered from them
@@ -143,7 +153,13 @@ __attribute__((always_inline)) inline void AlphaOffFull(const Pixel* taps,
                                     typename LaneVectors<kLanes>::UnsignedWords>;
   Packed packed;
   std::memcpy(&packed, taps, sizeof packed);
-  off = (__builtin_convertvector(packed, typename LaneVectors<kLanes>::Words) & kMask) ^ kFull;
+  typename LaneVectors<kLanes>::Words words;
+  if constexpr (sizeof(Pixel) == 4) {
+    WidenedWords<kLanes>(packed, words);
+  } else {
+    words = (typename LaneVectors<kLanes>::Words)packed;
+  }
+  off = (words & kMask) ^ kFull;
 }
 
 // Whether the taps red[i], green[i] and blue[i] of every lane are all

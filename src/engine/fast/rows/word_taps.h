@@ -43,13 +43,18 @@ inline void QuotientsBy255(const LaneVectors<8>::Doubles& c, LaneVectors<8>::Dou
 
 // The whole numbers in [0, 2^52) held in `words`, as doubles: each placed
 // in the mantissa of 2^52 and 2^52 taken off again, both steps exact.
-template <int kLanes>
+// With kScale -15 each comes out times 2^-15 (a 16-bit component's
+// normalising factor), exactly so below 2^37, placed in the mantissa of
+// 2^37 instead: one product the fewer.
+template <int kLanes, int kScale = 0>
 __attribute__((always_inline)) inline void WholeDoubles(
     const typename LaneVectors<kLanes>::Words& words, typename LaneVectors<kLanes>::Doubles& out) {
+  static_assert(kScale == 0 || kScale == -15);
   using Words = typename LaneVectors<kLanes>::Words;
   using Doubles = typename LaneVectors<kLanes>::Doubles;
-  constexpr int64_t kTwoToThe52 = int64_t{0x433} << 52;  // the bits of 2^52
-  out = (Doubles)(words | (Words{} + kTwoToThe52)) - 0x1p52;
+  constexpr int64_t kPlace = int64_t{0x433 + kScale} << 52;  // the bits of 2^(52 + kScale)
+  constexpr double kPlaceValue = kScale == 0 ? 0x1p52 : 0x1p37;
+  out = (Doubles)(words | (Words{} + kPlace)) - kPlaceValue;
 }
 
 // Tap t of each lane as a word, its first pixel in the low bits: at 8 bits
@@ -117,13 +122,14 @@ __attribute__((always_inline)) inline void WeighWordTaps(
     WholeDoubles<kLanes>(words[t] & kMask, tapAlpha);
     for (int s = 0; s < kSums; ++s) {
       const int shift = kBits * (1 + LaneSumComponent<kComponent>(s));
-      Doubles componentValue;
-      WholeDoubles<kLanes>((Words)((UnsignedWords)words[t] >> shift) & kMask, componentValue);
+      const Words field = (Words)((UnsignedWords)words[t] >> shift) & kMask;
       // The component as PixelTraits<Pixel> reads it.
       if constexpr (std::is_same_v<Pixel, PF_Pixel>) {
+        Doubles componentValue;
+        WholeDoubles<kLanes>(field, componentValue);
         QuotientsBy255(componentValue, component[s]);
       } else {
-        component[s] = componentValue * 0x1p-15;
+        WholeDoubles<kLanes, -15>(field, component[s]);
       }
     }
     AddLaneTapSums<Pixel, kSums>(weights[t], tapAlpha, component, colour, alpha);
