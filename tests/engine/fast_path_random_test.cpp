@@ -924,6 +924,75 @@ void CompareRealSizeRender(A_long width, A_long height, host_runtime::Depth dept
   EXPECT_EQ(mismatches, 0) << width << "x" << height << ", depth " << int(depth);
 }
 
+// Repeat and Mirror renders filled row by row on every road, at each
+// depth: a small scale that reads many periods away, a large one about an
+// off-centre anchor with uneven weights (one negative, so a channel is
+// mirrored about it), a source world that holds a part of the layer off
+// its origin, and a layer of one column. Each group of lanes with a tap
+// beyond the readable area locates its taps on whole lanes.
+template <class Pixel>
+void CompareTiledRenders(A_long tiling) {
+  Random random(5 + tiling + sizeof(Pixel));
+  SplitControls far = GeneralControls();
+  far.scale = 13.0;
+  far.rotation = Degrees(-33.0);
+  SplitControls near = GeneralControls();
+  near.anchorX = 17 << 16;
+  near.anchorY = (61 << 16) + 4321;
+  near.scale = 240.0;
+  near.rotation = Degrees(18.0);
+  near.weights[0] = 150.0;
+  near.weights[1] = -50.0;
+  near.weights[2] = -100.0;
+  struct Case {
+    SplitControls controls;
+    A_long layerWidth, layerHeight;
+    PF_LRect sourceRect;
+  };
+  const Case cases[] = {{far, 203, 117, {0, 0, 203, 117}},
+                        {near, 203, 117, {0, 0, 203, 117}},
+                        {far, 203, 117, {31, -6, 150, 80}},
+                        {near, 1, 117, {0, 0, 1, 117}}};
+  for (const Case& c : cases) {
+    SplitControls controls = c.controls;
+    controls.tiling = tiling;
+    TestWorld<Pixel> source(c.sourceRect.right - c.sourceRect.left,
+                            c.sourceRect.bottom - c.sourceRect.top, 8);
+    FillSource(source, random);
+    const SplitInfo info =
+        BuildPlanAt(controls, source.def(), c.sourceRect, c.layerWidth, c.layerHeight);
+    IterationPlan plan = MakeIterationPlan(info);
+    const A_long width = 211, height = 125;
+    for (const LaneBackend* road : LaneRoads()) {
+      TakeRoad(plan, road);
+      const TileShape tiles = TileShapeOf(plan, sizeof(Pixel), width);
+      RowServer<Pixel> server{&plan, width, height, kRowStretch<Pixel>, tiles, {}, {}};
+      std::vector<Pixel> output(static_cast<size_t>(width) * height);
+      int mismatches = 0;
+      for (A_long y = 0; y < height; ++y) {
+        for (A_long x = 0; x < width; ++x) {
+          Pixel& out = output[size_t(y) * width + x];
+          RowServedFillFunc<Pixel>(&server, x, y, nullptr, &out);
+          if (!SameBits(out, plain::Render<Pixel>(info, x, y)) && ++mismatches <= 3) {
+            ADD_FAILURE() << "tiling " << tiling << ", layer " << c.layerWidth << "x"
+                          << c.layerHeight << ", scale " << controls.scale << ", pixel " << x << ","
+                          << y << ", " << RoadName(road);
+          }
+        }
+      }
+      ASSERT_EQ(mismatches, 0) << RoadName(road);
+    }
+  }
+}
+
+TEST(FastPathRandom, RepeatAndMirrorRendersMatchThePlainReferenceOnEveryRoad) {
+  for (A_long tiling : {kTilingRepeat, kTilingMirror}) {
+    CompareTiledRenders<PF_Pixel>(tiling);
+    CompareTiledRenders<PF_Pixel16>(tiling);
+    CompareTiledRenders<PF_PixelFloat>(tiling);
+  }
+}
+
 TEST(FastPathRandom, RealSizeGeneralRenderMatchesThePlainReference) {
   CompareRealSizeRender<PF_Pixel>(1920, 1080, host_runtime::Depth::k8);
   CompareRealSizeRender<PF_Pixel16>(1283, 721, host_runtime::Depth::k16);

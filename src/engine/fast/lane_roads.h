@@ -30,9 +30,6 @@ struct LaneRoadRow {
   bool wordTaps;
   // Float taps read as whole pixels and shuffled (word_taps.h).
   bool floatPixels;
-  // A group with a tap outside the readable area locates its taps in
-  // vectors (x86_avx2/tiled_taps.h), not lane by lane.
-  bool tiledTapsInVectors;
   // Without gathers, the taps 32 pixels on asked of memory ahead: along a
   // turned row they cross source rows faster than the processor's own
   // prefetcher follows.
@@ -76,27 +73,20 @@ inline constexpr LaneRoadRow kLaneRoads[] = {
     // path took 1.4 to 1.7 times as long with gathers as with the taps read
     // one by one, at both AVX2 and AVX-512 width.
     // Float pixels whole, and the taps prefetched: General at 4K on that
-    // Zen 4, 16-bit 158 -> 141 ms, float 188 -> 177 ms. Tiled taps lane by
-    // lane: in vectors they were timed slower there.
+    // Zen 4, 16-bit 158 -> 141 ms, float 188 -> 177 ms.
     {"x86_avx512", "AVX-512F", 8, HasAvx512f, IsIntel, &lanes_x86_avx512::kOneByOne,
      &lanes_x86_avx512::kGathered, /*wordTaps*/ true, /*floatPixels*/ true,
-     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ true, /*floatShiftRows*/ true,
-     /*planTakes*/ true},
+     /*prefetchTaps*/ true, /*floatShiftRows*/ true, /*planTakes*/ true},
     // Float pixels field by field: whole, General float at 4K took 235
     // and 229 ms against 212 and 205, the shuffles that part four pixels
-    // costing more than the reads they save. Tiled taps in vectors: 12 % of
-    // General 8-bit's time went to the lane-by-lane locator on an AVX2-only
-    // EPYC, and 8- and 16-bit at 4K were about 5 % faster; with gathers a
-    // general 1080p pixel counted 145.7 instructions instead of 184.0.
-    // Prefetching on that EPYC: General 8-bit at 4K about 7 % faster,
-    // 16-bit about a fifth, float about a tenth. Float rows of whole shifts
-    // on two lanes: four counted fewer instructions (76.1 against 82.7 a
-    // pixel) but were no faster (61 against 62 ms at 4K), bound by the bytes
-    // they move.
+    // costing more than the reads they save. Prefetching on that EPYC:
+    // General 8-bit at 4K about 7 % faster, 16-bit about a fifth, float
+    // about a tenth. Float rows of whole shifts on two lanes: four counted
+    // fewer instructions (76.1 against 82.7 a pixel) but were no faster (61
+    // against 62 ms at 4K), bound by the bytes they move.
     {"x86_avx2", "AVX2 and FMA", 4, HasAvx2AndFma, IsIntel, &lanes_x86_avx2::kOneByOne,
      &lanes_x86_avx2::kGathered, /*wordTaps*/ true, /*floatPixels*/ false,
-     /*tiledTapsInVectors*/ true, /*prefetchTaps*/ true, /*floatShiftRows*/ false,
-     /*planTakes*/ true},
+     /*prefetchTaps*/ true, /*floatShiftRows*/ false, /*planTakes*/ true},
 #endif
 #if PRISMDRIFTER_ARM64_ROADS
     // Four doubles in pairs of NEON registers, taps field by field at float
@@ -105,17 +95,16 @@ inline constexpr LaneRoadRow kLaneRoads[] = {
     // nothing of a processor's: not taken by the plan until timed on arm64
     // hardware against two lanes.
     {"arm64_neon", "NEON, four lanes", 4, EveryProcessor, nullptr, &lanes_arm64_neon::kOneByOne,
-     nullptr, /*wordTaps*/ true, /*floatPixels*/ false, /*tiledTapsInVectors*/ false,
-     /*prefetchTaps*/ false, /*floatShiftRows*/ true, /*planTakes*/ false},
+     nullptr, /*wordTaps*/ true, /*floatPixels*/ false, /*prefetchTaps*/ false,
+     /*floatShiftRows*/ true, /*planTakes*/ false},
 #endif
     // Every processor's: two doubles, an SSE2 register on x86-64 and a NEON
     // one on arm64, from the compiler's portable vectors. Its taps field by
     // field (8-bit words would need a fused multiply-add for their
-    // quotients, which SSE2 lacks), located lane by lane.
+    // quotients, which SSE2 lacks).
     {"portable", "two doubles (SSE2, NEON)", 2, EveryProcessor, nullptr, &lanes_portable::kOneByOne,
-     nullptr, /*wordTaps*/ false, /*floatPixels*/ false,
-     /*tiledTapsInVectors*/ false, /*prefetchTaps*/ false, /*floatShiftRows*/ true,
-     /*planTakes*/ true},
+     nullptr, /*wordTaps*/ false, /*floatPixels*/ false, /*prefetchTaps*/ false,
+     /*floatShiftRows*/ true, /*planTakes*/ true},
 };
 
 // The row of the folder `folder`: its code's rules when it is compiled.

@@ -94,9 +94,8 @@ struct LaneBackend {
                                 UnroundedPixel* pixels);
   // The lanes' inside test of the output columns from `first` on.
   bool (*lanesInside)(const AffineRow& row, int64_t first);
-  // The taps of a group with a tap outside the readable area, located in
-  // vectors (lanes coordinates sx, sy); null where the road locates them
-  // lane by lane (LocateTiledTaps).
+  // The taps of a group with a tap outside the readable area (the lanes'
+  // coordinates sx, sy), as the lanes locate them.
   bool (*locateTiledTaps)(const SplitInfo& info, const double* sx, const double* sy,
                           LocatedLaneTaps& taps);
   // The 8-bit quotients by 255 of `lanes` bytes; null where the road reads

@@ -9,9 +9,6 @@
 //                                taps of every lane lie in the readable area
 //   K::LocateTaps<Pixel>(sx, sy, direct, taps)
 //                                the taps of lanes that pass it
-//   K::LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps)
-//                                where kRow.tiledTapsInVectors: as
-//                                LocateTiledTaps, in vectors
 //   K::WeighGatheredTaps<Pixel, kComponent, kNeighbours>(taps, colour, alpha)
 //                                where kRow.gathered: WeighLaneTaps by gathers
 //   QuotientsBy255 of its width  where kRow.wordTaps (word_taps.h)
@@ -35,6 +32,7 @@
 #include "engine/fast/rows/own_colour_lanes.h"
 #include "engine/fast/rows/shifted_lanes.h"
 #include "engine/fast/rows/shifted_rows.h"
+#include "engine/fast/rows/tiled_lane_taps.h"
 #include "engine/fast/rows/word_taps.h"
 
 // The steps of a set with no vector code of its own for them: the inside
@@ -66,19 +64,6 @@ struct LaneKernels {
   // eight lanes, eight of four.
   static constexpr int64_t kPrefetchAhead = 32;
 
-  // The taps of lanes with a tap outside the readable area.
-  template <class Pixel>
-  __attribute__((always_inline)) static bool LocateLanesTiledTaps(const SplitInfo& info,
-                                                                  const Doubles& sx,
-                                                                  const Doubles& sy,
-                                                                  LaneTaps<kLanes, Pixel>& taps) {
-    if constexpr (kRow.tiledTapsInVectors) {
-      return K::template LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
-    } else {
-      return LocateTiledTaps<kLanes>(info, sx, sy, taps);
-    }
-  }
-
   // Asks memory for the upper and lower taps of the first and last of the
   // lanes whose taps all lie in the readable area, located as their taps
   // are.
@@ -94,12 +79,12 @@ struct LaneKernels {
   }
 
   // LaneBackend::sampleLanes: groups with all taps in the readable area
-  // read them directly, others locate each tap; a group with a coordinate
-  // beyond the clamp is left to the per-pixel road. Groups within `inside`
-  // (output columns whose taps InsideColumns found inside) skip the inside
-  // test. The taps are read by gathers where kGathers (one colour sum), as
-  // words or whole pixels where the row says so (word_taps.h), field by
-  // field otherwise.
+  // read them directly, others locate their taps on whole lanes
+  // (tiled_lane_taps.h); a group with a coordinate beyond the clamp is left
+  // to the per-pixel road. Groups within `inside` (output columns whose taps
+  // InsideColumns found inside) skip the inside test. The taps are read by gathers where kGathers
+  // (one colour sum), as words or whole pixels where the row says so (word_taps.h), field by field
+  // otherwise.
   template <class Pixel, int kComponent, bool kGathers>
   static LaneRunEnd SampleLanes(const SplitInfo& info, const AffineRow& rowOfMap, int64_t firstX,
                                 int64_t count, const InsideSpan& inside, const DirectSource& source,
@@ -114,6 +99,7 @@ struct LaneKernels {
     // group.
     const AffineRow row = rowOfMap;
     const DirectSource direct = source;
+    const LaneTiling tiling = LaneTilingOf(info);  // for the groups outside
     const int64_t insideFirst = std::clamp(inside.first - firstX, int64_t{0}, count);
     const int64_t insideEnd = std::clamp(inside.end - firstX, insideFirst, count);
     // The lanes' pixel centres, kLanes on per group: whole steps on values
@@ -133,7 +119,6 @@ struct LaneKernels {
       LaneTaps<kLanes, Pixel> taps;
       const bool knownInside = i >= insideFirst && i + kLanes <= insideEnd;
       const bool located = knownInside || K::AllLanesInside(row, sx, sy);
-      if (located) K::template LocateTaps<Pixel>(sx, sy, direct, taps);
       if constexpr (kRow.prefetchTaps && !kGathers) {
         // The taps of the group kPrefetchAhead pixels on, located from this
         // group's coordinates moved on: not exact, but a prefetch is only a
@@ -150,6 +135,7 @@ struct LaneKernels {
       }
       Doubles colour[kSums], alpha;
       if (located) {
+        K::template LocateTaps<Pixel>(sx, sy, direct, taps);
         if constexpr (kGathers) {
           K::template WeighGatheredTaps<Pixel, kComponent, true>(taps, colour[0], alpha);
         } else if constexpr (kWords) {
@@ -159,7 +145,7 @@ struct LaneKernels {
         } else {
           WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
         }
-      } else if (LocateLanesTiledTaps<Pixel>(info, sx, sy, taps)) {
+      } else if (LocateTiledLaneTaps<kLanes>(tiling, sx, sy, taps)) {
         if constexpr (kGathers) {
           K::template WeighGatheredTaps<Pixel, kComponent, false>(taps, colour[0], alpha);
         } else if constexpr (kWords) {
@@ -370,7 +356,7 @@ struct LaneKernels {
     std::memcpy(&sx, x, sizeof sx);
     std::memcpy(&sy, y, sizeof sy);
     LaneTaps<kLanes, PF_Pixel> taps;
-    if (!LocateLanesTiledTaps<PF_Pixel>(info, sx, sy, taps)) return false;
+    if (!LocateTiledLaneTaps<kLanes>(LaneTilingOf(info), sx, sy, taps)) return false;
     for (int t = 0; t < 4; ++t) {
       for (int lane = 0; lane < kLanes; ++lane) located.tap[t][lane] = taps.tap[t][lane];
     }
@@ -424,7 +410,7 @@ struct LaneKernels {
     backend.floatingPoint = DepthRoad<PF_PixelFloat, kGathered>();
     backend.compositeRunUnrounded = CompositeRun<UnroundedPixel>;
     backend.lanesInside = LanesInside;
-    if constexpr (kRow.tiledTapsInVectors) backend.locateTiledTaps = LocateTiledTapsOfArrays;
+    backend.locateTiledTaps = LocateTiledTapsOfArrays;
     if constexpr (kRow.wordTaps) backend.quotientsBy255 = QuotientsOfArrays;
     return backend;
   }

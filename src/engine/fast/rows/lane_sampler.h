@@ -162,51 +162,6 @@ __attribute__((always_inline)) inline bool LocateInsideTaps(
   return true;
 }
 
-// The taps of lanes with a tap outside the readable area, each column and
-// row located as SampleTiled locates it; a tap that falls away reads
-// kNoPixel. False, having set nothing, when a coordinate is not finite or
-// lies beyond the clamp (its weights may not be finite: those lanes take
-// the per-pixel road).
-template <int kLanes, class Pixel>
-inline bool LocateTiledTaps(const SplitInfo& info, const typename LaneVectors<kLanes>::Doubles& sx,
-                            const typename LaneVectors<kLanes>::Doubles& sy,
-                            LaneTaps<kLanes, Pixel>& taps) {
-  using Doubles = typename LaneVectors<kLanes>::Doubles;
-  constexpr double limit = static_cast<double>(kTapCoordinateLimit);
-  const auto bounded = (sx >= -limit) & (sx < limit) & (sy >= -limit) & (sy < limit);
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (!bounded[lane]) return false;
-  }
-  const TapAxis columnAxis = ColumnAxis(info);
-  const TapAxis rowAxis = RowAxis(info);
-  Doubles floorX, floorY;
-  for (int lane = 0; lane < kLanes; ++lane) {
-    // Within the clamp TapCoordinate is the floor itself.
-    floorX[lane] = std::floor(sx[lane]);
-    floorY[lane] = std::floor(sy[lane]);
-    const A_long column = static_cast<A_long>(floorX[lane]);
-    const A_long line = static_cast<A_long>(floorY[lane]);
-    const int64_t columns[2] = {LocateTap(column, columnAxis, info.tiling),
-                                LocateTap(column + 1, columnAxis, info.tiling)};
-    const int64_t rows[2] = {LocateTap(line, rowAxis, info.tiling),
-                             LocateTap(line + 1, rowAxis, info.tiling)};
-    for (int t = 0; t < 4; ++t) {
-      const int64_t u = columns[t & 1];
-      const int64_t v = rows[t >> 1];
-      taps.tap[t][lane] =
-          u == kNoTap || v == kNoTap ? &kNoPixel<Pixel> : &SourcePixel<Pixel>(*info.source, u, v);
-    }
-  }
-  taps.fx = sx - floorX;
-  taps.fy = sy - floorY;
-  return true;
-}
-
-// Periods up to this keep -period, 2 x period and every coordinate within
-// one period of the layer inside 32 bits (coordinates lie within +-2^30 + 1):
-// where tiling in vectors of 32-bit lanes may replace LocateTiledTaps.
-constexpr A_long kVectorTilingPeriodLimit = A_long{1} << 29;
-
 // The vector of value(first) .. value(first + kLanes - 1), doubles or
 // words, built as two halves joined: the lanes then come together in a
 // tree, where filling them one by one makes a chain of inserts, each

@@ -1,6 +1,6 @@
 // The two-lane road, every processor's: the compiler's portable vectors of
 // two doubles, SSE2 registers on x86-64 and NEON ones on arm64. Its taps
-// are located and read lane by lane.
+// inside the readable area are located and read lane by lane.
 #include "engine/fast/kernels/lane_kernels.h"
 
 namespace lanes_portable {

@@ -1,9 +1,7 @@
 // The four-lane roads, in AVX2 registers: tap addresses formed in vectors,
-// taps read by gathers or as whole words (8-bit quotients with FMA), and a
-// group's tiled taps located in vectors.
+// taps read by gathers or as whole words (8-bit quotients with FMA).
 #include "engine/fast/kernels/x86_avx2/byte_quotients.h"
 #include "engine/fast/kernels/x86_avx2/gathered_taps.h"
-#include "engine/fast/kernels/x86_avx2/tiled_taps.h"
 
 // After the folder's own steps, which it calls.
 #include "engine/fast/kernels/x86_steps.h"
@@ -13,14 +11,6 @@ namespace {
 
 struct Kernels : VectorAddressSteps<4> {
   static constexpr LaneRoadRow kRow = LaneRoadOfFolder("x86_avx2");
-
-  template <class Pixel>
-  __attribute__((always_inline)) static bool LocateTiledTapsInVectors(const SplitInfo& info,
-                                                                      const Doubles& sx,
-                                                                      const Doubles& sy,
-                                                                      LaneTaps<4, Pixel>& taps) {
-    return ::LocateTiledTapsInVectors<Pixel>(info, sx, sy, taps);
-  }
 };
 
 using Lanes = LaneKernels<Kernels>;
