@@ -2,6 +2,7 @@
 // the live command contexts behind effect_ref.
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "host_state.h"
 #include "live_objects.h"
@@ -16,7 +17,10 @@ LiveObjects<CommandContext>& Contexts() {
 
 }  // namespace
 
-CommandContext::CommandContext(Host::State& owner) : state(owner) { Contexts().Add(this); }
+CommandContext::CommandContext(Host::State& owner)
+    : state(owner), caller(std::this_thread::get_id()) {
+  Contexts().Add(this);
+}
 
 CommandContext::~CommandContext() { Contexts().Remove(this); }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct CommandContext {
   Depth depth = Depth::k8;              // of the output checkout_output creates
   PF_LRect outputRect{};                // its rectangle (the module's result_rect)
   std::unique_ptr<World> output;        // guarded by state.mutex
+  const RenderHooks* hooks = nullptr;   // the render's own, if any
+  std::thread::id caller;               // the thread that made the context
 };
 
 // The context behind an effect_ref, or null when it is not a live one.

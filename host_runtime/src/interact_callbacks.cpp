@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "host_state.h"
 
@@ -120,7 +121,11 @@ PF_Err Abort(PF_ProgPtr effect_ref) {
   const CommandContext* context = FindContext(effect_ref);
   if (!context) return PF_Err_BAD_CALLBACK_PARAM;
   const std::atomic<bool>* request = context->state.host.settings.abortRequest.get();
-  return request && request->load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+  if (request && request->load()) return PF_Interrupt_CANCEL;
+  const RenderHooks* hooks = context->hooks;
+  const bool wanted = hooks && hooks->abortWanted &&
+                      std::this_thread::get_id() == context->caller && hooks->abortWanted();
+  return wanted ? PF_Interrupt_CANCEL : PF_Err_NONE;
 }
 
 PF_Err Progress(PF_ProgPtr effect_ref, A_long current, A_long total) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -113,9 +114,9 @@ int RunBands(WorkerPool& pool, A_long top, A_long bottom, A_long bandRows, int t
 }
 
 template <class Pixel>
-PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFinal,
-                    const PF_EffectWorld* src, const PF_Rect* area, void* refcon,
-                    PixelFunc<Pixel> fn, const PF_EffectWorld* dst) {
+PF_Err RunIteration(Host::State* state, const CommandContext* context, A_long progressBase,
+                    A_long progressFinal, const PF_EffectWorld* src, const PF_Rect* area,
+                    void* refcon, PixelFunc<Pixel> fn, const PF_EffectWorld* dst) {
   if (!dst || !fn || !HoldsPixels<Pixel>(*dst)) return PF_Err_BAD_CALLBACK_PARAM;
   PF_Rect rect = {0, 0, dst->width, dst->height};
   if (area) {
@@ -146,6 +147,19 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
   // Read once: the embedder may set the flag, not swap it, while this runs.
   const std::shared_ptr<const std::atomic<bool>> abortRequest =
       settings ? settings->abortRequest : nullptr;
+  // A render's own hooks over the settings'; its abort check is asked only
+  // on the thread that called the render.
+  const RenderHooks* hooks = context ? context->hooks : nullptr;
+  const std::function<bool()>* abortWanted =
+      hooks && hooks->abortWanted ? &hooks->abortWanted : nullptr;
+  const std::thread::id caller = context ? context->caller : std::thread::id();
+  auto askAbort = [&] {
+    return abortWanted && std::this_thread::get_id() == caller && (*abortWanted)();
+  };
+  const std::function<void(const PF_EffectWorld&, const PF_Rect&)>* rowsDone =
+      hooks && hooks->rowsDone         ? &hooks->rowsDone
+      : settings && settings->rowsDone ? &settings->rowsDone
+                                       : nullptr;
   std::atomic<bool> aborted{false};
   std::mutex resultMutex;
   PF_Err firstErr = PF_Err_NONE;
@@ -166,7 +180,7 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     try {
       for (A_long y = firstRow; y < endRow; ++y) {
         if (stop.load(std::memory_order_relaxed)) return;
-        if (abortRequest && abortRequest->load(std::memory_order_relaxed)) {
+        if ((abortRequest && abortRequest->load(std::memory_order_relaxed)) || askAbort()) {
           aborted = true;
           stop = true;
           return;
@@ -187,9 +201,7 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
           report(++rowsReported);
         }
       }
-      if (settings && settings->rowsDone) {
-        settings->rowsDone(*dst, PF_Rect{rect.left, firstRow, rect.right, endRow});
-      }
+      if (rowsDone) (*rowsDone)(*dst, PF_Rect{rect.left, firstRow, rect.right, endRow});
     } catch (...) {
       std::lock_guard<std::mutex> lock(resultMutex);
       if (firstErr == PF_Err_NONE && !thrown) thrown = std::current_exception();
@@ -201,13 +213,26 @@ PF_Err RunIteration(Host::State* state, A_long progressBase, A_long progressFina
     std::lock_guard<std::mutex> lock(progressMutex);
     report(0);
   }
+  // Also asked before any band, as the other threads may take every band.
+  if (!empty && askAbort()) {
+    aborted = true;
+    stop = true;
+  }
   if (!empty) {
     const A_long width = rect.right - rect.left;
     const int threads =
         ThreadCount(settings, rows, width, state ? state->secondsPerPixel.load() : 0.0);
     int ran = 1;
-    if (threads == 1) {
+    if (threads == 1 && !rowsDone) {
       band(rect.top, rect.bottom);
+    } else if (threads == 1) {
+      // In bands on one thread too, so that the host program takes each
+      // while its rows are in this thread's caches.
+      const long long bandRows = BandRows(rows, width, 1);
+      for (long long first = rect.top; first < rect.bottom && !stop.load(); first += bandRows) {
+        band(static_cast<A_long>(first),
+             static_cast<A_long>(std::min<long long>(rect.bottom, first + bandRows)));
+      }
     } else if (state) {
       ran = RunBands(state->pool, rect.top, rect.bottom, BandRows(rows, width, threads), threads,
                      band);
@@ -244,8 +269,8 @@ PF_Err Iterate(PF_InData* in_data, A_long progress_base, A_long progress_final, 
       return ApplyFault(*state, record, *fault);
   }
   try {
-    record.returned =
-        RunIteration<Pixel>(state, progress_base, progress_final, src, area, refcon, fn, dst);
+    record.returned = RunIteration<Pixel>(state, context, progress_base, progress_final, src, area,
+                                          refcon, fn, dst);
   } catch (...) {
     record.returned = PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (state) Record(*state, record);

@@ -92,13 +92,14 @@ ParamValues Host::DefaultValues(const Frame& frame) const {
 }
 
 PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& input, World& output,
-                         const ParamKeys& keys) {
+                         const ParamKeys& keys, const RenderHooks& hooks) {
   CheckKeys(keys);
   // The values the plain render hands over are those checkout_param answers
   // at the frame's time.
   const ParamValues atTime =
       keys.empty() ? values : ValuesAt(values, keys, HostTime{frame.currentTime, frame.timeScale});
   CommandContext context(*state_);
+  context.hooks = &hooks;
   context.values = &values;
   context.keys = &keys;
   context.layer = &input;
@@ -123,10 +124,12 @@ PF_Err Host::RenderPlain(const Frame& frame, const ParamValues& values, World& i
 }
 
 SmartResult Host::RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
-                              const PF_LRect& request, Depth depth, const ParamKeys& keys) {
+                              const PF_LRect& request, Depth depth, const ParamKeys& keys,
+                              const RenderHooks& hooks) {
   CheckKeys(keys);
   SmartResult result;
   CommandContext context(*state_);
+  context.hooks = &hooks;
   context.values = &values;
   context.keys = &keys;
   context.layer = &layer;

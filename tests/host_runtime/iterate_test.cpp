@@ -544,7 +544,14 @@ TEST(Iterate, HandsEachFinishedBandOverOnTheThreadThatRanIt) {
       }
       if (failing) {
         if (threads == 1) {
-          EXPECT_TRUE(bands.empty()) << "one band, and it failed";
+          // In order on one thread: every band above the failing row, none after.
+          A_long end = area.top;
+          for (const Band& band : bands) {
+            EXPECT_EQ(band.done.top, end);
+            end = band.done.bottom;
+          }
+          EXPECT_LE(end, stop.failY);
+          EXPECT_GT(end, area.top) << "the bands before the failure";
         }
         continue;
       }

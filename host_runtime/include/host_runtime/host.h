@@ -75,7 +75,8 @@ struct Settings {
   // Called on an iteration's thread as soon as it has done a band of the
   // destination's rows (`done`: the band's rows, the iterated columns) and
   // every pixel function of the band returned no error: a host program takes
-  // the rows while they are in that thread's caches. Must not throw.
+  // the rows while they are in that thread's caches (with a hook, one thread
+  // runs its iteration in bands too). Must not throw.
   std::function<void(const PF_EffectWorld& destination, const PF_Rect& done)> rowsDone;
   // Keep every call and suite acquisition for Calls() and SuiteLog(). The log
   // grows with every frame, so a host that renders for hours (a video filter,
@@ -85,6 +86,19 @@ struct Settings {
   // would: the abort callback answers PF_Interrupt_CANCEL from then on, and
   // an iteration stops at its next row and returns that code. Unset: never.
   std::shared_ptr<const std::atomic<bool>> abortRequest;
+};
+
+// What one render asks beyond the host's settings, for a host program that
+// renders several frames at once on one host (whose settings all of them
+// share). Members left empty leave the settings' in force.
+struct RenderHooks {
+  // In place of Settings::rowsDone for this render.
+  std::function<void(const PF_EffectWorld& destination, const PF_Rect& done)> rowsDone;
+  // Asked on the thread that called the render, and on it alone: before
+  // each row it iterates and when the module calls the abort callback. True
+  // stops the render as Settings::abortRequest does. For a host program
+  // whose own abort check answers only on its render thread. Must not throw.
+  std::function<bool()> abortWanted;
 };
 
 // How many threads an iteration of rows x width pixels runs on, of `cores`
@@ -177,14 +191,15 @@ class Host {
   // in params and in checkout_param alike (std::invalid_argument for keys that
   // CheckKeys refuses or a frame time scale of 0).
   PF_Err RenderPlain(const Frame& frame, const ParamValues& values, World& input, World& output,
-                     const ParamKeys& keys = {});
+                     const ParamKeys& keys = {}, const RenderHooks& hooks = {});
 
   // Smart pre-render with `request`, then smart render into a new world of the
   // result rectangle's size at `depth`, then the pre-render data's deleter.
   // `layer` is the whole render-resolution layer that checkout_layer delivers.
   // checkout_param answers each animated parameter at the time it names.
   SmartResult RenderSmart(const Frame& frame, const ParamValues& values, World& layer,
-                          const PF_LRect& request, Depth depth, const ParamKeys& keys = {});
+                          const PF_LRect& request, Depth depth, const ParamKeys& keys = {},
+                          const RenderHooks& hooks = {});
 
   // The most threads one iteration on this host ran on since the last call
   // (0: none ran), which need not be settings.threads: a frame of few rows
