@@ -17,7 +17,6 @@ bool FetchSuites(OfxHost* host, HostSuites& suites) {
   suites.effects = static_cast<const OfxImageEffectSuiteV1*>(fetch(ofx_name::kImageEffectSuite, 1));
   suites.params = static_cast<const OfxParameterSuiteV1*>(fetch(ofx_name::kParameterSuite, 1));
   suites.messages = static_cast<const OfxMessageSuiteV1*>(fetch(ofx_name::kMessageSuite, 1));
-  suites.threads = static_cast<const OfxMultiThreadSuiteV1*>(fetch(ofx_name::kMultiThreadSuite, 1));
   return suites.properties && suites.effects && suites.params;
 }
 

@@ -14,8 +14,7 @@ struct HostSuites {
   const OfxPropertySuiteV1* properties = nullptr;
   const OfxImageEffectSuiteV1* effects = nullptr;
   const OfxParameterSuiteV1* params = nullptr;
-  const OfxMessageSuiteV1* messages = nullptr;     // optional: a host may have none
-  const OfxMultiThreadSuiteV1* threads = nullptr;  // optional too
+  const OfxMessageSuiteV1* messages = nullptr;  // optional: a host may have none
 };
 
 // Fetches the suites from `host`; false when one the plug-in needs is missing.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -114,48 +116,48 @@ void GiveBackWorlds(Instance& instance, RenderWorlds worlds) {
   instance.idleWorlds.push_back(std::move(worlds));
 }
 
-// The pixel conversions of one render, split into bands of rows that the
-// host's threads convert at once (the module's own render is threaded by
-// the runtime; this is the part around it).
-struct Bands {
-  std::function<void(int y1, int y2)> convert;  // OpenFX rows y1 to y2 (exclusive)
-  int y1 = 0, y2 = 0;
-  unsigned count = 1;
+// The host's abort check, asked on the render's own thread (a host may
+// answer it there alone) at most once a millisecond (its answer may cost a
+// lock), and kept once the host has said yes.
+class AbortCheck {
+ public:
+  AbortCheck(const HostSuites& s, OfxImageEffectHandle effect) : s_(s), effect_(effect) {}
+  bool operator()() {
+    if (aborted_ || !s_.effects->abort) return aborted_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return false;
+    next_ = now + std::chrono::milliseconds(1);
+    aborted_ = s_.effects->abort(effect_) != 0;
+    return aborted_;
+  }
+
+ private:
+  const HostSuites& s_;
+  OfxImageEffectHandle effect_;
+  std::chrono::steady_clock::time_point next_{};
+  bool aborted_ = false;
 };
 
-void ConvertBand(unsigned index, unsigned count, void* arg) {
-  const Bands& bands = *static_cast<const Bands*>(arg);
-  const long rows = static_cast<long>(bands.y2) - bands.y1;
-  const int from = bands.y1 + static_cast<int>(rows * index / count);
-  const int to = bands.y1 + static_cast<int>(rows * (index + 1) / count);
-  try {
-    if (from < to) bands.convert(from, to);
-  } catch (...) {
-    // Nothing in a conversion throws; a thread of the host must not see it if it did.
-  }
-}
+// The plain render's bands written into the host's image as the module
+// finishes them, by the thread that rendered each while the rows are in its
+// caches; counts the rows written so that a render not handed over band by
+// band can be written whole after it.
+struct BandWriteBack {
+  const host_runtime::World& result;  // the module's output: the whole layer
+  const LayerPlacement& placement;
+  const OfxRectI& window;
+  const ImageView& output;
+  std::atomic<long> rows{0};
 
-// Bands of at least this many pixels: fewer pixels convert sooner on one
-// thread than another wakes.
-constexpr long kPixelsPerBand = 1 << 15;
-
-void ConvertInBands(const HostSuites& s, int threads, const OfxRectI& area,
-                    std::function<void(int, int)> convert) {
-  Bands bands{std::move(convert), area.y1, area.y2, 1};
-  const long pixels = static_cast<long>(area.x2 - area.x1) * (area.y2 - area.y1);
-  unsigned wanted = threads > 0 ? static_cast<unsigned>(threads) : 0;
-  if (wanted == 0 && s.threads && s.threads->multiThreadNumCPUs) {
-    if (s.threads->multiThreadNumCPUs(&wanted) != ofx_status::kOk) wanted = 1;
+  void operator()(const PF_EffectWorld& destination, const PF_Rect& done) {
+    if (&destination != result.def() || done.left != 0 || done.right != result.width()) return;
+    const int top = placement.bottom + placement.height;
+    const OfxRectI band{window.x1, std::max(window.y1, top - done.bottom), window.x2,
+                        std::min(window.y2, top - done.top)};
+    WriteWindow(&result, PF_LRect{0, 0, result.width(), result.height()}, placement, band, output);
+    rows += done.bottom - done.top;
   }
-  const long most = std::max(1L, pixels / kPixelsPerBand);
-  bands.count = static_cast<unsigned>(std::clamp<long>(wanted, 1, std::min(most, 256L)));
-  if (bands.count > 1 && s.threads && s.threads->multiThread &&
-      s.threads->multiThread(ConvertBand, bands.count, &bands) == ofx_status::kOk) {
-    return;
-  }
-  bands.count = 1;
-  ConvertBand(0, 1, &bands);
-}
+};
 
 // The part of `view` in rows y1 to y2.
 ImageView RowsOf(const ImageView& view, int y1, int y2) {
@@ -173,7 +175,11 @@ bool Covers(const OfxRectI& outer, const OfxRectI& inner) {
          outer.y2 >= inner.y2;
 }
 
-std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySetHandle in) {
+// Renders the window the host asks for into its output image: an empty
+// string, or one line saying why not. `aborted` when the host asked the
+// render to stop and it did (what the image holds is then not the frame).
+std::string RenderWindow(const HostSuites& s, OfxImageEffectHandle handle, Instance& instance,
+                         OfxPropertySetHandle in, bool& aborted) {
   const double time = GetDouble(s, in, ofx_name::kPropTime);
   double scale[2] = {1.0, 1.0};
   GetDoubles(s, in, ofx_name::kRenderScale, 2, scale);
@@ -212,43 +218,69 @@ std::string RenderWindow(const HostSuites& s, Instance& instance, OfxPropertySet
   problem = ReadControls(s, instance, time, placement.points, values);
   if (!problem.empty()) return problem;
 
+  AbortCheck abortCheck(s, handle);
+  host_runtime::RenderHooks hooks;
+  hooks.abortWanted = [&abortCheck] { return abortCheck(); };
+  if (abortCheck()) {
+    aborted = true;
+    return {};
+  }
+
+  // The conversions around the render run on its threads, in the bands an
+  // iteration of that area takes.
+  auto inBands = [&host](const OfxRectI& area, const std::function<void(int, int)>& convert) {
+    host.RunInBands(area.y2 - area.y1, area.x2 - area.x1,
+                    [&](A_long first, A_long end) { convert(area.y1 + first, area.y1 + end); });
+  };
   RenderWorlds worlds = TakeWorlds(instance, placement.width, placement.height, outputView.depth);
   host_runtime::World& layer = *worlds.layer;
   // What the source does not cover is transparent (all of it when the host
   // has no source image to give).
   const OfxRectI layerBounds = LayerBounds(placement);
   if (!source.handle() || !Covers(sourceView.bounds, layerBounds)) layer.Fill({0, 0, 0, 0});
-  const int threads = host.settings.threads;
   if (source.handle()) {
-    ConvertInBands(s, threads, layerBounds, [&](int y1, int y2) {
-      ReadLayer(RowsOf(sourceView, y1, y2), placement, layer);
-    });
+    inBands(layerBounds,
+            [&](int y1, int y2) { ReadLayer(RowsOf(sourceView, y1, y2), placement, layer); });
   }
-  auto write = [&](const host_runtime::World* result, const PF_LRect& resultRect) {
-    ConvertInBands(s, threads, renderWindow, [&](int y1, int y2) {
-      WriteWindow(result, resultRect, placement, OfxRectI{renderWindow.x1, y1, renderWindow.x2, y2},
-                  outputView);
+  auto write = [&](const host_runtime::World* result, const PF_LRect& resultRect, int y1, int y2) {
+    inBands(OfxRectI{renderWindow.x1, y1, renderWindow.x2, y2}, [&](int from, int to) {
+      WriteWindow(result, resultRect, placement,
+                  OfxRectI{renderWindow.x1, from, renderWindow.x2, to}, outputView);
     });
   };
 
   // A window over the whole layer takes the plain render into the kept
-  // output; a part of it, the smart render of that part.
+  // output, written to the image band by band; a part of it, the smart
+  // render of that part, written after it.
   PF_Err err = PF_Err_NONE;
   if (Covers(renderWindow, layerBounds)) {
-    err = host.RenderPlain(placement.frame, values, layer, *worlds.output);
-    if (err == PF_Err_NONE) {
-      write(worlds.output.get(), PF_LRect{0, 0, placement.width, placement.height});
+    host_runtime::World& result = *worlds.output;
+    const PF_LRect whole{0, 0, placement.width, placement.height};
+    BandWriteBack writeBack{result, placement, renderWindow, outputView};
+    hooks.rowsDone = std::ref(writeBack);
+    err = host.RenderPlain(placement.frame, values, layer, result, {}, hooks);
+    if (err == PF_Err_NONE && writeBack.rows.load() != placement.height) {
+      write(&result, whole, renderWindow.y1, renderWindow.y2);
+    } else if (err == PF_Err_NONE) {
+      // The window's rows below and above the layer.
+      write(&result, whole, renderWindow.y1, layerBounds.y1);
+      write(&result, whole, layerBounds.y2, renderWindow.y2);
     }
   } else {
     const PF_LRect request = RequestOf(placement, renderWindow);
     host_runtime::SmartResult result =
-        host.RenderSmart(placement.frame, values, layer, request, outputView.depth);
+        host.RenderSmart(placement.frame, values, layer, request, outputView.depth, {}, hooks);
     err = result.preRenderErr != PF_Err_NONE ? result.preRenderErr : result.renderErr;
     if (err == PF_Err_NONE) {
-      write(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect);
+      write(result.rendered ? result.output.get() : nullptr, result.preRender.result_rect,
+            renderWindow.y1, renderWindow.y2);
     }
   }
   GiveBackWorlds(instance, std::move(worlds));
+  if (err == PF_Interrupt_CANCEL) {
+    aborted = true;
+    return {};
+  }
   if (err != PF_Err_NONE) {
     return "the effect could not render this frame (module code " + std::to_string(err) + ")";
   }
@@ -272,14 +304,17 @@ OfxStatus Render(const HostSuites& s, OfxImageEffectHandle handle, OfxPropertySe
   Instance* instance = InstanceOf(s, handle);
   if (!instance) return ofx_status::kErrBadHandle;
   std::string problem;
+  bool aborted = false;
   try {
-    problem = RenderWindow(s, *instance, in);
+    problem = RenderWindow(s, handle, *instance, in, aborted);
   } catch (const std::bad_alloc&) {
     ReportError(s, handle, "QZ Prismdrifter: not enough memory to render this frame");
     return ofx_status::kErrMemory;
   } catch (const std::exception& e) {
     problem = e.what();
   }
+  // An abort the host asked for is no error to show its user.
+  if (aborted) return ofx_status::kFailed;
   if (problem.empty()) return ofx_status::kOk;
   ReportError(s, handle, "QZ Prismdrifter: " + problem);
   return ofx_status::kFailed;

@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "../common/process_threads.h"
@@ -177,6 +180,72 @@ TEST(OfxErrorTest, RefusalsFailWithAMessageAndLeaveTheOutput) {
     EXPECT_TRUE(out.bytes == before);
     EXPECT_EQ(host.ImagesHeld(), 0);
     host.DestroyInstance(instance);
+  }
+}
+
+// A host's abort stops the render: asked on the thread the host renders on,
+// before the render and between its rows, it fails the render without a
+// message (the host asked for it), stops it early, gives back every image,
+// and leaves nothing that changes the instance's next render.
+TEST(OfxAbortTest, AnAbortStopsTheRenderQuietlyAndTheNextOneIsWhole) {
+  constexpr int kSideX = 1920, kSideY = 1080;  // about 25 ms of work at this setting
+  constexpr unsigned char kUntouched = 0x5a;
+  struct Case {
+    const char* what;
+    int threads;
+    int abortFrom;  // the host's abort answers yes from this call on
+  };
+  const Case cases[] = {
+      {"before the render", 1, 1},
+      {"during the render, one thread", 1, 2},
+      {"during the render, four threads", 4, 2},
+  };
+  const HostImage source = Source(ofx_name::kBitDepthByte, kSideX, kSideY);
+  ofx_test::RenderRequest request;
+  request.window = {0, 0, kSideX, kSideY};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PRISMDRIFTER_THREADS", std::to_string(c.threads).c_str(), 1);
+    TestHost host(PRISMDRIFTER_OFX_PATH);
+    unsetenv("PRISMDRIFTER_THREADS");
+    ofx_test::Effect* instance =
+        host.CreateInstance(ofx_name::kContextFilter, OfxRectD{0, 0, kSideX, kSideY}, &source);
+    ASSERT_NE(instance, nullptr);
+    instance->params.Find("scale")->value[0] = 110;
+    instance->params.Find("rotation")->value[0] = 5;
+    auto output = [&] {
+      return MakeHostImage(OfxRectI{0, 0, kSideX, kSideY}, ofx_name::kBitDepthByte, false, 0,
+                           kUntouched);
+    };
+    HostImage clean = output();
+    ASSERT_EQ(host.Render(instance, request, clean), ofx_status::kOk);
+    EXPECT_GT(instance->abortCalls.load(), 0) << "the render never asked";
+
+    instance->abortCalls = 0;
+    instance->abortFrom = c.abortFrom;
+    HostImage aborted = output();
+    EXPECT_EQ(host.Render(instance, request, aborted), ofx_status::kFailed);
+    EXPECT_TRUE(instance->messages.empty()) << instance->messages.front();
+    EXPECT_EQ(host.ImagesHeld(), 0);
+    EXPECT_EQ(instance->abortCallsElsewhere.load(), 0) << "asked off the host's render thread";
+    int untouchedRows = 0;
+    const size_t rowBytes = static_cast<size_t>(kSideX) * 4;
+    for (int y = 0; y < kSideY; ++y) {
+      const unsigned char* row = aborted.Pixel(0, y);
+      untouchedRows +=
+          std::all_of(row, row + rowBytes, [](unsigned char b) { return b == kUntouched; });
+    }
+    if (c.abortFrom == 1) {
+      EXPECT_EQ(untouchedRows, kSideY) << "nothing rendered";
+    } else {
+      EXPECT_GT(untouchedRows, kSideY / 2) << "the render went on";
+    }
+
+    instance->abortFrom = 0;
+    HostImage again = output();
+    EXPECT_EQ(host.Render(instance, request, again), ofx_status::kOk);
+    EXPECT_TRUE(again.bytes == clean.bytes);
+    EXPECT_EQ(host.DestroyInstance(instance), ofx_status::kOk);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -77,10 +78,10 @@ uint32_t Next(uint32_t& state) {
 
 // Varied colour and alpha over each depth's whole range (no fully
 // transparent pixel, whose colour a straight file keeps and the module drops).
-Image MakePicture(const DepthCase& depth) {
-  Image image{kWidth, kHeight, 4, depth.format, {}};
+Image MakePicture(const DepthCase& depth, int width = kWidth, int height = kHeight) {
+  Image image{width, height, 4, depth.format, {}};
   uint32_t state = 777;
-  for (int i = 0; i < kWidth * kHeight; ++i) {
+  for (int i = 0; i < width * height; ++i) {
     double pixel[4];
     for (int c = 0; c < 4; ++c) {
       const uint32_t r = Next(state);
@@ -142,15 +143,15 @@ double GetSample(const HostImage& image, int x, int y, int c) {
 // The picture as the host hands it at 1/den of full resolution.
 HostImage SourceAt(const Image& picture, const DepthCase& depth, int den, bool topFirst,
                    int padding) {
-  const int width = RenderSize(kWidth, den), height = RenderSize(kHeight, den);
+  const int width = RenderSize(picture.width, den), height = RenderSize(picture.height, den);
   HostImage image =
       MakeHostImage(OfxRectI{0, 0, width, height}, depth.ofxDepth, topFirst, padding, 0);
   image.premultiplication =
       depth.premultiplied ? ofx_name::kImagePreMultiplied : ofx_name::kImageUnPreMultiplied;
   for (int j = 0; j < height; ++j) {
-    const int fromRow = SourceIndex(j, kHeight, den);
+    const int fromRow = SourceIndex(j, picture.height, den);
     for (int i = 0; i < width; ++i) {
-      const int fromColumn = SourceIndex(i, kWidth, den);
+      const int fromColumn = SourceIndex(i, picture.width, den);
       for (int c = 0; c < 4; ++c) {
         PutSample(image, i, height - 1 - j, c, picture.At(fromColumn, fromRow, c));
       }
@@ -163,6 +164,17 @@ bool SameBits(double a, double b, int componentBytes) {
   if (componentBytes < 4) return a == b;
   const float fa = static_cast<float>(a), fb = static_cast<float>(b);
   return std::memcmp(&fa, &fb, sizeof fa) == 0;
+}
+
+// Sample c of the output's pixel (x, y) against the command's `want`,
+// bit for bit; the first few that differ are named by their row from the
+// top, as the command's image counts them.
+void ExpectSample(const HostImage& out, int x, int y, int row, int c, double want, int& wrong) {
+  const double got = GetSample(out, x, y, c);
+  if (!SameBits(want, got, out.ComponentBytes()) && wrong++ < 3) {
+    ADD_FAILURE() << "pixel " << x << "," << row << " channel " << c << ": plug-in " << got
+                  << ", command " << want;
+  }
 }
 
 void SetControl(ofx_test::Effect& instance, const Setting& setting) {
@@ -257,12 +269,8 @@ TEST_F(OfxRenderTest, EveryDepthContextScaleAndWindowMatchesTheCommand) {
                     }
                     continue;
                   }
-                  const double want = expected.At(x - part.left, row - part.top, c);
-                  const double got = GetSample(out, x, y, c);
-                  if (!SameBits(want, got, out.ComponentBytes()) && wrong++ < 3) {
-                    ADD_FAILURE() << "pixel " << x << "," << row << " channel " << c << ": plug-in "
-                                  << got << ", command " << want;
-                  }
+                  ExpectSample(out, x, y, row, c, expected.At(x - part.left, row - part.top, c),
+                               wrong);
                 }
               }
             }
@@ -274,6 +282,61 @@ TEST_F(OfxRenderTest, EveryDepthContextScaleAndWindowMatchesTheCommand) {
     }
   }
   EXPECT_EQ(compared, 4 * 2 * 2 * 2);
+}
+
+// Frames of several bands, each written to the host's image by the thread
+// that rendered it: on one thread and on four, with the image's rows stored
+// either way up and padded, and a window wider and taller than the layer,
+// transparent black around it.
+TEST_F(OfxRenderTest, FramesWrittenBandByBandAreTheCommandsFrame) {
+  constexpr int kSideX = 256, kSideY = 600;  // five bands at one thread and at four
+  constexpr int kMargin = 7;
+  constexpr unsigned char kUntouched = 0x5a;
+  const OfxRectI bounds{-kMargin, -kMargin, kSideX + kMargin, kSideY + kMargin};
+  std::vector<Setting> chosen = kChosen;
+  chosen[0].y = kSideY - 13.25;  // the anchor from the top left, on this frame
+  int compared = 0;
+  // The write is one function over the depth: its smallest and its widest.
+  for (const DepthCase& depth : {kDepths[0], kDepths[3]}) {
+    const Image picture = MakePicture(depth, kSideX, kSideY);
+    const std::string input =
+        Path(std::string("bands-") + std::to_string(compared) + "." + depth.extension);
+    cli_test::WriteImage(input, picture);
+    const Image expected =
+        CommandRender(input, depth, chosen, 1, nullptr,
+                      Path("bands-out-" + std::to_string(compared++) + "." + depth.extension));
+    for (const int threads : {1, 4}) {
+      setenv("PRISMDRIFTER_THREADS", std::to_string(threads).c_str(), 1);
+      TestHost host(PRISMDRIFTER_OFX_PATH);
+      unsetenv("PRISMDRIFTER_THREADS");
+      for (const bool general : {false, true}) {
+        SCOPED_TRACE(std::string(depth.name) + ", " + std::to_string(threads) + " threads" +
+                     (general ? ", top row first, padded" : ""));
+        const HostImage source = SourceAt(picture, depth, 1, general, general ? 12 : 0);
+        ofx_test::Effect* instance =
+            host.CreateInstance(general ? ofx_name::kContextGeneral : ofx_name::kContextFilter,
+                                OfxRectD{0, 0, kSideX, kSideY}, &source);
+        ASSERT_NE(instance, nullptr);
+        for (const Setting& s : chosen) SetControl(*instance, s);
+        HostImage out = MakeHostImage(bounds, depth.ofxDepth, general, general ? 8 : 0, kUntouched);
+        ofx_test::RenderRequest request;
+        request.window = bounds;
+        ASSERT_EQ(host.Render(instance, request, out), ofx_status::kOk);
+        int wrong = 0;
+        for (int y = bounds.y1; y < bounds.y2; ++y) {
+          for (int x = bounds.x1; x < bounds.x2; ++x) {
+            const bool inside = x >= 0 && x < kSideX && y >= 0 && y < kSideY;
+            for (int c = 0; c < 4; ++c) {
+              const double want = inside ? expected.At(x, kSideY - 1 - y, c) : 0.0;
+              ExpectSample(out, x, y, kSideY - 1 - y, c, want, wrong);
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(host.DestroyInstance(instance), ofx_status::kOk);
+      }
+    }
+  }
 }
 
 }  // namespace

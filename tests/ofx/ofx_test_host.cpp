@@ -229,7 +229,13 @@ const OfxImageEffectSuiteV1 kImageEffectSuite = {
       *bounds = ClipOf(c)->rod;
       return kOk;
     },
-    [](OfxImageEffectHandle) { return 0; },
+    [](OfxImageEffectHandle e) {
+      if (!e) return 0;
+      Effect& effect = *EffectOf(e);
+      const int call = ++effect.abortCalls;
+      if (!renderOutput) ++effect.abortCallsElsewhere;
+      return effect.abortFrom > 0 && call >= effect.abortFrom ? 1 : 0;
+    },
     [](OfxImageEffectHandle, size_t, OfxImageMemoryHandle*) { return kErrUnsupported; },
     [](OfxImageMemoryHandle) { return kErrUnsupported; },
     [](OfxImageMemoryHandle, void**) { return kErrUnsupported; },

@@ -99,6 +99,10 @@ struct Effect {
   std::map<std::string, std::unique_ptr<Clip>> clips;
   std::vector<std::string> messages;  // what the plug-in reported through the message suite
   std::mutex mutex;                   // guards messages
+  // The abort function answers 1 from its abortFrom-th call on (0: never).
+  std::atomic<int> abortFrom{0};
+  std::atomic<int> abortCalls{0};
+  std::atomic<int> abortCallsElsewhere{0};  // of them, made off the thread rendering
 };
 
 struct RenderRequest {
