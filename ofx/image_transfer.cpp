@@ -6,6 +6,7 @@
 
 #include "images/depth_conversion.h"
 #include "levels16.h"
+#include "wide_loops.h"
 
 namespace prismdrifter_ofx {
 namespace {
@@ -77,7 +78,8 @@ void Unpremultiply(const Component* from, Pixel& to) {
 }
 
 template <class Component, class Pixel>
-void ReadRows(const ImageView& source, const LayerPlacement& placement, World& layer) {
+PRISMDRIFTER_OFX_WIDE_LOOPS void ReadRows(const ImageView& source, const LayerPlacement& placement,
+                                          World& layer) {
   const DepthTraits<Component, Pixel> traits;
   const OfxRectI bounds = LayerBounds(placement);
   const int x1 = std::max(bounds.x1, source.bounds.x1);
@@ -102,8 +104,9 @@ void ReadRows(const ImageView& source, const LayerPlacement& placement, World& l
 }
 
 template <class Component, class Pixel>
-void WriteRows(const World* result, const PF_LRect& resultRect, const LayerPlacement& placement,
-               const OfxRectI& window, const ImageView& output) {
+PRISMDRIFTER_OFX_WIDE_LOOPS void WriteRows(const World* result, const PF_LRect& resultRect,
+                                           const LayerPlacement& placement, const OfxRectI& window,
+                                           const ImageView& output) {
   using Traits = DepthTraits<Component, Pixel>;
   const Traits traits;
   // The window within the image the host handed out.
