@@ -83,6 +83,13 @@ std::vector<Ratio> TargetRatios() {
         }
       }
     }
+    if (size.width == 1920) {
+      for (BenchSetting setting : {kDefault, kGeneral}) {
+        ratios.push_back(
+            {"OpenFX CPU " + settingName(setting) + "8, every core / 1 thread " + size.name,
+             OfxCpuBenchName(setting, size, 0), OfxCpuBenchName(setting, size, 1), "<= 1.3", true});
+      }
+    }
 #endif
     for (BenchSetting setting : {kDefault, kGeneral}) {
       ratios.push_back({settingName(setting) + "8, 1 thread / 2 threads " + size.name,
@@ -109,6 +116,9 @@ int main(int argc, char** argv) {
       if (size.width == 1920) RegisterOfxRenders(frames, size, threads);
 #endif
     }
+#if PRISMDRIFTER_WITH_OFX
+    if (size.width == 1920) RegisterOfxCpuRenders(frames, size);
+#endif
   }
   RegisterPerPixelCalls(frames);
   RegisterUserSettingRenders(frames);

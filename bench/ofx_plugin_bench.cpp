@@ -82,3 +82,19 @@ std::string OfxBenchName(BenchSetting setting, Depth depth, const FrameSize& siz
 void RegisterOfxRenders(FrameStore& frames, const FrameSize& size, int threads) {
   RegisterSettingRenders("OfxRender", RenderThroughPlugin, frames, size, threads);
 }
+
+std::string OfxCpuBenchName(BenchSetting setting, const FrameSize& size, int threads) {
+  return SettingBenchName("OfxCpu", setting, Depth::k8, size, threads);
+}
+
+void RegisterOfxCpuRenders(FrameStore& frames, const FrameSize& size) {
+  for (BenchSetting setting : {BenchSetting::kDefault, BenchSetting::kGeneral}) {
+    for (int threads : {1, 0}) {
+      benchmark::RegisterBenchmark(OfxCpuBenchName(setting, size, threads).c_str(),
+                                   RenderThroughPlugin, &frames, setting, Depth::k8, size, threads)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MeasureProcessCPUTime();
+    }
+  }
+}

@@ -10,3 +10,8 @@
 std::string OfxBenchName(BenchSetting setting, host_runtime::Depth depth, const FrameSize& size,
                          int threads);
 void RegisterOfxRenders(FrameStore& frames, const FrameSize& size, int threads);
+
+// The plug-in's render at 8 bits on one thread and on as many as pay (0),
+// timed in the whole process's CPU as well: what every core costs.
+std::string OfxCpuBenchName(BenchSetting setting, const FrameSize& size, int threads);
+void RegisterOfxCpuRenders(FrameStore& frames, const FrameSize& size);

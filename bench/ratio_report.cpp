@@ -6,16 +6,19 @@
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
     if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-      seconds_[run.run_name.function_name].push_back(
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      seconds_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() / unit);
+      cpuSeconds_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() / unit);
     }
   }
   ConsoleReporter::ReportRuns(runs);
 }
 
-bool RatioReporter::Times(const std::string& name, double& median, double& fastest) const {
-  const auto found = seconds_.find(name);
-  if (found == seconds_.end() || found->second.empty()) return false;
+bool RatioReporter::Times(const std::string& name, double& median, double& fastest,
+                          bool cpu) const {
+  const auto& kept = cpu ? cpuSeconds_ : seconds_;
+  const auto found = kept.find(name);
+  if (found == kept.end() || found->second.empty()) return false;
   std::vector<double> times = found->second;
   std::sort(times.begin(), times.end());
   const size_t n = times.size();
@@ -43,8 +46,8 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios
               "fastest", "target", "median");
   for (const Ratio& r : ratios) {
     double topMedian, topFastest, bottomMedian, bottomFastest;
-    if (!reporter.Times(r.numerator, topMedian, topFastest) ||
-        !reporter.Times(r.denominator, bottomMedian, bottomFastest)) {
+    if (!reporter.Times(r.numerator, topMedian, topFastest, r.cpu) ||
+        !reporter.Times(r.denominator, bottomMedian, bottomFastest, r.cpu)) {
       std::printf("%-58s %9s %9s  %-8s %s\n", r.label.c_str(), "n/a", "n/a", r.target.c_str(),
                   "not run");
       continue;
