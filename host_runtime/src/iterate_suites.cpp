@@ -55,16 +55,12 @@ bool HoldsPixels(const PF_EffectWorld& world) {
   return true;
 }
 
-// The fewest pixels worth handing to a thread: fewer are done sooner than
-// another thread wakes for them.
-constexpr long long kFewestBandPixels = 32768;
-
 // Rows per band handed to a thread: enough pixels to outweigh handing it
 // out, and several bands per thread so that a thread slowed by other work
 // on the machine is caught up by the others.
 A_long BandRows(A_long rows, A_long width, int threads) {
   constexpr long long kBandsPerThread = 8;
-  const long long fewestRows = kFewestBandPixels / std::max<A_long>(width, 1) + 1;
+  const long long fewestRows = kFewestThreadPixels / std::max<A_long>(width, 1) + 1;
   const long long even = rows / (kBandsPerThread * threads);
   return static_cast<A_long>(std::clamp<long long>(std::max(even, fewestRows), 1, rows));
 }
@@ -296,7 +292,7 @@ int IterationThreads(const Settings& settings, A_long rows, A_long width, double
   long long threads = settings.threads;
   if (threads <= 0) {
     const long long pixels = static_cast<long long>(rows) * width;
-    long long worthwhile = pixels / kFewestBandPixels;
+    long long worthwhile = pixels / kFewestThreadPixels;
     if (secondsPerPixel > 0.0) {
       // Bounded while a double, so that the conversion is defined.
       const double paying =

@@ -61,10 +61,14 @@ struct FaultPlan {
   std::optional<PF_PixelFormat> reportedPixelFormat;  // PF_GetPixelFormat answers this code
 };
 
+// The fewest pixels worth handing to a thread of their own: fewer are done
+// sooner by the threads already at it than another wakes for them. For a
+// host program's own work on a frame's rows, too.
+constexpr long long kFewestThreadPixels = 32768;
+
 struct Settings {
   // Iteration threads; 0 = one per core this process may run on, but none
-  // for fewer than 32768 pixels each, which one thread does sooner than
-  // another wakes.
+  // for fewer than kFewestThreadPixels pixels each.
   int threads = 0;
   // Called from the iteration (any thread, serialised) as rows complete:
   // current runs from progress_base to progress_final.
@@ -102,11 +106,11 @@ struct RenderHooks {
 };
 
 // How many threads an iteration of rows x width pixels runs on, of `cores`
-// (CoresAvailable() for the host's own iterations):
-// settings.threads when set (never more than the rows); when left to the
-// host, one per core, but none with fewer than 32768 pixels to do, nor,
-// once an iteration on this host has shown what a pixel costs
-// (secondsPerPixel above 0), with less than a millisecond of work.
+// (CoresAvailable() for the host's own iterations): settings.threads when
+// set (never more than the rows); when left to the host, one per core, but
+// none with fewer than kFewestThreadPixels to do, nor, once an iteration on
+// this host has shown what a pixel costs (secondsPerPixel above 0), with
+// less than a millisecond of work.
 int IterationThreads(const Settings& settings, A_long rows, A_long width, double secondsPerPixel,
                      int cores);
 
