@@ -109,7 +109,8 @@ constexpr decltype(Pixel::alpha) kFullAlpha = sizeof(Pixel) == 4   ? 255
 // tap short of it.
 template <class Pixel>
 void ExpectLanesMatch(const LaneBackend& road) {
-  const int lanes = road.lanes;
+  // The two groups the road composites at once.
+  const int lanes = 2 * road.lanes;
   Random random(5 + sizeof(Pixel) + lanes);
   auto whole = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -121,7 +122,7 @@ void ExpectLanesMatch(const LaneBackend& road) {
     const double degrees = hue == 0 ? 0.0 : hue == 1 ? 120.0 : whole(-400, 400) + 0.37;
     BuildHueMix(static_cast<PF_Fixed>(std::lround(degrees * 65536)), info);
     info.negative = n % 2 == 1;
-    Pixel taps[3][8], out[8];
+    Pixel taps[3][16], out[16];
     const bool opaque = whole(0, 2) == 0;
     for (auto& channel : taps) {
       for (int lane = 0; lane < lanes; ++lane) {

@@ -47,9 +47,9 @@ struct LaneDepthRoad {
   // A stretch of a plan whose channels are all whole shifts or copies.
   void (*fillShiftedRow)(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t count,
                          Pixel* pixels);
-  // One group of whole-shift pixels from their taps, as fillShiftedRow
-  // composites them under info's blend and hue mix: for the tests of the
-  // lanes.
+  // Two groups of whole-shift pixels (2 x lanes) from their taps, as
+  // fillShiftedRow composites them under info's blend and hue mix: for the
+  // tests of the lanes.
   void (*compositeShiftedLanes)(const SplitInfo& info, const Pixel* red, const Pixel* green,
                                 const Pixel* blue, Pixel* out);
 };

@@ -214,6 +214,14 @@ struct LaneKernels {
     bool merge = !how.mixed;
     if constexpr (std::is_same_v<Pixel, PF_Pixel>) merge = merge && plan.opaqueColourIsIdentity;
     const bool negative = plan.info->negative;
+    // With a hue mix two groups at a time, but for float pixels: those were
+    // slower so (by 15 %, though CompositeShiftedGroups does the same).
+    if constexpr (!std::is_same_v<Pixel, PF_PixelFloat>) {
+      for (; how.mixed && x + 2 * kLanes <= end; x += 2 * kLanes) {
+        CompositeShiftedGroups<kLanes>(how, &rows[0][x + offsets[0]], &rows[1][x + offsets[1]],
+                                       &rows[2][x + offsets[2]], &pixels[x - firstX]);
+      }
+    }
     for (; x + kBlock <= end; x += kBlock) {
       const Pixel* red = &rows[0][x + offsets[0]];
       const Pixel* green = &rows[1][x + offsets[1]];
@@ -332,7 +340,7 @@ struct LaneKernels {
                                const Pixel* blue, Pixel* out) {
     ShiftedCompositing<kLanes> how;
     MakeShiftedCompositing(info, how);
-    CompositeShiftedGroup<kLanes>(how, red, green, blue, out);
+    CompositeShiftedGroups<kLanes>(how, red, green, blue, out);
   }
 
   // The lanes' coordinates of the output columns from `first` on.

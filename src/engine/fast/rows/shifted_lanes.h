@@ -212,6 +212,47 @@ __attribute__((always_inline)) inline void CompositeShiftedMixedLanes(
   CompositeMixedLanes<kLanes, kNegative>(hue, colour, alpha, out);
 }
 
+// Two groups of kLanes pixels, out[0] .. out[2 kLanes - 1], composited as
+// CompositeShiftedMixedLanes composites each (8 or 16 bits). Where every
+// tap of both is opaque, the second group's taps are read and converted
+// before the first is mixed: the processor then has the two groups'
+// chains of products and sums to overlap, where one group after another
+// left it waiting on each group's chain.
+template <int kLanes, bool kNegative, class Pixel>
+__attribute__((always_inline)) inline void CompositeShiftedMixedPair(const HueMixLanes<kLanes>& hue,
+                                                                     const Pixel* red,
+                                                                     const Pixel* green,
+                                                                     const Pixel* blue,
+                                                                     Pixel* out) {
+  static_assert(!std::is_same_v<Pixel, PF_PixelFloat>);
+  using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+  Words off[6];
+  for (int g = 0; g < 2; ++g) {
+    AlphaOffFull<kLanes>(red + g * kLanes, off[3 * g]);
+    AlphaOffFull<kLanes>(green + g * kLanes, off[3 * g + 1]);
+    AlphaOffFull<kLanes>(blue + g * kLanes, off[3 * g + 2]);
+  }
+  if (AnyLaneSet<kLanes>(off[0] | off[1] | off[2] | off[3] | off[4] | off[5])) {
+    CompositeShiftedMixedLanes<kLanes, kNegative>(hue, red, green, blue, out);
+    CompositeShiftedMixedLanes<kLanes, kNegative>(hue, red + kLanes, green + kLanes, blue + kLanes,
+                                                  out + kLanes);
+    return;
+  }
+  // As in CompositeShiftedMixedLanes's opaque branch: each sum is the
+  // component itself, each alpha 1.
+  Doubles wa[2][3], component[2][3][3];
+  for (int g = 0; g < 2; ++g) {
+    ShiftedTapValues<kLanes, Pixel, kAllComponents>(red + g * kLanes, wa[g][0], component[g][0]);
+    ShiftedTapValues<kLanes, Pixel, kAllComponents>(green + g * kLanes, wa[g][1], component[g][1]);
+    ShiftedTapValues<kLanes, Pixel, kAllComponents>(blue + g * kLanes, wa[g][2], component[g][2]);
+  }
+  const Doubles one = Doubles{} + 1.0;
+  const Doubles alpha[3] = {one, one, one};
+  CompositeMixedLanes<kLanes, kNegative>(hue, component[0], alpha, out);
+  CompositeMixedLanes<kLanes, kNegative>(hue, component[1], alpha, out + kLanes);
+}
+
 // How a row's whole-shift pixels are composited: from each channel's own
 // colour, or with the hue mix from every colour, its coefficients held in
 // vectors for the row.
@@ -243,4 +284,26 @@ __attribute__((always_inline)) inline void CompositeShiftedGroup(
   } else {
     CompositeShiftedMixedLanes<kLanes, false>(how.hue, red, green, blue, out);
   }
+}
+
+// Two groups, out[0] .. out[2 kLanes - 1], composited as `how` says: with
+// a hue mix at 8 and 16 bits on four or eight lanes as a pair
+// (CompositeShiftedMixedPair; float pixels were faster one group at a
+// time), else one group after the other.
+template <int kLanes, class Pixel>
+__attribute__((always_inline)) inline void CompositeShiftedGroups(
+    const ShiftedCompositing<kLanes>& how, const Pixel* red, const Pixel* green, const Pixel* blue,
+    Pixel* out) {
+  if constexpr (kLanes > 2 && !std::is_same_v<Pixel, PF_PixelFloat>) {
+    if (how.mixed) {
+      if (how.negative) {
+        CompositeShiftedMixedPair<kLanes, true>(how.hue, red, green, blue, out);
+      } else {
+        CompositeShiftedMixedPair<kLanes, false>(how.hue, red, green, blue, out);
+      }
+      return;
+    }
+  }
+  CompositeShiftedGroup<kLanes>(how, red, green, blue, out);
+  CompositeShiftedGroup<kLanes>(how, red + kLanes, green + kLanes, blue + kLanes, out + kLanes);
 }
