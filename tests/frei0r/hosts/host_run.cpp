@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -44,7 +46,8 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+int RunProgram(const std::vector<std::string>& args, const std::string& log,
+               std::chrono::seconds limit) {
   std::vector<std::string> words = args;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -59,9 +62,23 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log) {
   int code = -1;
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    waitpid(pid, &status, 0);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    bool ranOut = false;
+    if (limit.count() > 0) {
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          kill(pid, SIGKILL);
+          ranOut = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    if (limit.count() <= 0 || ranOut) waitpid(pid, &status, 0);
+    code = ranOut              ? kRanOutOfTime
+           : WIFEXITED(status) ? WEXITSTATUS(status)
+                               : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   close(logFd);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,9 +26,15 @@ Clip MakeClip(int width, int height, int frameCount);
 // The program's path when it is on PATH, else empty.
 std::string FindProgram(const std::string& name);
 
+// What RunProgram returns for a run it ended at its time limit.
+constexpr int kRanOutOfTime = -2;
+
 // Runs `args` (args[0] looked up on PATH) with stdin from /dev/null and both
 // outputs appended to `log`; returns the exit code (128 + signal if killed).
-int RunProgram(const std::vector<std::string>& args, const std::string& log);
+// Given a time limit, a run still going at the limit is killed and gives
+// kRanOutOfTime.
+int RunProgram(const std::vector<std::string>& args, const std::string& log,
+               std::chrono::seconds limit = std::chrono::seconds(0));
 
 void WriteRaw(const std::string& path, const Clip& clip);
 // The frames of a raw RGBA file; a trailing partial frame is an error.

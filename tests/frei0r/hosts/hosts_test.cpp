@@ -87,6 +87,31 @@ class HostsTest : public HostScratchTest {
         << FileText(Path("ffmpeg.log"));
   }
 
+  // melt's raw RGBA `output` of a run of `args`. On a loaded machine melt
+  // now and then exits 0 having written nothing (about one run in forty),
+  // and now and then hangs before its first frame, its consumer gone and its
+  // main thread waiting for it; both with or without the filter, so neither
+  // says anything of it. A hang is ended at two minutes and tried again, as
+  // is a run that wrote nothing where every frame is due: three runs at most.
+  std::vector<Rgba> RunMelt(const std::vector<std::string>& args, const std::string& log,
+                            const std::string& output, int width, int height, bool everyFrame,
+                            std::string& error) {
+    std::vector<Rgba> frames;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      unlink(output.c_str());
+      const int code = RunProgram(args, log, std::chrono::seconds(120));
+      if (code == kRanOutOfTime) {
+        error = "melt ran out of time";
+        continue;
+      }
+      EXPECT_EQ(code, 0) << FileText(log);
+      error.clear();
+      frames = ReadRaw(output, width, height, error);
+      if (!frames.empty() || !everyFrame) break;
+    }
+    return frames;
+  }
+
   // melt on the clip through the filter with `properties`; its raw RGBA output.
   // `consumer` adds properties to the consumer's: by default one frame after
   // another on one thread, none dropped. In real time melt drops frames that
@@ -114,17 +139,9 @@ class HostsTest : public HostScratchTest {
     args.insert(args.end(), {"-consumer", "avformat:" + Path("melted.rgba"), "f=rawvideo",
                              "vcodec=rawvideo", "pix_fmt=rgba", "an=1"});
     args.insert(args.end(), consumer.begin(), consumer.end());
-    // Now and then melt exits 0 having written nothing, with or without the
-    // filter; when every frame is due, such a run is tried again (at most
-    // three times), as it says nothing of the filter.
     std::string error;
-    std::vector<Rgba> melted;
-    for (int attempt = 0; attempt < (everyFrame ? 3 : 1) && melted.empty(); ++attempt) {
-      unlink(Path("melted.rgba").c_str());
-      EXPECT_EQ(RunProgram(args, log), 0) << FileText(log);
-      error.clear();
-      melted = ReadRaw(Path("melted.rgba"), clip.width, clip.height, error);
-    }
+    const std::vector<Rgba> melted =
+        RunMelt(args, log, Path("melted.rgba"), clip.width, clip.height, everyFrame, error);
     EXPECT_EQ(error, "");
     if (everyFrame) {
       EXPECT_EQ(melted.size(), clip.frames.size()) << FileText(log);
@@ -359,17 +376,9 @@ TEST_F(HostsTest, FrameSizeChangingMidStreamRendersEachFrameAtItsSize) {
     args.insert(args.end(), filter.begin(), filter.end());
     args.insert(args.end(), {"-consumer", "avformat:" + output, "f=rawvideo", "vcodec=rawvideo",
                              "pix_fmt=rgba", "an=1", "real_time=0"});
-    // On a loaded machine melt now and then exits 0 having written nothing,
-    // with or without the filter (about one run in forty): such a run says
-    // nothing of the filter, so it is tried again, at most three times.
     std::string error;
-    std::vector<Rgba> frames;
-    for (int attempt = 0; attempt < 3 && frames.empty(); ++attempt) {
-      unlink(output.c_str());
-      EXPECT_EQ(RunProgram(args, Path("melt.log")), 0) << FileText(Path("melt.log"));
-      error.clear();
-      frames = ReadRaw(output, first.width, first.height, error);
-    }
+    const std::vector<Rgba> frames =
+        RunMelt(args, Path("melt.log"), output, first.width, first.height, true, error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(frames.size(), 6u) << FileText(Path("melt.log"));
     return frames;
