@@ -144,8 +144,17 @@ check "melt -filter frei0r.prismdrifter finds the filter and equals the render" 
     progressive=1 sample_aspect_num=1 sample_aspect_den=1 display_aspect_num=3 display_aspect_den=2 \
     colorspace=709 >profile
   for run in default:Distance=0.2 distance:Distance=0.05; do
-    melt -silent -profile profile in.nut in=0 out=0 length=1 -filter frei0r.prismdrifter "${run#*:}" \
-      -consumer avformat:melt.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba an=1 real_time=0
+    # melt now and then hangs before its first frame, filter or none: such a
+    # run is ended and tried again, three runs at most.
+    for attempt in 1 2 3; do
+      status=0
+      timeout 120 melt -silent -profile profile in.nut in=0 out=0 length=1 \
+        -filter frei0r.prismdrifter "${run#*:}" \
+        -consumer avformat:melt.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba an=1 real_time=0 ||
+        status=$?
+      [ "$status" -ne 124 ] && break
+    done
+    [ "$status" -eq 0 ]
     cmp melt.rgba "${run%%:*}.rgba"
   done'
 

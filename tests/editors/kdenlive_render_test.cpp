@@ -48,11 +48,15 @@ TEST_F(KdenliveRenderTest, EveryFrameEqualsTheRenderAtItsValues) {
                         Path("project.kdenlive")},
                        log),
             0);
-  ASSERT_EQ(RunProgram({"kdenlive_render", FindProgram("melt"), Path("project.kdenlive"),
-                        Path("rendered.rgba")},
-                       log),
-            0)
-      << FileText(log);
+  // melt now and then hangs before its first frame, filter or none: such a
+  // run is ended and tried again, three runs at most.
+  int rendered = kRanOutOfTime;
+  for (int attempt = 0; attempt < 3 && rendered == kRanOutOfTime; ++attempt) {
+    rendered = RunProgram(
+        {"kdenlive_render", FindProgram("melt"), Path("project.kdenlive"), Path("rendered.rgba")},
+        log, std::chrono::seconds(120));
+  }
+  ASSERT_EQ(rendered, 0) << FileText(log);
   std::string error;
   const std::vector<Rgba> frames = ReadRaw(Path("rendered.rgba"), clip.width, clip.height, error);
   ASSERT_EQ(error, "");

@@ -59,16 +59,24 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log,
   posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // A run with a time limit gets a process group of its own, so that ending
+  // it ends the programs it started too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (limit.count() > 0) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   int code = -1;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     bool ranOut = false;
     if (limit.count() > 0) {
       while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
-          kill(pid, SIGKILL);
+          kill(-pid, SIGKILL);
           ranOut = true;
           break;
         }
@@ -80,6 +88,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log,
            : WIFEXITED(status) ? WEXITSTATUS(status)
                                : 128 + WTERMSIG(status);
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(logFd);
   return code;
