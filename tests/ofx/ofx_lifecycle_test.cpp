@@ -188,33 +188,34 @@ TEST(OfxErrorTest, RefusalsFailWithAMessageAndLeaveTheOutput) {
 // message (the host asked for it), stops it early, gives back every image,
 // and leaves nothing that changes the instance's next render.
 TEST(OfxAbortTest, AnAbortStopsTheRenderQuietlyAndTheNextOneIsWhole) {
-  constexpr int kSideX = 1920, kSideY = 1080;  // about 25 ms of work at this setting
   constexpr unsigned char kUntouched = 0x5a;
   struct Case {
     const char* what;
     int threads;
-    int abortFrom;  // the host's abort answers yes from this call on
+    int abortFrom;     // the host's abort answers yes from this call on
+    int sideX, sideY;  // at this setting 5 ms or more of work a thread, the
+                       // abort check's millisecond several times over
   };
   const Case cases[] = {
-      {"before the render", 1, 1},
-      {"during the render, one thread", 1, 2},
-      {"during the render, four threads", 4, 2},
+      {"before the render", 1, 1, 960, 540},
+      {"during the render, one thread", 1, 2, 960, 540},
+      {"during the render, four threads", 4, 2, 1920, 1080},
   };
-  const HostImage source = Source(ofx_name::kBitDepthByte, kSideX, kSideY);
-  ofx_test::RenderRequest request;
-  request.window = {0, 0, kSideX, kSideY};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const HostImage source = Source(ofx_name::kBitDepthByte, c.sideX, c.sideY);
+    ofx_test::RenderRequest request;
+    request.window = {0, 0, c.sideX, c.sideY};
     setenv("PRISMDRIFTER_THREADS", std::to_string(c.threads).c_str(), 1);
     TestHost host(PRISMDRIFTER_OFX_PATH);
     unsetenv("PRISMDRIFTER_THREADS");
-    ofx_test::Effect* instance =
-        host.CreateInstance(ofx_name::kContextFilter, OfxRectD{0, 0, kSideX, kSideY}, &source);
+    ofx_test::Effect* instance = host.CreateInstance(
+        ofx_name::kContextFilter, OfxRectD{0, 0, double(c.sideX), double(c.sideY)}, &source);
     ASSERT_NE(instance, nullptr);
     instance->params.Find("scale")->value[0] = 110;
     instance->params.Find("rotation")->value[0] = 5;
     auto output = [&] {
-      return MakeHostImage(OfxRectI{0, 0, kSideX, kSideY}, ofx_name::kBitDepthByte, false, 0,
+      return MakeHostImage(OfxRectI{0, 0, c.sideX, c.sideY}, ofx_name::kBitDepthByte, false, 0,
                            kUntouched);
     };
     HostImage clean = output();
@@ -229,16 +230,16 @@ TEST(OfxAbortTest, AnAbortStopsTheRenderQuietlyAndTheNextOneIsWhole) {
     EXPECT_EQ(host.ImagesHeld(), 0);
     EXPECT_EQ(instance->abortCallsElsewhere.load(), 0) << "asked off the host's render thread";
     int untouchedRows = 0;
-    const size_t rowBytes = static_cast<size_t>(kSideX) * 4;
-    for (int y = 0; y < kSideY; ++y) {
+    const size_t rowBytes = static_cast<size_t>(c.sideX) * 4;
+    for (int y = 0; y < c.sideY; ++y) {
       const unsigned char* row = aborted.Pixel(0, y);
       untouchedRows +=
           std::all_of(row, row + rowBytes, [](unsigned char b) { return b == kUntouched; });
     }
     if (c.abortFrom == 1) {
-      EXPECT_EQ(untouchedRows, kSideY) << "nothing rendered";
+      EXPECT_EQ(untouchedRows, c.sideY) << "nothing rendered";
     } else {
-      EXPECT_GT(untouchedRows, kSideY / 2) << "the render went on";
+      EXPECT_GT(untouchedRows, c.sideY / 2) << "the render went on";
     }
 
     instance->abortFrom = 0;

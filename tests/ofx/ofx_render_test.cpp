@@ -289,7 +289,7 @@ TEST_F(OfxRenderTest, EveryDepthContextScaleAndWindowMatchesTheCommand) {
 // either way up and padded, and a window wider and taller than the layer,
 // transparent black around it.
 TEST_F(OfxRenderTest, FramesWrittenBandByBandAreTheCommandsFrame) {
-  constexpr int kSideX = 256, kSideY = 600;  // five bands at one thread and at four
+  constexpr int kSideX = 256, kSideY = 300;  // three bands at one thread and at four
   constexpr int kMargin = 7;
   constexpr unsigned char kUntouched = 0x5a;
   const OfxRectI bounds{-kMargin, -kMargin, kSideX + kMargin, kSideY + kMargin};
