@@ -57,12 +57,14 @@ Located PlainLocation(const SplitInfo& info, const double* sx, const double* sy,
     }
     out.taps.fx[lane] = sx[lane] - floorX;
     out.taps.fy[lane] = sy[lane] - floorY;
+    for (int t = 0; t < 4; ++t) out.taps.tapThere |= out.taps.tap[t][lane] != &kNoPixel<PF_Pixel>;
   }
   return out;
 }
 
-// Every lane's taps and the bits of its fractions, as the plain sampler's;
-// false at the first difference, which it reports.
+// Every lane's taps and the bits of its fractions, as the plain sampler's,
+// or, where the lanes find no tap there, none there for the plain sampler
+// either; false at the first difference, which it reports.
 bool SameAsPlain(const LaneBackend& road, const SplitInfo& info, const double* sx,
                  const double* sy) {
   const int lanes = road.lanes;
@@ -75,6 +77,12 @@ bool SameAsPlain(const LaneBackend& road, const SplitInfo& info, const double* s
     return false;
   }
   if (!expected.found) return true;
+  if (got.taps.tapThere != expected.taps.tapThere) {
+    ADD_FAILURE() << road.name << ": a tap there " << got.taps.tapThere << ", lanes from (" << sx[0]
+                  << ", " << sy[0] << ")";
+    return false;
+  }
+  if (!expected.taps.tapThere) return true;
   for (int lane = 0; lane < lanes; ++lane) {
     for (int t = 0; t < 4; ++t) {
       if (got.taps.tap[t][lane] != expected.taps.tap[t][lane]) {

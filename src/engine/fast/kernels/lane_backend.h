@@ -76,6 +76,9 @@ extern template void CompositePixel<UnroundedPixel>(const SplitInfo&, const Chan
 // The taps one group locates, in plain arrays (the lanes' vectors would
 // cross the ABI of another width): for the tests of the lanes.
 struct LocatedLaneTaps {
+  // Whether a tap of any lane is there; only then are the taps and
+  // fractions set.
+  bool tapThere;
   const PF_Pixel* tap[4][8];
   double fx[8], fy[8];
 };
@@ -95,7 +98,7 @@ struct LaneBackend {
   // The lanes' inside test of the output columns from `first` on.
   bool (*lanesInside)(const AffineRow& row, int64_t first);
   // The taps of a group with a tap outside the readable area (the lanes'
-  // coordinates sx, sy), as the lanes locate them.
+  // coordinates sx, sy), as the lanes locate them; false beyond the clamp.
   bool (*locateTiledTaps)(const SplitInfo& info, const double* sx, const double* sy,
                           LocatedLaneTaps& taps);
   // The 8-bit quotients by 255 of `lanes` bytes; null where the road reads

@@ -145,7 +145,11 @@ struct LaneKernels {
         } else {
           WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
         }
-      } else if (LocateTiledLaneTaps<kLanes>(tiling, sx, sy, taps)) {
+      } else if (const TiledGroup tiled = LocateTiledLaneTaps<kLanes>(tiling, sx, sy, taps);
+                 tiled == TiledGroup::kNoTapThere) {
+        for (Doubles& sum : colour) sum = Doubles{};
+        alpha = Doubles{};
+      } else if (tiled == TiledGroup::kLocated) {
         if constexpr (kGathers) {
           K::template WeighGatheredTaps<Pixel, kComponent, false>(taps, colour[0], alpha);
         } else if constexpr (kWords) {
@@ -364,7 +368,10 @@ struct LaneKernels {
     std::memcpy(&sx, x, sizeof sx);
     std::memcpy(&sy, y, sizeof sy);
     LaneTaps<kLanes, PF_Pixel> taps;
-    if (!LocateTiledLaneTaps<kLanes>(LaneTilingOf(info), sx, sy, taps)) return false;
+    const TiledGroup tiled = LocateTiledLaneTaps<kLanes>(LaneTilingOf(info), sx, sy, taps);
+    located.tapThere = tiled == TiledGroup::kLocated;
+    if (tiled == TiledGroup::kBeyondClamp) return false;
+    if (tiled == TiledGroup::kNoTapThere) return true;
     for (int t = 0; t < 4; ++t) {
       for (int lane = 0; lane < kLanes; ++lane) located.tap[t][lane] = taps.tap[t][lane];
     }

@@ -159,21 +159,30 @@ __attribute__((always_inline)) inline void SourceIndicesOfLanes(
   index = (Words)shifted - __builtin_bit_cast(int64_t, kShifter);
 }
 
+// What a group's tiled taps came to.
+enum class TiledGroup {
+  // A coordinate not finite or beyond the clamp: such lanes' weights may
+  // not be finite, and the per-pixel road takes them, clamping.
+  kBeyondClamp,
+  // No tap of any lane there (all off the layer under Off, or outside the
+  // source world): each would add zero, of a weight zero or more, to sums
+  // that start at zero, so every sum is zero.
+  kNoTapThere,
+  kLocated,
+};
+
 // The four taps of every lane, each located as the plain sampler locates
-// it (a tap that falls away reads kNoPixel), and the lanes' fractions.
-// False, having set nothing, when a coordinate is not finite or lies
-// beyond the clamp: such lanes' weights may not be finite, and the
-// per-pixel road takes them, clamping.
+// it (a tap that falls away reads kNoPixel), and the lanes' fractions;
+// where the group is not kLocated, nothing is set.
 template <int kLanes, class Pixel>
-inline bool LocateTiledLaneTaps(const LaneTiling& tiling,
-                                const typename LaneVectors<kLanes>::Doubles& sx,
-                                const typename LaneVectors<kLanes>::Doubles& sy,
-                                LaneTaps<kLanes, Pixel>& taps) {
+__attribute__((always_inline)) inline TiledGroup LocateTiledLaneTaps(
+    const LaneTiling& tiling, const typename LaneVectors<kLanes>::Doubles& sx,
+    const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
   using Words = typename LaneVectors<kLanes>::Words;
   constexpr double limit = static_cast<double>(kTapCoordinateLimit);
   const auto bounded = (sx >= -limit) & (sx < limit) & (sy >= -limit) & (sy < limit);
-  if (!EveryLaneSet<kLanes>(bounded)) return false;
+  if (!EveryLaneSet<kLanes>(bounded)) return TiledGroup::kBeyondClamp;
   // Within the clamp TapCoordinate is the floor itself.
   const Doubles floorX = FloorLanes(sx);
   const Doubles floorY = FloorLanes(sy);
@@ -185,6 +194,9 @@ inline bool LocateTiledLaneTaps(const LaneTiling& tiling,
   SourceIndicesOfLanes<kLanes>(columns[1], tiling.column, u[1], presentU[1]);
   SourceIndicesOfLanes<kLanes>(lines[0], tiling.row, v[0], presentV[0]);
   SourceIndicesOfLanes<kLanes>(lines[1], tiling.row, v[1], presentV[1]);
+  if (!AnyLaneSet<kLanes>((presentU[0] | presentU[1]) & (presentV[0] | presentV[1]))) {
+    return TiledGroup::kNoTapThere;
+  }
   // Addresses as SourcePixel forms them; a tap that is not there reads
   // kNoPixel.
   static_assert(sizeof(taps.tap) == 4 * sizeof(Words));
@@ -199,5 +211,5 @@ inline bool LocateTiledLaneTaps(const LaneTiling& tiling,
   for (int t = 0; t < 4; ++t) std::memcpy(taps.tap[t], &tap[t], sizeof tap[t]);
   taps.fx = sx - floorX;
   taps.fy = sy - floorY;
-  return true;
+  return TiledGroup::kLocated;
 }
