@@ -9,6 +9,10 @@
 //                                taps of every lane lie in the readable area
 //   K::LocateTaps<Pixel>(sx, sy, direct, taps)
 //                                the taps of lanes that pass it
+//   K::FloorLanes(x), K::RowOffsets(index, rowBytes)
+//                                floor of every lane; each lane's index in
+//                                [0, 2^31) times a 32-bit row stride, in 64
+//                                bits (tiled_lane_taps.h)
 //   K::WeighGatheredTaps<Pixel, kComponent, kNeighbours>(taps, colour, alpha)
 //                                where kRow.gathered: WeighLaneTaps by gathers
 //   QuotientsBy255 of its width  where kRow.wordTaps (word_taps.h)
@@ -40,6 +44,15 @@
 template <int kLanes>
 struct LaneByLaneSteps {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+
+  __attribute__((always_inline)) static Doubles FloorLanes(const Doubles& x) {
+    return ::FloorLanes(x);
+  }
+
+  __attribute__((always_inline)) static Words RowOffsets(const Words& index, int64_t rowBytes) {
+    return RowOffsetsOfLanes(index, rowBytes);
+  }
 
   __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
                                                             const Doubles& sy) {
@@ -145,7 +158,7 @@ struct LaneKernels {
         } else {
           WeighLaneTaps<kLanes, Pixel, kComponent>(taps, colour, alpha);
         }
-      } else if (const TiledGroup tiled = LocateTiledLaneTaps<kLanes>(tiling, sx, sy, taps);
+      } else if (const TiledGroup tiled = LocateTiledLaneTaps<kLanes, K>(tiling, sx, sy, taps);
                  tiled == TiledGroup::kNoTapThere) {
         for (Doubles& sum : colour) sum = Doubles{};
         alpha = Doubles{};
@@ -368,7 +381,7 @@ struct LaneKernels {
     std::memcpy(&sx, x, sizeof sx);
     std::memcpy(&sy, y, sizeof sy);
     LaneTaps<kLanes, PF_Pixel> taps;
-    const TiledGroup tiled = LocateTiledLaneTaps<kLanes>(LaneTilingOf(info), sx, sy, taps);
+    const TiledGroup tiled = LocateTiledLaneTaps<kLanes, K>(LaneTilingOf(info), sx, sy, taps);
     located.tapThere = tiled == TiledGroup::kLocated;
     if (tiled == TiledGroup::kBeyondClamp) return false;
     if (tiled == TiledGroup::kNoTapThere) return true;

@@ -9,6 +9,15 @@
 template <int kLanes>
 struct VectorAddressSteps {
   using Doubles = typename LaneVectors<kLanes>::Doubles;
+  using Words = typename LaneVectors<kLanes>::Words;
+
+  __attribute__((always_inline)) static Doubles FloorLanes(const Doubles& x) {
+    return FloorInVectors(x);
+  }
+
+  __attribute__((always_inline)) static Words RowOffsets(const Words& index, int64_t rowBytes) {
+    return RowOffsetsInVectors(index, rowBytes);
+  }
 
   __attribute__((always_inline)) static bool AllLanesInside(const AffineRow& row, const Doubles& sx,
                                                             const Doubles& sy) {

@@ -71,6 +71,7 @@ __attribute__((always_inline)) inline LaneTiling LaneTilingOf(const SplitInfo& i
 // floor(x) of every lane, as std::floor gives it (the sign of zero too),
 // for |x| < 2^51: x rounded to a whole number by adding and taking off
 // 1.5 x 2^52 (the sum's last bit is worth 1), one less where it rounded up.
+// For a set without a floor instruction of its own.
 template <class Doubles>
 __attribute__((always_inline)) inline Doubles FloorLanes(const Doubles& x) {
   constexpr double kRounder = 0x1.8p52;
@@ -80,18 +81,26 @@ __attribute__((always_inline)) inline Doubles FloorLanes(const Doubles& x) {
 }
 
 // c mod wrap in [0, wrap) (a floored modulo) of whole c with |c| < 2^31
-// and a whole wrap in [1, 2^32). The rounded quotient c x (1 / wrap) is
-// within |c| / wrap x 2^-52 of c / wrap: it cannot reach a whole number
-// the true quotient lies below (at least 1 / wrap below, as |c| < 2^52),
-// but may fall just short of a whole quotient. So its floor is the true
-// one or one less; the product and the difference are exact, and a
-// remainder of wrap or more is one wrap too large.
+// and a whole wrap in [1, 2^32). The quotient c x (1 / wrap), rounded, is
+// within |c| / wrap x 2^-52 < 2^-21 of c / wrap, so the whole number
+// nearest it (by adding and taking off 1.5 x 2^52, as FloorLanes rounds) is
+// the floor of c / wrap or one more; the product and the difference are
+// exact, and a remainder below zero is one wrap too small.
 template <class Doubles>
 __attribute__((always_inline)) inline Doubles RemainderLanes(const Doubles& c,
                                                              const LaneTilingAxis& axis) {
-  const Doubles quotient = FloorLanes(c * axis.reciprocal);
+  constexpr double kRounder = 0x1.8p52;
+  const Doubles quotient = (c * axis.reciprocal + kRounder) - kRounder;
   const Doubles m = c - quotient * axis.wrap;
-  return m >= axis.wrap ? m - axis.wrap : m;
+  return m < 0.0 ? m + axis.wrap : m;
+}
+
+// index x rowBytes of every lane, for indices in [0, 2^31) and a 32-bit
+// rowBytes: for a set without a 32-bit product widened to 64 of its own.
+template <class Words>
+__attribute__((always_inline)) inline Words RowOffsetsOfLanes(const Words& index,
+                                                              int64_t rowBytes) {
+  return index * rowBytes;
 }
 
 // The next coordinate's remainder from one in [0, wrap).
@@ -174,7 +183,8 @@ enum class TiledGroup {
 // The four taps of every lane, each located as the plain sampler locates
 // it (a tap that falls away reads kNoPixel), and the lanes' fractions;
 // where the group is not kLocated, nothing is set.
-template <int kLanes, class Pixel>
+// Steps gives the set's FloorLanes and RowOffsets of its lanes (as above).
+template <int kLanes, class Steps, class Pixel>
 __attribute__((always_inline)) inline TiledGroup LocateTiledLaneTaps(
     const LaneTiling& tiling, const typename LaneVectors<kLanes>::Doubles& sx,
     const typename LaneVectors<kLanes>::Doubles& sy, LaneTaps<kLanes, Pixel>& taps) {
@@ -184,8 +194,8 @@ __attribute__((always_inline)) inline TiledGroup LocateTiledLaneTaps(
   const auto bounded = (sx >= -limit) & (sx < limit) & (sy >= -limit) & (sy < limit);
   if (!EveryLaneSet<kLanes>(bounded)) return TiledGroup::kBeyondClamp;
   // Within the clamp TapCoordinate is the floor itself.
-  const Doubles floorX = FloorLanes(sx);
-  const Doubles floorY = FloorLanes(sy);
+  const Doubles floorX = Steps::FloorLanes(sx);
+  const Doubles floorY = Steps::FloorLanes(sy);
   Doubles columns[2], lines[2];
   TileLanes(floorX, tiling.column, columns);
   TileLanes(floorY, tiling.row, lines);
@@ -201,8 +211,8 @@ __attribute__((always_inline)) inline TiledGroup LocateTiledLaneTaps(
   // kNoPixel.
   static_assert(sizeof(taps.tap) == 4 * sizeof(Words));
   const Words none = Words{} + reinterpret_cast<int64_t>(&kNoPixel<Pixel>);
-  const Words upper = tiling.data + v[0] * tiling.rowBytes;
-  const Words lower = tiling.data + v[1] * tiling.rowBytes;
+  const Words upper = tiling.data + Steps::RowOffsets(v[0], tiling.rowBytes);
+  const Words lower = tiling.data + Steps::RowOffsets(v[1], tiling.rowBytes);
   constexpr int64_t kPixelBytes = sizeof(Pixel);
   const Words tap[4] = {presentV[0] ? (presentU[0] ? upper + u[0] * kPixelBytes : none) : none,
                         presentV[0] ? (presentU[1] ? upper + u[1] * kPixelBytes : none) : none,

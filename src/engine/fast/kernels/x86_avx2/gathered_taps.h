@@ -17,6 +17,18 @@
 
 #include "engine/fast/rows/lane_sampler.h"
 
+// FloorLanes of four lanes in one instruction.
+inline LaneVectors<4>::Doubles FloorInVectors(const LaneVectors<4>::Doubles& x) {
+  return (LaneVectors<4>::Doubles)_mm256_floor_pd((__m256d)x);
+}
+
+// RowOffsetsOfLanes of four lanes: the low 32 bits of each, signed (an
+// index below 2^31 is itself), times rowBytes in one instruction.
+inline LaneVectors<4>::Words RowOffsetsInVectors(const LaneVectors<4>::Words& index,
+                                                 int64_t rowBytes) {
+  return (LaneVectors<4>::Words)_mm256_mul_epi32((__m256i)index, _mm256_set1_epi64x(rowBytes));
+}
+
 // LocateTaps<4, Pixel> with the four lanes' tap addresses formed in
 // vectors, where tapAt forms them lane by lane: the same truncation, the
 // same byte offsets. All four lanes' taps must lie in the readable area.

@@ -21,6 +21,20 @@
 // compilers warn about).
 inline constexpr __mmask8 kEveryLane = 0xFF;
 
+// FloorLanes of eight lanes in one instruction (rounding towards minus
+// infinity, no exception raised).
+inline LaneVectors<8>::Doubles FloorInVectors(const LaneVectors<8>::Doubles& x) {
+  return (LaneVectors<8>::Doubles)_mm512_maskz_roundscale_pd(
+      kEveryLane, (__m512d)x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// RowOffsetsInVectors of eight lanes.
+inline LaneVectors<8>::Words RowOffsetsInVectors(const LaneVectors<8>::Words& index,
+                                                 int64_t rowBytes) {
+  return (LaneVectors<8>::Words)_mm512_maskz_mul_epi32(kEveryLane, (__m512i)index,
+                                                       _mm512_set1_epi64(rowBytes));
+}
+
 // LocateTaps<8, Pixel> with the lanes' tap addresses formed in vectors, as
 // LocateTapsInVectors forms four.
 template <class Pixel>
