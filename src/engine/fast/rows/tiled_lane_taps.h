@@ -118,6 +118,27 @@ __attribute__((always_inline)) inline Doubles ReflectLanes(const Doubles& m,
   return m < axis.period ? m : (axis.wrap - 1.0) - m;
 }
 
+// Whether every lane's c lies in [-period, 2 period - last), within a
+// period of the layer either side (with c + 1 for last 1), as a render's
+// taps beyond the layer mostly do: there one period added or taken off
+// tiles it, a shorter chain of operations before the taps can be read
+// than the remainder's.
+template <class Doubles>
+__attribute__((always_inline)) inline bool WithinAPeriodOfTheLayer(const Doubles& c,
+                                                                   const LaneTilingAxis& axis,
+                                                                   double last) {
+  constexpr int kLanes = sizeof(Doubles) / sizeof(double);
+  using Words = typename LaneVectors<kLanes>::Words;
+  return EveryLaneSet<kLanes>((Words)((c >= -axis.period) & (c < 2.0 * axis.period - last)));
+}
+
+// Mirror's answer for c within a period of the layer either side.
+template <class Doubles>
+__attribute__((always_inline)) inline Doubles ReflectNearLanes(const Doubles& c,
+                                                               const LaneTilingAxis& axis) {
+  return c < 0.0 ? -1.0 - c : c >= axis.period ? (axis.wrap - 1.0) - c : c;
+}
+
 // TileCoordinate of whole coordinates c and c + 1 of every lane, with
 // |c| <= 2^30; a coordinate Off drops keeps its value (the bounds drop it).
 template <class Doubles>
@@ -126,14 +147,23 @@ __attribute__((always_inline)) inline void TileLanes(const Doubles& c, const Lan
   const Doubles next = c + 1.0;
   switch (axis.mode) {
     case kTilingRepeat: {
-      tiled[0] = RemainderLanes(c, axis);
+      if (WithinAPeriodOfTheLayer(c, axis, 0.0)) {
+        tiled[0] = c < 0.0 ? c + axis.period : c >= axis.period ? c - axis.period : c;
+      } else {
+        tiled[0] = RemainderLanes(c, axis);
+      }
       tiled[1] = NextRemainderLanes(tiled[0], axis);
       break;
     }
     case kTilingMirror: {
-      const Doubles m = RemainderLanes(c, axis);
-      tiled[0] = ReflectLanes(m, axis);
-      tiled[1] = ReflectLanes(NextRemainderLanes(m, axis), axis);
+      if (WithinAPeriodOfTheLayer(c, axis, 1.0)) {
+        tiled[0] = ReflectNearLanes(c, axis);
+        tiled[1] = ReflectNearLanes(next, axis);
+      } else {
+        const Doubles m = RemainderLanes(c, axis);
+        tiled[0] = ReflectLanes(m, axis);
+        tiled[1] = ReflectLanes(NextRemainderLanes(m, axis), axis);
+      }
       break;
     }
     case kTilingSlide: {
