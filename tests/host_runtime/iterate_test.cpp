@@ -352,29 +352,41 @@ PF_Err StartRow(void* refcon, A_long x, A_long y, PF_Pixel*, PF_Pixel*) {
 // the same run for the host program's rows and for the iteration that
 // follows, frame after frame: the rows it converts are the rows it renders.
 TEST(Iterate, EachThreadKeepsItsOwnRunOfBands) {
-  Host host;
-  host.settings.threads = 4;
-  // 110-row bands (32768 pixels and a row), ten of them: runs of 2, 3, 2, 3.
-  const A_long width = 300, height = 997;
-  const std::vector<A_long> runStarts = {0, 220, 550, 770};
-  World world(width, height, Depth::k8);
-  FirstRows firstFrame(4);
-  for (int frame = 0; frame < 3; ++frame) {
-    SCOPED_TRACE(frame);
-    FirstRows converted(4);
-    host.RunInBands(height, width, [&](A_long first, A_long) { converted.Start(first); });
-    EXPECT_EQ(converted.Rows(), runStarts);
-    FirstRows rendered(4);
-    ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &rendered, StartRow, world), PF_Err_NONE);
-    EXPECT_EQ(rendered.Rows(), runStarts);
-    for (const auto& first : converted.firsts) {
-      EXPECT_EQ(rendered.RowOf(first.first), first.second) << "a thread changed runs";
-      if (frame > 0) {
-        EXPECT_EQ(firstFrame.RowOf(first.first), first.second) << "a thread changed runs";
+  struct Case {
+    int threads;
+    A_long width, height;
+    std::vector<A_long> runStarts;  // the first row of each thread's run
+  };
+  const Case cases[] = {
+      // 110-row bands (32768 pixels and a row), ten of them: runs of 2, 3, 2, 3.
+      {4, 300, 997, {0, 220, 550, 770}},
+      {3, 300, 997, {0, 330, 660}},  // runs of 3, 3, 4
+      // 67-row bands (an eighth of a thread's share), 17 of them: runs of 8, 9.
+      {2, 1920, 1080, {0, 536}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.width << "x" << c.height);
+    Host host;
+    host.settings.threads = c.threads;
+    World world(c.width, c.height, Depth::k8);
+    FirstRows firstFrame(c.threads);
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      FirstRows converted(c.threads);
+      host.RunInBands(c.height, c.width, [&](A_long first, A_long) { converted.Start(first); });
+      EXPECT_EQ(converted.Rows(), c.runStarts);
+      FirstRows rendered(c.threads);
+      ASSERT_EQ(Iterate<PF_Pixel>(host, nullptr, nullptr, &rendered, StartRow, world), PF_Err_NONE);
+      EXPECT_EQ(rendered.Rows(), c.runStarts);
+      for (const auto& first : converted.firsts) {
+        EXPECT_EQ(rendered.RowOf(first.first), first.second) << "a thread changed runs";
+        if (frame > 0) {
+          EXPECT_EQ(firstFrame.RowOf(first.first), first.second) << "a thread changed runs";
+        }
       }
-    }
-    if (frame == 0) {
-      for (const auto& first : converted.firsts) firstFrame.firsts.push_back(first);
+      if (frame == 0) {
+        for (const auto& first : converted.firsts) firstFrame.firsts.push_back(first);
+      }
     }
   }
 }
