@@ -205,10 +205,16 @@ void FillMappedRun(const IterationPlan& plan, int64_t firstX, int64_t y, int64_t
 
 }  // namespace
 
-// A tile's row reads at most this much of the source: with the run's sums
-// (6 KiB) and the tile's pixels it stays in a 32 KiB first-level data cache
-// until the tile's next row reads the same lines.
-constexpr double kTileRowSourceBytes = 12288;
+// Rows whose taps read more of the source than this (what a first-level
+// data cache keeps beside the run's sums) are filled in tiles.
+constexpr double kRowSourceBytes = 32768;
+
+// The columns of a tile: 8 runs. Timed on the users' settings at
+// 1920x1080 (Scale 70 to 120, Rotation 5 to 60, every depth), tiles of 384
+// to 768 columns were the fastest, 5 to 15 % faster than rows one after
+// another at 16 bits and in float; tiles of 64 to 128 columns were slower
+// than wider ones, and blocks of whole rows gained less.
+constexpr int64_t kTileColumns = 512;
 
 // A block of rows filled ahead holds at most this much: it waits in the
 // second-level cache for the host.
@@ -223,11 +229,12 @@ TileShape TileShapeOf(const IterationPlan& plan, int64_t pixelBytes, int64_t wid
   // and a pixel of both rows for every source column passed.
   const double bytesPerColumn = kCacheLineBytes * plan.tapRowsPerColumn +
                                 2.0 * static_cast<double>(pixelBytes) * plan.tapColumnsPerColumn;
-  // Whole runs; NaN and infinite maps are filled row by row.
-  const double runs = std::floor(kTileRowSourceBytes / bytesPerColumn / kRun);
   const int64_t tileRows = std::min(kTileRows, kBlockBytes / (width * pixelBytes));
-  if (!(runs * kRun < static_cast<double>(width)) || tileRows < 2) return rows;
-  return {tileRows, kRun * std::max<int64_t>(1, static_cast<int64_t>(runs))};
+  // NaN maps are filled row by row.
+  if (!(bytesPerColumn * static_cast<double>(width) > kRowSourceBytes) || tileRows < 2) {
+    return rows;
+  }
+  return {tileRows, std::min(width, kTileColumns)};
 }
 
 template <class Pixel>
