@@ -114,12 +114,17 @@ class HostsTest : public HostScratchTest {
 
   // melt on the clip through the filter with `properties`; its raw RGBA output.
   // `consumer` adds properties to the consumer's: by default one frame after
-  // another on one thread, none dropped. In real time melt drops frames that
-  // come late, so only its exit status and whole frames are checked then.
+  // another on one thread, none dropped. In real time (real_time above 0)
+  // melt drops frames that come late, so only its exit status and whole
+  // frames are checked then; at 0 or below (frames on threads of melt's
+  // own) none is dropped.
   std::vector<Rgba> Melt(const Clip& clip, const std::vector<std::string>& properties,
                          const std::string& log,
                          const std::vector<std::string>& consumer = {"real_time=0"}) {
-    const bool everyFrame = consumer.size() == 1 && consumer[0] == "real_time=0";
+    bool everyFrame = true;
+    for (const std::string& property : consumer) {
+      if (property.rfind("real_time=", 0) == 0) everyFrame = std::stoi(property.substr(10)) <= 0;
+    }
     // A profile of the clip's own: melt 7.12 crashes on one without a
     // description, and without one melt guesses a profile from the clip and
     // restarts its consumer, which now and then ends before the first frame.
